@@ -1,0 +1,89 @@
+#include "DataStore.h"
+
+#include "FirstRunData.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace velmar {
+
+namespace {
+QString unreadableFileMessage(const QString &path)
+{
+    return QStringLiteral("فايل «%1» فايل اطلاعات اين برنامه نيست يا آسيب ديده است و خوانده نمي شود. "
+                          "برنامه اجرا نمي شود و اين فايل دست نخورده باقي مي ماند.\n%2")
+        .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(path));
+}
+
+QString uncreatableFileMessage(const QString &path)
+{
+    return QStringLiteral("فايل «%1» ساخته نشد؛ پوشه برنامه قابل نوشتن نيست. برنامه اجرا نمي شود.\n%2")
+        .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(path));
+}
+
+std::size_t slot(StoreFile file)
+{
+    return static_cast<std::size_t>(file);
+}
+} // namespace
+
+DataStore::DataStore(const QString &programFolder)
+    : m_folder(QDir::cleanPath(programFolder))
+{
+}
+
+DataStore::~DataStore() = default;
+
+QString DataStore::filePath(StoreFile file) const
+{
+    return QDir(m_folder).filePath(Schema::fileName(file));
+}
+
+QSqlDatabase DataStore::connection(StoreFile file) const
+{
+    const auto &db = m_files[slot(file)];
+    return db ? db->connection() : QSqlDatabase();
+}
+
+bool DataStore::open()
+{
+    if (m_open)
+        return true;
+    m_error.clear();
+    for (StoreFile file : kAllStoreFiles) {
+        if (!openFile(file)) {
+            for (auto &db : m_files)
+                db.reset();
+            return false;
+        }
+    }
+    m_open = true;
+    return true;
+}
+
+bool DataStore::openFile(StoreFile file)
+{
+    const QString path = filePath(file);
+    QString detail;
+    if (!QFileInfo::exists(path)) {
+        if (!createShippedDatabase(file, path, &detail)) {
+            m_error = uncreatableFileMessage(path);
+            qWarning("cannot create %s: %s", qPrintable(path), qPrintable(detail));
+            return false;
+        }
+    } else if (!isOurDatabase(file, path, &detail)) {
+        m_error = unreadableFileMessage(path);
+        qWarning("refusing %s: %s", qPrintable(path), qPrintable(detail));
+        return false;
+    }
+    auto db = std::make_unique<DatabaseFile>(path);
+    if (!db->open(&detail)) {
+        m_error = unreadableFileMessage(path);
+        qWarning("cannot open %s: %s", qPrintable(path), qPrintable(detail));
+        return false;
+    }
+    m_files[slot(file)] = std::move(db);
+    return true;
+}
+
+} // namespace velmar

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "DatabaseFile.h"
+#include "Schema.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+namespace velmar {
+
+// The four database files of one program folder. open() creates each missing file with its
+// tables and shipped rows, and refuses (without touching it) a file that is not one of ours.
+class DataStore
+{
+public:
+    explicit DataStore(const QString &programFolder);
+    ~DataStore();
+    DataStore(const DataStore &) = delete;
+    DataStore &operator=(const DataStore &) = delete;
+
+    bool open();
+    bool isOpen() const { return m_open; }
+    // Persian text for the user when open() failed, naming the file.
+    const QString &errorMessage() const { return m_error; }
+
+    const QString &programFolder() const { return m_folder; }
+    QString filePath(StoreFile file) const;
+    QSqlDatabase connection(StoreFile file) const;
+
+private:
+    bool openFile(StoreFile file);
+
+    QString m_folder;
+    std::array<std::unique_ptr<DatabaseFile>, 4> m_files;
+    bool m_open = false;
+    QString m_error;
+};
+
+} // namespace velmar

@@ -1,0 +1,228 @@
+#include "FirstRunData.h"
+
+#include "DatabaseFile.h"
+
+#include <QFile>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QTextStream>
+
+namespace velmar {
+
+namespace {
+
+QStringList resourceLines(const QString &resource, QString *error)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *error = QStringLiteral("missing resource %1").arg(resource);
+        return {};
+    }
+    QStringList lines;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (!line.isEmpty() && !line.startsWith(u'#'))
+            lines << line;
+    }
+    return lines;
+}
+
+bool insertRow(QSqlDatabase &db, const QString &table, const QStringList &columns,
+               const QStringList &values, QString *error)
+{
+    QStringList quoted;
+    for (const QString &c : columns)
+        quoted << quotedIdentifier(c);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quotedIdentifier(table), quoted.join(u','),
+                       QStringList(columns.size(), QStringLiteral("?")).join(u',')));
+    for (const QString &v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+// QU: "ID<tab>text", 60 lines.
+bool insertItemTexts(QSqlDatabase &db, QString *error)
+{
+    const QStringList lines = resourceLines(QStringLiteral(":/firstrun/items.tsv"), error);
+    if (lines.size() != Schema::kItemCount) {
+        *error = QStringLiteral("items.tsv holds %1 items").arg(lines.size());
+        return false;
+    }
+    for (const QString &line : lines) {
+        const QStringList parts = line.split(u'\t');
+        if (parts.size() != 2) {
+            *error = QStringLiteral("bad items.tsv line: %1").arg(line);
+            return false;
+        }
+        if (!insertRow(db, QStringLiteral("QU"), {QStringLiteral("ID"), QStringLiteral("QUS")},
+                       parts, error))
+            return false;
+    }
+    return true;
+}
+
+// PPP: a CSV whose header names the fields.
+bool insertNormTable(QSqlDatabase &db, QString *error)
+{
+    const QStringList lines = resourceLines(QStringLiteral(":/firstrun/norms.csv"), error);
+    if (lines.size() < 2) {
+        *error = QStringLiteral("norms.csv is empty");
+        return false;
+    }
+    const QStringList header = lines.first().split(u',');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList values = lines.at(i).split(u',');
+        if (values.size() != header.size()) {
+            *error = QStringLiteral("bad norms.csv line: %1").arg(lines.at(i));
+            return false;
+        }
+        if (!insertRow(db, QStringLiteral("PPP"), header, values, error))
+            return false;
+    }
+    return true;
+}
+
+bool insertShippedRows(StoreFile file, QSqlDatabase &db, QString *error)
+{
+    switch (file) {
+    case StoreFile::Subjects:
+        return insertItemTexts(db, error);
+    case StoreFile::Norms:
+        return insertNormTable(db, error);
+    case StoreFile::Settings: {
+        // One settings row: key 1, texts empty, logo not printed.
+        const TableSchema *theme = Schema::table(QStringLiteral("Theme"));
+        QStringList values;
+        for (const QString &c : theme->columns)
+            values << (c == u"ID" ? QStringLiteral("1") : c == u"Check1" ? QStringLiteral("0") : QStringLiteral(""));
+        return insertRow(db, theme->name, theme->columns, values, error);
+    }
+    case StoreFile::Scratch: {
+        const QStringList columns = Schema::itemColumns();
+        return insertRow(db, QStringLiteral("Answer1"), columns,
+                         QStringList(columns.size(), QStringLiteral("")), error);
+    }
+    }
+    return false;
+}
+
+bool createTables(StoreFile file, QSqlDatabase &db, QString *error)
+{
+    QSqlQuery q(db);
+    for (const TableSchema &table : Schema::tables(file)) {
+        QStringList fields;
+        for (const QString &c : table.columns)
+            fields << quotedIdentifier(c) + QStringLiteral(" TEXT");
+        if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)")
+                        .arg(quotedIdentifier(table.name), fields.join(QStringLiteral(", "))))) {
+            *error = q.lastError().text();
+            return false;
+        }
+        // Not unique: two rows may share a code, and the first one wins.
+        for (const QString &c : table.indexed) {
+            if (!q.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3 COLLATE NOCASE)")
+                            .arg(quotedIdentifier(table.name + u'_' + c),
+                                 quotedIdentifier(table.name), quotedIdentifier(c)))) {
+                *error = q.lastError().text();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool restrictToOwner(const QString &path)
+{
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+bool createShippedDatabase(StoreFile file, const QString &path, QString *error)
+{
+    const QString building = path + QStringLiteral(".new");
+    QFile::remove(building); // left over from an interrupted first start
+    {
+        QFile empty(building);
+        if (!empty.open(QIODevice::WriteOnly) || !restrictToOwner(building)) {
+            *error = empty.errorString();
+            return false;
+        }
+    }
+    bool built = false;
+    {
+        DatabaseFile db(building);
+        if (db.open(error)) {
+            QSqlDatabase connection = db.connection();
+            Transaction transaction(connection);
+            built = transaction.isActive() && createTables(file, connection, error)
+                    && insertShippedRows(file, connection, error);
+            if (built && !transaction.commit()) {
+                *error = transaction.lastError();
+                built = false;
+            }
+        }
+    }
+    if (built && !QFile::rename(building, path)) {
+        *error = QStringLiteral("cannot rename %1").arg(building);
+        built = false;
+    }
+    if (!built)
+        QFile::remove(building);
+    return built;
+}
+
+bool isOurDatabase(StoreFile file, const QString &path, QString *error)
+{
+    static QAtomicInt counter;
+    const QString name = QStringLiteral("velmar-check-%1").arg(counter.fetchAndAddRelaxed(1));
+    bool ours = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QSqlQuery q(db);
+        if (!db.open() || !q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
+            *error = db.lastError().text() + q.lastError().text();
+            ours = false;
+        }
+        QSet<QString> tables;
+        while (ours && q.next())
+            tables.insert(q.value(0).toString().toUpper());
+        for (const TableSchema &table : Schema::tables(file)) {
+            if (!ours)
+                break;
+            if (!tables.contains(table.name.toUpper())) {
+                *error = QStringLiteral("table %1 missing").arg(table.name);
+                ours = false;
+                break;
+            }
+            QSet<QString> columns;
+            QSqlQuery info(db);
+            info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quotedIdentifier(table.name)));
+            while (info.next())
+                columns.insert(info.value(1).toString().toUpper());
+            for (const QString &c : table.columns) {
+                if (!columns.contains(c.toUpper())) {
+                    *error = QStringLiteral("field %1.%2 missing").arg(table.name, c);
+                    ours = false;
+                    break;
+                }
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ours;
+}
+
+} // namespace velmar

@@ -1,0 +1,27 @@
+#include "ProgramFolder.h"
+
+#include "DataStore.h"
+#include "settings/SkinFiles.h"
+
+#include <QDir>
+
+namespace velmar {
+
+bool prepareProgramFolder(DataStore &store, QString *message)
+{
+    if (!store.open()) {
+        *message = store.errorMessage();
+        return false;
+    }
+    QString detail;
+    if (!SkinFiles(store.programFolder()).ensureShipped(&detail)) {
+        qWarning("cannot create the skin files: %s", qPrintable(detail));
+        *message = QStringLiteral("پوشه «skin» در پوشه برنامه ساخته نشد؛ پوشه برنامه قابل نوشتن نيست. "
+                                  "برنامه اجرا نمي شود.\n%1")
+                       .arg(QDir::toNativeSeparators(QDir(store.programFolder()).filePath(QStringLiteral("skin"))));
+        return false;
+    }
+    return true;
+}
+
+} // namespace velmar

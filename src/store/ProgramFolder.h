@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace velmar {
+
+class DataStore;
+
+// Creates what a first start needs (database files, skin choice and shipped skins) and opens
+// the data store. On failure, message holds the Persian text for the user.
+bool prepareProgramFolder(DataStore &store, QString *message);
+
+} // namespace velmar

@@ -1,0 +1,209 @@
+#include "RecordSet.h"
+
+#include "DataStore.h"
+#include "DatabaseFile.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace velmar {
+
+RecordSet::RecordSet(const DataStore &store, const QString &table)
+    : m_table(Schema::table(table))
+{
+    Q_ASSERT_X(m_table, "RecordSet", "unknown table");
+    m_db = store.connection(Schema::fileOf(m_table->name));
+    refresh();
+}
+
+int RecordSet::columnIndex(const QString &field) const
+{
+    for (qsizetype i = 0; i < m_table->columns.size(); ++i)
+        if (m_table->columns.at(i).compare(field, Qt::CaseInsensitive) == 0)
+            return int(i);
+    qWarning("%s has no field %s", qPrintable(m_table->name), qPrintable(field));
+    return -1;
+}
+
+QString RecordSet::whereClause(const QString &extra) const
+{
+    QStringList conditions;
+    if (m_filterColumn >= 0)
+        conditions << quotedIdentifier(m_table->columns.at(m_filterColumn)) + QStringLiteral(" = ? COLLATE NOCASE");
+    if (!extra.isEmpty())
+        conditions << extra;
+    return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+void RecordSet::bindFilter(QSqlQuery &query) const
+{
+    if (m_filterColumn >= 0)
+        query.addBindValue(m_filterValue);
+}
+
+void RecordSet::clearCurrent()
+{
+    m_rowid = -1;
+    m_values.clear();
+    m_pending.clear();
+    m_adding = false;
+}
+
+bool RecordSet::loadRow(const QString &extraCondition, qint64 after)
+{
+    clearCurrent();
+    QStringList fields;
+    for (const QString &c : m_table->columns)
+        fields << quotedIdentifier(c);
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY rowid LIMIT 1")
+                  .arg(fields.join(u','), quotedIdentifier(m_table->name), whereClause(extraCondition)));
+    bindFilter(q);
+    if (!extraCondition.isEmpty())
+        q.addBindValue(after);
+    if (!q.exec()) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    if (!q.next())
+        return false;
+    m_rowid = q.value(0).toLongLong();
+    for (qsizetype i = 0; i < m_table->columns.size(); ++i)
+        m_values << q.value(int(i) + 1).toString();
+    return true;
+}
+
+void RecordSet::select(const QString &column, const QString &value)
+{
+    m_filterColumn = value.isEmpty() ? -1 : columnIndex(column);
+    m_filterValue = value;
+    invalidateCount();
+    moveFirst();
+}
+
+void RecordSet::refresh()
+{
+    select(QString(), QString());
+}
+
+int RecordSet::count() const
+{
+    if (!m_count) {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(quotedIdentifier(m_table->name), whereClause()));
+        bindFilter(q);
+        if (q.exec() && q.next()) {
+            m_count = q.value(0).toInt();
+        } else {
+            m_error = q.lastError().text();
+            return 0;
+        }
+    }
+    return *m_count;
+}
+
+bool RecordSet::moveFirst()
+{
+    return loadRow(QString(), 0);
+}
+
+bool RecordSet::moveNext()
+{
+    if (m_rowid < 0)
+        return false;
+    return loadRow(QStringLiteral("rowid > ?"), m_rowid);
+}
+
+QString RecordSet::get(const QString &field) const
+{
+    const int i = columnIndex(field);
+    if (i < 0)
+        return {};
+    if (auto it = m_pending.constFind(i); it != m_pending.cend())
+        return *it;
+    return i < m_values.size() ? m_values.at(i) : QString();
+}
+
+bool RecordSet::set(const QString &field, const QString &text)
+{
+    const int i = columnIndex(field);
+    if (i < 0 || atEnd())
+        return false;
+    m_pending.insert(i, text);
+    return true;
+}
+
+void RecordSet::add()
+{
+    clearCurrent();
+    m_adding = true;
+}
+
+bool RecordSet::commit()
+{
+    if (!hasPendingChanges())
+        return true;
+    QSqlQuery q(m_db);
+    if (m_adding) {
+        QStringList fields;
+        for (const QString &c : m_table->columns)
+            fields << quotedIdentifier(c);
+        q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quotedIdentifier(m_table->name), fields.join(u','),
+                           QStringList(fields.size(), QStringLiteral("?")).join(u',')));
+        for (qsizetype i = 0; i < m_table->columns.size(); ++i)
+            q.addBindValue(m_pending.value(int(i), QStringLiteral("")));
+    } else {
+        QStringList assignments;
+        QList<int> changed = m_pending.keys();
+        std::sort(changed.begin(), changed.end());
+        for (int i : changed)
+            assignments << quotedIdentifier(m_table->columns.at(i)) + QStringLiteral(" = ?");
+        q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                      .arg(quotedIdentifier(m_table->name), assignments.join(u',')));
+        for (int i : changed)
+            q.addBindValue(m_pending.value(i));
+        q.addBindValue(m_rowid);
+    }
+    if (!q.exec()) {
+        // Pending edits are kept, so the caller can report the failure and nothing typed is lost.
+        m_error = q.lastError().text();
+        return false;
+    }
+    if (m_adding) {
+        m_rowid = q.lastInsertId().toLongLong();
+        m_values = QStringList(m_table->columns.size(), QString());
+        m_adding = false;
+    }
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
+        m_values[it.key()] = it.value();
+    m_pending.clear();
+    invalidateCount();
+    return true;
+}
+
+bool RecordSet::remove()
+{
+    if (m_adding) {
+        clearCurrent();
+        return true;
+    }
+    if (m_rowid < 0)
+        return false;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quotedIdentifier(m_table->name)));
+    q.addBindValue(m_rowid);
+    if (!q.exec()) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    invalidateCount();
+    const qint64 removed = m_rowid;
+    loadRow(QStringLiteral("rowid > ?"), removed);
+    return true;
+}
+
+} // namespace velmar

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Schema.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace velmar {
+
+class DataStore;
+
+// A record set over one table: rows in stored order, an optional selection, one current row
+// whose edits stay pending until commit. Several record sets may be open on one table; a
+// commit through one is seen by another after its refresh.
+//
+// Rows are reached by rowid, one at a time, so a set over a large table costs nothing to open.
+// Repositioning (select, refresh, moveFirst, moveNext, add) drops pending edits.
+class RecordSet
+{
+public:
+    RecordSet(const DataStore &store, const QString &table);
+
+    const QString &table() const { return m_table->name; }
+
+    // Restricts the set to rows whose column equals value, compared as text with ASCII case
+    // ignored; an empty value clears the restriction. The current row becomes the first.
+    void select(const QString &column, const QString &value);
+    // Re-reads the table, dropping the selection.
+    void refresh();
+
+    int count() const;
+    bool isEmpty() const { return count() == 0; }
+    // True when there is no current row (an empty set, or moved past the last row).
+    bool atEnd() const { return !m_adding && m_rowid < 0; }
+    bool moveFirst();
+    bool moveNext();
+
+    QString get(const QString &field) const;
+    bool set(const QString &field, const QString &text);
+    bool hasPendingChanges() const { return m_adding || !m_pending.isEmpty(); }
+
+    void add();
+    bool commit();
+    bool remove();
+
+    const QString &lastError() const { return m_error; }
+
+private:
+    int columnIndex(const QString &field) const;
+    QString whereClause(const QString &extra = {}) const;
+    void bindFilter(class QSqlQuery &query) const;
+    bool loadRow(const QString &extraCondition, qint64 after);
+    void clearCurrent();
+    void invalidateCount() { m_count.reset(); }
+
+    QSqlDatabase m_db;
+    const TableSchema *m_table;
+    int m_filterColumn = -1;
+    QString m_filterValue;
+
+    qint64 m_rowid = -1;
+    QStringList m_values;
+    QHash<int, QString> m_pending;
+    bool m_adding = false;
+    mutable std::optional<int> m_count;
+    mutable QString m_error;
+};
+
+} // namespace velmar

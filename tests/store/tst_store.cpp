@@ -1,0 +1,373 @@
+#include "TestFolder.h"
+#include "store/DataStore.h"
+#include "store/RecordSet.h"
+#include "store/Schema.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace velmar;
+using namespace Qt::StringLiterals;
+using velmar::test::TestFolder;
+
+namespace {
+
+void addSubject(DataStore &store, const QString &code, const QString &group = QStringLiteral("A"))
+{
+    RecordSet subjects(store, QStringLiteral("IDE"));
+    subjects.add();
+    subjects.set(QStringLiteral("Code"), code);
+    subjects.set(QStringLiteral("Group"), group);
+    QVERIFY2(subjects.commit(), qPrintable(subjects.lastError()));
+}
+
+QStringList codesInOrder(RecordSet &set)
+{
+    QStringList codes;
+    for (bool more = set.moveFirst(); more; more = set.moveNext())
+        codes << set.get(QStringLiteral("Code"));
+    return codes;
+}
+
+// Makes every write to a table fail, as a full disk or a locked file would.
+void failWritesTo(DataStore &store, StoreFile file, const QString &table)
+{
+    QSqlQuery q(store.connection(file));
+    for (const char *event : {"INSERT", "UPDATE", "DELETE"})
+        QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER fail_%1 BEFORE %1 ON \"%2\" BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                           .arg(QString::fromLatin1(event), table)));
+}
+
+} // namespace
+
+class StoreTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void valuesAreStoredAndSelectedLiterally_data();
+    void valuesAreStoredAndSelectedLiterally();
+    void selectionIgnoresAsciiCaseOnly();
+    void rowsComeInStoredOrder();
+    void twoRecordSetsOnOneTable();
+    void pendingEditsAndCommit();
+    void failedCommitIsReportedAndKeepsTheEdits();
+    void transactionWritesAllOrNothing();
+
+    void firstStartCreatesWhatIsMissing();
+    void shippedRowsAreComplete_data();
+    void shippedRowsAreComplete();
+    void shippedItemTextsUseTheProgramsLetters();
+    void shippedNormsFollowTheFormula();
+    void foreignFileIsRefusedUntouched_data();
+    void foreignFileIsRefusedUntouched();
+};
+
+void StoreTest::valuesAreStoredAndSelectedLiterally_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::newRow("single quote") << QStringLiteral("O'Brien");
+    QTest::newRow("sql text") << QStringLiteral("x' OR '1'='1");
+    QTest::newRow("statement") << QStringLiteral("1; DROP TABLE IDE; --");
+    QTest::newRow("double quote") << QStringLiteral("\"7\"");
+    QTest::newRow("blanks kept") << QStringLiteral(" 12 ");
+    QTest::newRow("persian") << QStringLiteral("كد ۱۲");
+    QTest::newRow("wildcards") << QStringLiteral("%_*");
+}
+
+void StoreTest::valuesAreStoredAndSelectedLiterally()
+{
+    QFETCH(QString, code);
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    addSubject(store, QStringLiteral("12"));
+    addSubject(store, code);
+    addSubject(store, QStringLiteral("1"));
+
+    RecordSet subjects(store, QStringLiteral("IDE"));
+    subjects.select(QStringLiteral("Code"), code);
+    QCOMPARE(subjects.count(), 1);
+    QCOMPARE(subjects.get(QStringLiteral("Code")), code);
+    subjects.refresh();
+    QCOMPARE(subjects.count(), 3); // nothing dropped or added by the value
+}
+
+void StoreTest::selectionIgnoresAsciiCaseOnly()
+{
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    addSubject(store, QStringLiteral("a7"), QStringLiteral("B"));
+    addSubject(store, QStringLiteral("A7 "), QStringLiteral("C"));
+
+    RecordSet subjects(store, QStringLiteral("IDE"));
+    subjects.select(QStringLiteral("Group"), QStringLiteral("b"));
+    QCOMPARE(subjects.count(), 1);
+    subjects.select(QStringLiteral("Code"), QStringLiteral("A7"));
+    QCOMPARE(subjects.count(), 1); // the blank is significant
+    QCOMPARE(subjects.get(QStringLiteral("Group")), QStringLiteral("B"));
+    subjects.select(QStringLiteral("Code"), QString());
+    QCOMPARE(subjects.count(), 2); // an empty selection clears the restriction
+}
+
+void StoreTest::rowsComeInStoredOrder()
+{
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    for (const char *code : {"3", "1", "2", "1"})
+        addSubject(store, QString::fromLatin1(code));
+
+    RecordSet subjects(store, QStringLiteral("IDE"));
+    QCOMPARE(codesInOrder(subjects), (QStringList{u"3"_s, u"1"_s, u"2"_s, u"1"_s}));
+
+    // The first of two rows with one code wins; deleting it leaves the other.
+    subjects.select(QStringLiteral("Code"), QStringLiteral("1"));
+    QCOMPARE(subjects.count(), 2);
+    subjects.set(QStringLiteral("FName"), QStringLiteral("first"));
+    QVERIFY(subjects.commit());
+    QVERIFY(subjects.remove());
+    subjects.refresh();
+    QCOMPARE(codesInOrder(subjects), (QStringList{u"3"_s, u"2"_s, u"1"_s}));
+    subjects.select(QStringLiteral("FName"), QStringLiteral("first"));
+    QCOMPARE(subjects.count(), 0);
+}
+
+void StoreTest::twoRecordSetsOnOneTable()
+{
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    RecordSet writer(store, QStringLiteral("IDE"));
+    RecordSet reader(store, QStringLiteral("IDE"));
+    reader.select(QStringLiteral("Code"), QStringLiteral("5"));
+    QCOMPARE(reader.count(), 0);
+
+    writer.add();
+    writer.set(QStringLiteral("Code"), QStringLiteral("5"));
+    QCOMPARE(reader.count(), 0); // pending until commit
+    QVERIFY(writer.commit());
+
+    reader.refresh();
+    QCOMPARE(reader.count(), 1);
+    QCOMPARE(reader.get(QStringLiteral("Code")), QStringLiteral("5"));
+}
+
+void StoreTest::pendingEditsAndCommit()
+{
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    RecordSet questions(store, QStringLiteral("QU"));
+    questions.select(QStringLiteral("ID"), QStringLiteral("7"));
+    const QString shipped = questions.get(QStringLiteral("QUS"));
+
+    // Field names are not case-sensitive.
+    QVERIFY(questions.set(QStringLiteral("QUs"), QStringLiteral("ويرايش شده")));
+    QCOMPARE(questions.get(QStringLiteral("QUS")), QStringLiteral("ويرايش شده"));
+    questions.refresh(); // drops the unsaved edit
+    questions.select(QStringLiteral("ID"), QStringLiteral("7"));
+    QCOMPARE(questions.get(QStringLiteral("QUS")), shipped);
+
+    questions.set(QStringLiteral("QUS"), QStringLiteral("متن تازه"));
+    QVERIFY(questions.commit());
+    RecordSet other(store, QStringLiteral("QU"));
+    other.select(QStringLiteral("ID"), QStringLiteral("7"));
+    QCOMPARE(other.get(QStringLiteral("QUS")), QStringLiteral("متن تازه"));
+}
+
+void StoreTest::failedCommitIsReportedAndKeepsTheEdits()
+{
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    addSubject(store, QStringLiteral("1"));
+    failWritesTo(store, StoreFile::Subjects, QStringLiteral("IDE"));
+
+    RecordSet subjects(store, QStringLiteral("IDE"));
+    subjects.set(QStringLiteral("FName"), QStringLiteral("علي"));
+    QVERIFY(!subjects.commit());
+    QVERIFY(subjects.lastError().contains(QStringLiteral("disk full")));
+    QCOMPARE(subjects.get(QStringLiteral("FName")), QStringLiteral("علي"));
+
+    subjects.add();
+    subjects.set(QStringLiteral("Code"), QStringLiteral("2"));
+    QVERIFY(!subjects.commit());
+    RecordSet check(store, QStringLiteral("IDE"));
+    QCOMPARE(codesInOrder(check), QStringList{u"1"_s});
+    QCOMPARE(check.get(QStringLiteral("FName")), QString());
+}
+
+void StoreTest::transactionWritesAllOrNothing()
+{
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    failWritesTo(store, StoreFile::Subjects, QStringLiteral("Answer"));
+    {
+        Transaction transaction(store.connection(StoreFile::Subjects));
+        RecordSet subjects(store, QStringLiteral("IDE"));
+        subjects.add();
+        subjects.set(QStringLiteral("Code"), QStringLiteral("9"));
+        QVERIFY(subjects.commit());
+        RecordSet answers(store, QStringLiteral("Answer"));
+        answers.add();
+        answers.set(QStringLiteral("Code"), QStringLiteral("9"));
+        QVERIFY(!answers.commit());
+        // Leaving without commit rolls the subject row back too.
+    }
+    RecordSet subjects(store, QStringLiteral("IDE"));
+    QCOMPARE(subjects.count(), 0);
+}
+
+void StoreTest::firstStartCreatesWhatIsMissing()
+{
+    TestFolder folder;
+    {
+        DataStore store(folder.path());
+        QVERIFY2(store.open(), qPrintable(store.errorMessage()));
+    }
+    for (StoreFile file : kAllStoreFiles) {
+        const QFileInfo info(folder.filePath(Schema::fileName(file)));
+        QVERIFY2(info.exists(), qPrintable(info.fileName()));
+        QCOMPARE(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+        QVERIFY(!QFile::exists(info.filePath() + QStringLiteral(".new")));
+    }
+
+    // The settings row and the scratch row.
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    RecordSet theme(store, QStringLiteral("Theme"));
+    QCOMPARE(theme.count(), 1);
+    QCOMPARE(theme.get(QStringLiteral("ID")), QStringLiteral("1"));
+    QCOMPARE(theme.get(QStringLiteral("Check1")), QStringLiteral("0"));
+    QCOMPARE(theme.get(QStringLiteral("Name")), QString());
+    QCOMPARE(RecordSet(store, QStringLiteral("Answer1")).count(), 1);
+    QCOMPARE(RecordSet(store, QStringLiteral("IDE")).count(), 0);
+
+    // A second start keeps what is there.
+    RecordSet subjects(store, QStringLiteral("IDE"));
+    subjects.add();
+    subjects.set(QStringLiteral("Code"), QStringLiteral("1"));
+    QVERIFY(subjects.commit());
+    DataStore again(folder.path());
+    QVERIFY(again.open());
+    QCOMPARE(RecordSet(again, QStringLiteral("IDE")).count(), 1);
+}
+
+void StoreTest::shippedRowsAreComplete_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::newRow("item texts") << QStringLiteral("QU") << QStringLiteral("ID") << 1 << 60;
+    QTest::newRow("norm table") << QStringLiteral("PPP") << QStringLiteral("Code") << 0 << 48;
+}
+
+void StoreTest::shippedRowsAreComplete()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, key);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    RecordSet rows(store, table);
+    QCOMPARE(rows.count(), last - first + 1);
+    const QStringList fields = Schema::table(table)->columns;
+    for (int k = first; k <= last; ++k) {
+        rows.select(key, QString::number(k));
+        QCOMPARE(rows.count(), 1);
+        for (const QString &field : fields)
+            QVERIFY2(!rows.get(field).isEmpty(), qPrintable(QStringLiteral("%1 %2 %3").arg(table).arg(k).arg(field)));
+    }
+}
+
+void StoreTest::shippedItemTextsUseTheProgramsLetters()
+{
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    RecordSet items(store, QStringLiteral("QU"));
+    QSet<QString> distinct;
+    for (bool more = !items.atEnd(); more; more = items.moveNext()) {
+        const QString text = items.get(QStringLiteral("QUS"));
+        QVERIFY2(!text.contains(QChar(0x06CC)) && !text.contains(QChar(0x0643)), qPrintable(text));
+        distinct.insert(text);
+    }
+    QCOMPARE(distinct.size(), 60);
+}
+
+void StoreTest::shippedNormsFollowTheFormula()
+{
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    RecordSet norms(store, QStringLiteral("PPP"));
+    const struct {
+        const char *factor;
+        double mean, sd;
+    } figures[] = {{"N", 19.07, 7.68}, {"E", 27.69, 5.85}, {"O", 27.03, 5.84}, {"A", 32.84, 4.97}, {"C", 34.57, 5.88}};
+    for (int raw = 0; raw <= 48; ++raw) {
+        norms.select(QStringLiteral("Code"), QString::number(raw));
+        for (const auto &f : figures) {
+            const QString factor = QString::fromLatin1(f.factor);
+            const QString men = norms.get(factor + u'M');
+            QCOMPARE(norms.get(factor + u'F'), men); // provisional: one figure for both sexes
+            const double exact = 50 + 10 * (raw - f.mean) / f.sd;
+            QVERIFY2(std::abs(men.toInt() - exact) <= 0.5, qPrintable(men));
+        }
+    }
+}
+
+void StoreTest::foreignFileIsRefusedUntouched_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("subjects not sqlite") << QStringLiteral("DBTARVO.mdb") << QStringLiteral("text");
+    QTest::newRow("subjects empty file") << QStringLiteral("DBTARVO.mdb") << QStringLiteral("empty");
+    QTest::newRow("norms other tables") << QStringLiteral("ThemeB.skn") << QStringLiteral("other");
+    QTest::newRow("settings field missing") << QStringLiteral("Theme.skn") << QStringLiteral("field");
+}
+
+void StoreTest::foreignFileIsRefusedUntouched()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    TestFolder folder;
+    const QString path = folder.filePath(file);
+    if (kind == u"text") {
+        folder.write(file, "Standard Jet DB: not what it seems\n");
+    } else if (kind == u"empty") {
+        folder.write(file, {});
+    } else {
+        const QString connection = QStringLiteral("fixture");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(kind == u"other" ? QStringLiteral("CREATE TABLE notes (x TEXT)")
+                                            : QStringLiteral("CREATE TABLE Theme (Name TEXT, ID TEXT)")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+    const QByteArray before = folder.read(file);
+
+    DataStore store(folder.path());
+    QVERIFY(!store.open());
+    QVERIFY2(store.errorMessage().contains(file), qPrintable(store.errorMessage()));
+    QCOMPARE(folder.read(file), before);
+    QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
+}
+
+QTEST_GUILESS_MAIN(StoreTest)
+#include "tst_store.moc"
