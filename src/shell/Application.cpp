@@ -1,0 +1,52 @@
+#include "Application.h"
+
+#include "FontMap.h"
+#include "Frm1.h"
+#include "QtDialogs.h"
+#include "SingleInstanceGuard.h"
+#include "WebAddresses.h"
+#include "store/DataStore.h"
+#include "subjects/Clock.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace velmar {
+
+void setUpPersianApplication(QApplication &app)
+{
+    QApplication::setApplicationName(QStringLiteral("VELMAR"));
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    installFontSubstitutions();
+    QFont font(QStringLiteral("B Nazanin"), 11);
+    QApplication::setFont(font);
+
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral("qtbase_fa"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+    else
+        qWarning("Qt's Persian translation (qtbase_fa) is not installed");
+}
+
+int runDesktopProgram(QApplication &app)
+{
+    setUpPersianApplication(app);
+    // The program folder is read here once and handed to everything else.
+    const QString programFolder = QApplication::applicationDirPath();
+
+    DataStore store(programFolder);
+    QtDialogs dialogs;
+    const WebAddresses web = WebAddresses::load(programFolder);
+    const SystemClock clock;
+    SingleInstanceGuard guard(programFolder);
+    AppContext context{programFolder, store, dialogs, web, clock, guard};
+
+    Frm1 mainWindow(context);
+    if (mainWindow.startUp())
+        mainWindow.show();
+    // A refused start has queued the end of the program with its status.
+    return QApplication::exec();
+}
+
+} // namespace velmar

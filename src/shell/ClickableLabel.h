@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace velmar {
+
+// A picture or text that acts as a link.
+class ClickableLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            Q_EMIT clicked();
+        QLabel::mouseReleaseEvent(event);
+    }
+};
+
+} // namespace velmar

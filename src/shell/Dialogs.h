@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QWidget;
+
+namespace velmar {
+
+// Everything a screen shows or starts outside its own window: message boxes, the auto-closing
+// message, input boxes, file dialogs, addresses, programs, and ending the program. The program
+// implements it with Qt; tests replace it with a scripted double.
+class Dialogs
+{
+public:
+    enum class Icon { None, Information, Warning, Critical, Question };
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+    enum class Answer { Ok, Cancel, Yes, No, Retry };
+
+    virtual ~Dialogs() = default;
+
+    // An empty title shows the application title.
+    virtual Answer message(QWidget *owner, const QString &text, const QString &title = {},
+                           Icon icon = Icon::None, Buttons buttons = Buttons::Ok) = 0;
+    // A plain OK box titled "پيام" that closes itself about a second after it is shown.
+    virtual void autoClosingMessage(QWidget *owner, const QString &text) = 0;
+    // Cancel gives the empty text.
+    virtual QString inputBox(QWidget *owner, const QString &prompt, const QString &title,
+                             const QString &defaultText = {}) = 0;
+    // Cancel gives the empty text.
+    virtual QString openFileName(QWidget *owner, const QString &title, const QString &folder,
+                                 const QString &filter) = 0;
+    virtual QString saveFileName(QWidget *owner, const QString &title, const QString &folder,
+                                 const QString &filter) = 0;
+    virtual bool openAddress(const QUrl &address) = 0;
+    virtual bool startProgram(const QString &program, const QStringList &arguments) = 0;
+    virtual void endProgram(int exitCode) = 0;
+
+    static QString autoClosingTitle() { return QStringLiteral("پيام"); }
+    static constexpr int kAutoCloseMs = 1000;
+};
+
+} // namespace velmar

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Dialogs.h"
+
+namespace velmar {
+
+class QtDialogs final : public Dialogs
+{
+public:
+    Answer message(QWidget *owner, const QString &text, const QString &title, Icon icon,
+                   Buttons buttons) override;
+    void autoClosingMessage(QWidget *owner, const QString &text) override;
+    QString inputBox(QWidget *owner, const QString &prompt, const QString &title,
+                     const QString &defaultText) override;
+    QString openFileName(QWidget *owner, const QString &title, const QString &folder,
+                         const QString &filter) override;
+    QString saveFileName(QWidget *owner, const QString &title, const QString &folder,
+                         const QString &filter) override;
+    bool openAddress(const QUrl &address) override;
+    bool startProgram(const QString &program, const QStringList &arguments) override;
+    void endProgram(int exitCode) override;
+};
+
+} // namespace velmar

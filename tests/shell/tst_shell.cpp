@@ -1,0 +1,360 @@
+#include "ScriptedDialogs.h"
+#include "TestFolder.h"
+#include "shell/AppContext.h"
+#include "shell/Application.h"
+#include "shell/Frm1.h"
+#include "shell/QtDialogs.h"
+#include "shell/SingleInstanceGuard.h"
+#include "shell/WebAddresses.h"
+#include "store/DataStore.h"
+#include "store/RecordSet.h"
+#include "subjects/Clock.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace velmar;
+using namespace Qt::StringLiterals;
+using velmar::test::ScriptedDialogs;
+using velmar::test::TestFolder;
+
+namespace {
+
+const QByteArray kTestAddresses = "site=http://site.test/\nshop=http://shop.test\n"
+                                  "channel=https://t.me/test_channel\nchannelHandle=@test_channel\n";
+
+// A main window over its own program folder, with the dialog double.
+struct MainWindowFixture {
+    TestFolder folder;
+    DataStore store{folder.path()};
+    ScriptedDialogs dialogs;
+    WebAddresses web;
+    FixedClock clock{QDateTime(QDate(2024, 3, 25), QTime(9, 5))};
+    SingleInstanceGuard guard{folder.path()};
+    AppContext context{folder.path(), store, dialogs, web, clock, guard};
+    std::unique_ptr<Frm1> window;
+
+    MainWindowFixture()
+    {
+        folder.write(WebAddresses::settingsFileName(), kTestAddresses);
+        web = WebAddresses::load(folder.path());
+        window = std::make_unique<Frm1>(context);
+    }
+
+    template<typename T = QWidget>
+    T *control(const char *name) const
+    {
+        return window->findChild<T *>(QString::fromLatin1(name));
+    }
+};
+
+} // namespace
+
+class ShellTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void webAddressesAreBuiltFromTheSettings_data();
+    void webAddressesAreBuiltFromTheSettings();
+    void webAddressSettingsIgnoreWhatIsNotAnAddress();
+
+    void startUpShowsTheMainWindow();
+    void menuButtonsStandInOrder();
+    void hintShownThenCleared();
+    void secondCopyIsRefusedBeforeAnyData();
+    void foreignDataFileStopsTheStart();
+    void linkControlsOpenTheirAddresses_data();
+    void linkControlsOpenTheirAddresses();
+    void closePanelsHidesTheSidePanels();
+    void closingPromptsUnlessTheFlagIsOne_data();
+    void closingPromptsUnlessTheFlagIsOne();
+    void contactBlockAndLogoAreLoaded();
+
+    void autoClosingMessageClosesItself();
+};
+
+void ShellTest::webAddressesAreBuiltFromTheSettings_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("expected");
+    TestFolder folder;
+    folder.write(WebAddresses::settingsFileName(), kTestAddresses);
+    const WebAddresses web = WebAddresses::load(folder.path());
+    QTest::newRow("discussions") << web.discussionsPage().toString() << QStringLiteral("http://site.test/discussions.html");
+    QTest::newRow("software list") << web.softwareList().toString() << QStringLiteral("http://site.test/Soft/soft-list2.pdf");
+    QTest::newRow("site") << web.siteHome().toString() << QStringLiteral("http://site.test");
+    QTest::newRow("shop") << web.shopHome().toString() << QStringLiteral("http://shop.test");
+    QTest::newRow("channel") << web.channel().toString() << QStringLiteral("https://t.me/test_channel");
+    QTest::newRow("version file") << web.versionFile().toString() << QStringLiteral("http://site.test/Soft/TARVO/LastVersion.txt");
+    QTest::newRow("installer") << web.installer().toString() << QStringLiteral("http://site.test/Soft/TARVO/setup-TARVO.exe");
+    QTest::newRow("template") << web.spreadsheetTemplate().toString() << QStringLiteral("http://site.test/Soft/TARVO/VELMAR-Excel.zip");
+    QTest::newRow("handle") << web.channelHandle() << QStringLiteral("@test_channel");
+}
+
+void ShellTest::webAddressesAreBuiltFromTheSettings()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, expected);
+    QCOMPARE(address, expected);
+}
+
+void ShellTest::webAddressSettingsIgnoreWhatIsNotAnAddress()
+{
+    TestFolder folder;
+    folder.write(WebAddresses::settingsFileName(), "site=file:///etc\nshop=not an address\nchannelHandle=@mine\n");
+    const WebAddresses defaults;
+    const WebAddresses web = WebAddresses::load(folder.path());
+    QCOMPARE(web.site(), defaults.site());
+    QCOMPARE(web.shop(), defaults.shop());
+    QCOMPARE(web.channelHandle(), QStringLiteral("@mine"));
+    QCOMPARE(WebAddresses::load(TestFolder().path()).site(), defaults.site()); // no file: defaults
+}
+
+void ShellTest::startUpShowsTheMainWindow()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("VELMAR"));
+    QCOMPARE(f.control<QLabel>("SkinLabel9")->text(), QStringLiteral("VELMAR - V: 2.45"));
+    QCOMPARE(f.control<QLabel>("SkinLabel10")->text(), QStringLiteral("ورژن نرم افزار شما"));
+    QCOMPARE(f.window->exitPromptFlag(), QStringLiteral("2"));
+    QCOMPARE(f.window->pos(), QPoint(156, 51));
+    QCOMPARE(f.window->size(), QSize(706, 563));
+    QCOMPARE(f.control<QLabel>("SkinLabel21_10")->text(),
+             QStringLiteral("جهت اطلاع از بروزرساني نرم افزارها، در کانال تلگرام ما عضو شويد @test_channel"));
+
+    auto *timer = f.window->findChild<QTimer *>(QStringLiteral("Timer3"));
+    QVERIFY(timer && timer->isActive());
+    QCOMPARE(timer->interval(), 10000);
+
+    QWidget *newVersion = f.control("Frame2");
+    QVERIFY(newVersion->isHidden());
+    QCOMPARE(newVersion->geometry(), QRect(175, 52, 356, 253));
+    QCOMPARE(f.control("Frame1")->geometry(), QRect(48, 48, 461, 198));
+    QVERIFY(!f.window->styleSheet().isEmpty()); // skin 1 applied
+    QVERIFY(f.dialogs.shown.isEmpty());
+}
+
+void ShellTest::menuButtonsStandInOrder()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    const QList<QPair<const char *, QString>> expected = {
+        {"Command1", QStringLiteral("ثبت نام آزمودني")}, {"Command2", QStringLiteral("اجراي تست")},
+        {"Command3", QStringLiteral("کليد گذاري")},      {"Command4", QStringLiteral("نمايش کد آزمودني")},
+        {"Command11", QStringLiteral("معرفي پرسشنامه")}, {"Cmdpasokh", QStringLiteral("پاسخنامه")},
+        {"Command5", QStringLiteral("فايل آزمودني")},    {"Command9", QStringLiteral("تنظيمات")},
+        {"Command12", QStringLiteral("درباره ما")},      {"Cmdupdate", QStringLiteral("بروز رساني")},
+        {"Command6", QStringLiteral("خروج")},
+    };
+    int previousTop = -1;
+    for (const auto &[name, caption] : expected) {
+        auto *button = f.control<QPushButton>(name);
+        QVERIFY2(button, name);
+        QCOMPARE(button->text(), caption);
+        QCOMPARE(button->parentWidget()->objectName(), QStringLiteral("Frame7"));
+        QCOMPARE(button->size(), QSize(119, 37));
+        QVERIFY(button->y() > previousTop);
+        previousTop = button->y();
+    }
+}
+
+void ShellTest::hintShownThenCleared()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    auto *hint = f.control<QLabel>("SkinLabel2");
+    QVERIFY(hint->isHidden());
+
+    auto *keying = f.control<QPushButton>("Command3");
+    QTest::mouseMove(keying);
+    QTRY_VERIFY(hint->isVisible());
+    QCOMPARE(hint->text(), QStringLiteral(" جهت کليد گذاري روي اين دکمه کليک مي کنيد"));
+
+    // A button without a hint leaves the bar as it is.
+    QTest::mouseMove(f.control("Command5"));
+    QTest::qWait(20);
+    QVERIFY(hint->isVisible());
+    QCOMPARE(hint->text(), QStringLiteral(" جهت کليد گذاري روي اين دکمه کليک مي کنيد"));
+
+    // The bare menu frame clears it.
+    QTest::mouseMove(f.control("Frame7"), QPoint(5, 5));
+    QTRY_VERIFY(hint->isHidden());
+    QCOMPARE(hint->text(), QString());
+
+    QTest::mouseMove(f.control("Command4"));
+    QTRY_VERIFY(hint->isVisible());
+    QCOMPARE(hint->text(), QStringLiteral(" درصورتيکه کد آزمودني را فراموش کرده ايد با کليک بر روي  اين قسمت مي توانيد آن را بدست بياوريد"));
+    // So does the bare window.
+    QTest::mouseMove(f.window.get(), QPoint(300, 120));
+    QTRY_VERIFY(hint->isHidden());
+}
+
+void ShellTest::secondCopyIsRefusedBeforeAnyData()
+{
+    MainWindowFixture f;
+    auto running = std::make_unique<SingleInstanceGuard>(f.folder.path());
+    QVERIFY(running->acquire());
+
+    QVERIFY(!f.window->startUp());
+    QCOMPARE(f.dialogs.shown.size(), 1);
+    QCOMPARE(f.dialogs.last()->text, QStringLiteral("برنامه در حال اجراست"));
+    QCOMPARE(f.dialogs.last()->title, QStringLiteral("Warnnig"));
+    QCOMPARE(f.dialogs.last()->icon, Dialogs::Icon::Information);
+    QCOMPARE(f.dialogs.endedWith, std::optional<int>(0));
+    QVERIFY(!QFile::exists(f.folder.filePath(QStringLiteral("DBTARVO.mdb"))));
+
+    // Once the first copy has gone, a start goes ahead.
+    running.reset();
+    QVERIFY(f.window->startUp());
+}
+
+void ShellTest::foreignDataFileStopsTheStart()
+{
+    MainWindowFixture f;
+    f.folder.write(QStringLiteral("Theme.skn"), "not a database");
+    QVERIFY(!f.window->startUp());
+    QCOMPARE(f.dialogs.shown.size(), 1);
+    QCOMPARE(f.dialogs.last()->title, QStringLiteral("خطا"));
+    QVERIFY(f.dialogs.last()->text.contains(QStringLiteral("Theme.skn")));
+    QCOMPARE(f.dialogs.endedWith, std::optional<int>(3));
+    QCOMPARE(f.folder.read(QStringLiteral("Theme.skn")), QByteArray("not a database"));
+}
+
+void ShellTest::linkControlsOpenTheirAddresses_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QStringList>("addresses");
+    QTest::newRow("help") << QStringLiteral("CmdHelp") << QStringList{u"http://site.test/discussions.html"_s};
+    QTest::newRow("channel") << QStringLiteral("Cmandkanal") << QStringList{u"https://t.me/test_channel"_s};
+    QTest::newRow("software list") << QStringLiteral("Command14") << QStringList{u"http://site.test/Soft/soft-list2.pdf"_s};
+    QTest::newRow("banner") << QStringLiteral("Picture1") << QStringList{u"http://site.test"_s, u"http://shop.test"_s};
+}
+
+void ShellTest::linkControlsOpenTheirAddresses()
+{
+    QFETCH(QString, control);
+    QFETCH(QStringList, addresses);
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QTest::mouseClick(f.window->findChild<QWidget *>(control), Qt::LeftButton);
+    QStringList opened;
+    for (const QUrl &url : f.dialogs.openedAddresses)
+        opened << url.toString();
+    QCOMPARE(opened, addresses);
+}
+
+void ShellTest::closePanelsHidesTheSidePanels()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    f.control<QPushButton>("Command9")->click();
+    QVERIFY(f.control("Frame8")->isVisible());
+    f.control("Frame6")->show();
+    f.control<QPushButton>("Command1")->setEnabled(false);
+
+    f.window->ClosePanels();
+    for (const char *panel : {"Frame6", "Frame10", "Frame8", "Frame9"})
+        QVERIFY2(f.control(panel)->isHidden(), panel);
+    QVERIFY(f.control<QPushButton>("Command1")->isEnabled());
+}
+
+void ShellTest::closingPromptsUnlessTheFlagIsOne_data()
+{
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<bool>("prompted");
+    QTest::newRow("after start-up") << QStringLiteral("2") << true;
+    QTest::newRow("after keying or registration") << QStringLiteral("1") << false;
+}
+
+void ShellTest::closingPromptsUnlessTheFlagIsOne()
+{
+    QFETCH(QString, flag);
+    QFETCH(bool, prompted);
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    f.window->setExitPromptFlag(flag);
+    f.window->close();
+    QCOMPARE(f.dialogs.endedWith.has_value(), prompted);
+
+    // The exit button always goes through the prompt.
+    MainWindowFixture g;
+    QVERIFY(g.window->startUp());
+    g.window->show();
+    g.window->setExitPromptFlag(flag);
+    g.control<QPushButton>("Command6")->click();
+    QVERIFY(g.dialogs.endedWith.has_value());
+}
+
+void ShellTest::contactBlockAndLogoAreLoaded()
+{
+    MainWindowFixture f;
+    {
+        DataStore store(f.folder.path());
+        QVERIFY(store.open());
+        RecordSet theme(store, QStringLiteral("Theme"));
+        theme.set(QStringLiteral("Name"), QStringLiteral("کلينيک آرامش"));
+        theme.set(QStringLiteral("T2"), QStringLiteral("@clinic"));
+        theme.set(QStringLiteral("T6"), QStringLiteral("021-555"));
+        QVERIFY(theme.commit());
+    }
+    // The logo file is read by content whatever its name says.
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    QVERIFY(logo.save(f.folder.filePath(QStringLiteral("zepLLogo.jpg")), "PNG"));
+
+    QVERIFY(f.window->startUp());
+    QCOMPARE(f.window->contactBlockText(), QStringLiteral("@clinic\r\n021-555\r\n"));
+    QCOMPARE(f.control<QLabel>("SkinLabel1")->text(), QStringLiteral("کلينيک آرامش"));
+    QCOMPARE(f.window->logo().size(), QSize(40, 20));
+}
+
+void ShellTest::autoClosingMessageClosesItself()
+{
+    QString title;
+    bool hadIcon = true;
+    int buttons = 0;
+    QTimer::singleShot(200, this, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            hadIcon = box->icon() != QMessageBox::NoIcon;
+            buttons = box->buttons().size();
+        }
+    });
+    // Should the box stay, this closes it so the test can fail instead of hanging.
+    bool forced = false;
+    QTimer::singleShot(10000, this, [&] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            forced = true;
+            box->close();
+        }
+    });
+    QtDialogs dialogs;
+    dialogs.autoClosingMessage(nullptr, QStringLiteral("ذخيره شد"));
+    QVERIFY(!forced);
+    QCOMPARE(title, QStringLiteral("پيام"));
+    QVERIFY(!hadIcon);
+    QCOMPARE(buttons, 1);
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    setUpPersianApplication(app);
+    ShellTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_shell.moc"

@@ -1,0 +1,55 @@
+#include "ScriptedDialogs.h"
+
+#include "shell/AppVersion.h"
+
+namespace velmar::test {
+
+Dialogs::Answer ScriptedDialogs::message(QWidget *, const QString &text, const QString &title,
+                                         Icon icon, Buttons buttons)
+{
+    shown.append({Kind::Message, text, title.isEmpty() ? AppVersion::title() : title, icon, buttons});
+    return answers.isEmpty() ? Answer::Ok : answers.dequeue();
+}
+
+void ScriptedDialogs::autoClosingMessage(QWidget *, const QString &text)
+{
+    shown.append({Kind::AutoClosing, text, autoClosingTitle(), Icon::None, Buttons::Ok});
+}
+
+QString ScriptedDialogs::inputBox(QWidget *, const QString &prompt, const QString &title,
+                                  const QString &)
+{
+    shown.append({Kind::Input, prompt, title, Icon::None, Buttons::OkCancel});
+    return inputs.isEmpty() ? QString() : inputs.dequeue();
+}
+
+QString ScriptedDialogs::openFileName(QWidget *, const QString &title, const QString &, const QString &)
+{
+    shown.append({Kind::OpenFile, {}, title, Icon::None, Buttons::OkCancel});
+    return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+}
+
+QString ScriptedDialogs::saveFileName(QWidget *, const QString &title, const QString &, const QString &)
+{
+    shown.append({Kind::SaveFile, {}, title, Icon::None, Buttons::OkCancel});
+    return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+}
+
+bool ScriptedDialogs::openAddress(const QUrl &address)
+{
+    openedAddresses.append(address);
+    return true;
+}
+
+bool ScriptedDialogs::startProgram(const QString &program, const QStringList &arguments)
+{
+    startedPrograms.append({program, arguments});
+    return true;
+}
+
+void ScriptedDialogs::endProgram(int exitCode)
+{
+    endedWith = exitCode;
+}
+
+} // namespace velmar::test

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "shell/Dialogs.h"
+
+#include <QList>
+#include <QPair>
+#include <QQueue>
+
+#include <optional>
+
+namespace velmar::test {
+
+// The dialog double: records what a screen shows and answers from queues.
+class ScriptedDialogs final : public Dialogs
+{
+public:
+    enum class Kind { Message, AutoClosing, Input, OpenFile, SaveFile };
+    struct Shown {
+        Kind kind;
+        QString text;
+        QString title;
+        Icon icon = Icon::None;
+        Buttons buttons = Buttons::Ok;
+    };
+
+    QList<Shown> shown;
+    QQueue<Answer> answers;      // message answers; Ok when empty
+    QQueue<QString> inputs;      // input boxes; empty (cancel) when empty
+    QQueue<QString> fileNames;   // file dialogs; empty (cancel) when empty
+    QList<QUrl> openedAddresses;
+    QList<QPair<QString, QStringList>> startedPrograms;
+    std::optional<int> endedWith;
+
+    const Shown *last() const { return shown.isEmpty() ? nullptr : &shown.last(); }
+
+    Answer message(QWidget *owner, const QString &text, const QString &title, Icon icon,
+                   Buttons buttons) override;
+    void autoClosingMessage(QWidget *owner, const QString &text) override;
+    QString inputBox(QWidget *owner, const QString &prompt, const QString &title,
+                     const QString &defaultText) override;
+    QString openFileName(QWidget *owner, const QString &title, const QString &folder,
+                         const QString &filter) override;
+    QString saveFileName(QWidget *owner, const QString &title, const QString &folder,
+                         const QString &filter) override;
+    bool openAddress(const QUrl &address) override;
+    bool startProgram(const QString &program, const QStringList &arguments) override;
+    void endProgram(int exitCode) override;
+};
+
+} // namespace velmar::test
