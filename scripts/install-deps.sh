@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages and only when missing, everything the build,
+# the program and the tests need. Safe to run again.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build pkg-config g++
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n
+  libzip-dev libfreexl-dev libsodium-dev libxlsxwriter-dev libbenchmark-dev
+  # fonts the screens and reports map to
+  fonts-farsiweb fonts-noto-core fonts-dejavu-core fonts-liberation
+  # the program on a desktop, and end-to-end runs without one
+  xvfb xauth
+  # independent readers the tests check files with
+  sqlite3 poppler-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QStringList>
+
+class QTextStream;
+
+namespace velmar {
+
+// Exit statuses of velmar-cli.
+enum CliStatus { CliDone = 0, CliRefused = 1, CliUsage = 2, CliDataError = 3 };
+
+// Runs one velmar-cli command line (without the program name). defaultFolder is the program
+// folder used when --data is not given.
+int runCli(const QStringList &arguments, const QString &defaultFolder, QTextStream &out, QTextStream &err);
+
+} // namespace velmar
