@@ -347,16 +347,8 @@ void Frm1::BuildContactBlock()
     QStringList lines;
     for (const char *field : {"T1", "T2", "T3", "T4", "T5", "T6"})
         lines << m_adodc1->get(QString::fromLatin1(field));
-    m_contactBlock->setPlainText(contactBlock(lines));
-}
-
-QString Frm1::contactBlockText() const
-{
-    // QPlainTextEdit keeps paragraphs, not CR LF pairs; rebuild the stored form.
-    QString text = m_contactBlock->toPlainText();
-    if (text.isEmpty())
-        return text;
-    return text.replace(u'\n', QStringLiteral("\r\n"));
+    m_contactBlockText = contactBlock(lines);
+    m_contactBlock->setPlainText(m_contactBlockText);
 }
 
 void Frm1::ClosePanels()

@@ -42,7 +42,7 @@ public:
     void setExitPromptFlag(const QString &flag);
 
     const QImage &logo() const { return m_logo; }
-    QString contactBlockText() const;
+    const QString &contactBlockText() const { return m_contactBlockText; }
 
     static QString caption() { return QStringLiteral("VELMAR"); }
 
@@ -86,6 +86,7 @@ private:
     QHash<QObject *, QString> m_hints;
 
     QImage m_logo; // Image1
+    QString m_contactBlockText; // what Txtmosh shows, lines ending in CR LF
     QTimer *m_updateCheckTimer = nullptr; // Timer3
 
     // Record sets, named after the data controls that held them.
