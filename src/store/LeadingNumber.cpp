@@ -1,0 +1,41 @@
+#include "LeadingNumber.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace velmar {
+
+double leadingNumber(const QString &text)
+{
+    QString number;
+    bool digits = false;
+    bool point = false;
+    for (const QChar c : text) {
+        if (c == u' ' || c == u'\t' || c == u'\n')
+            continue;
+        if ((c == u'+' || c == u'-') && number.isEmpty()) {
+            number += c;
+        } else if (c >= u'0' && c <= u'9') {
+            number += c;
+            digits = true;
+        } else if (c == u'.' && !point) {
+            number += c;
+            point = true;
+        } else {
+            break;
+        }
+    }
+    return digits ? number.toDouble() : 0.0;
+}
+
+QString numberText(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0"); // never "-0"
+    // Plain digits for everyday magnitudes (1000000, not 1e+06); exponent form only beyond.
+    const char form = std::abs(value) < 1e15 ? 'f' : 'g';
+    return QString::number(value, form, QLocale::FloatingPointShortest);
+}
+
+} // namespace velmar

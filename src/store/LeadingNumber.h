@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace velmar {
+
+// The numeric value of a stored or typed text: its leading number, blanks (space, tab, line
+// feed) skipped wherever they stand, an optional sign, digits and one decimal point; 0 when the
+// text starts with no number. A carriage return ends the number like any other character.
+double leadingNumber(const QString &text);
+
+// A number written back as text: the shortest general form ("6", "3.5", "-2").
+QString numberText(double value);
+
+} // namespace velmar

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+namespace velmar {
+
+struct PersianYmd {
+    int year;
+    int month;
+    int day;
+    friend bool operator==(const PersianYmd &, const PersianYmd &) = default;
+};
+
+// Persian (solar hijri) dates by day count from 1 Farvardin 1332 (21 March 1953), with the
+// program's own leap rule; no calendar service of the system is used.
+//
+// Formats: 0 "1403/01/06", 1 "6 فروردين 1403", 2 "دوشنبه 1403/1/6", 3 "دوشنبه 6 فروردين 1403",
+// 4 "1403.1.6"; any other format gives the empty text. Digits are ASCII.
+QString PersianDate(const QDate &date, int format = 0);
+
+// Day count 0 is the epoch. Negative counts run the same calendar backwards.
+PersianYmd DaysToPersian(qint64 dayCount);
+
+// Whether the Persian year 1332 + offset has 366 days.
+bool IsPersianLeapYear(int offset);
+
+QDate persianEpoch();
+
+} // namespace velmar
