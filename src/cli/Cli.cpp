@@ -3,11 +3,16 @@
 #include "store/DataStore.h"
 #include "store/ProgramFolder.h"
 #include "store/RecordSet.h"
+#include "subjects/ClockTexts.h"
+#include "subjects/PersianCalendar.h"
+#include "subjects/Registration.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTextStream>
 
 namespace velmar {
@@ -16,12 +21,20 @@ namespace {
 
 const char *const kUsage =
     "usage: velmar-cli [--data DIR] COMMAND ...\n"
+    "  date [YYYY-MM-DD] [--format 0..4]\n"
+    "                   the Persian date of that day (today by default)\n"
+    "  register --code C --first F --last L --sex S --age A --marital M --education E\n"
+    "           --group G [--date D] [--time T]\n"
+    "                   registers a subject (without --code, the next free code); prints the code\n"
     "  list [--json]    the registered subjects in stored order (code, first and last name, group)\n";
 
-struct Invocation {
-    QString folder;
-    QString command;
-    QStringList rest;
+struct Call {
+    DataStore *store; // null for commands that need no data
+    QStringList positional;
+    QHash<QString, QString> options;
+    QSet<QString> flags;
+    QTextStream &out;
+    QTextStream &err;
 };
 
 int usage(QTextStream &err, const QString &problem = {})
@@ -32,16 +45,64 @@ int usage(QTextStream &err, const QString &problem = {})
     return CliUsage;
 }
 
-int listSubjects(DataStore &store, const QStringList &args, QTextStream &out, QTextStream &err)
+int refuse(QTextStream &err, const QString &message)
 {
-    bool json = false;
-    for (const QString &arg : args) {
-        if (arg == u"--json")
-            json = true;
-        else
-            return usage(err, QStringLiteral("list: unexpected argument %1").arg(arg));
+    err << message << '\n';
+    return CliRefused;
+}
+
+int printDate(Call &call)
+{
+    if (call.positional.size() > 1)
+        return usage(call.err, QStringLiteral("date: one day at most"));
+    QDate day = QDate::currentDate();
+    if (!call.positional.isEmpty()) {
+        day = QDate::fromString(call.positional.first(), Qt::ISODate);
+        if (!day.isValid())
+            return usage(call.err, QStringLiteral("date: not a day in the form YYYY-MM-DD: %1").arg(call.positional.first()));
     }
-    RecordSet subjects(store, QStringLiteral("IDE"));
+    bool ok = true;
+    const int format = call.options.value(QStringLiteral("--format"), QStringLiteral("0")).toInt(&ok);
+    if (!ok || format < 0 || format > 4)
+        return usage(call.err, QStringLiteral("date: --format takes 0 to 4"));
+    call.out << PersianDate(day, format) << '\n';
+    return CliDone;
+}
+
+int registerOne(Call &call)
+{
+    if (!call.positional.isEmpty())
+        return usage(call.err, QStringLiteral("register: unexpected argument %1").arg(call.positional.first()));
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto option = [&call](const char *name) { return call.options.value(QString::fromLatin1(name)); };
+    SubjectDetails details{option("--code"),   option("--first"),     option("--last"),
+                           option("--sex"),    option("--age"),       option("--marital"),
+                           option("--education"), option("--group"),
+                           call.options.value(QStringLiteral("--date"), PersianDate(now.date(), 0)),
+                           call.options.value(QStringLiteral("--time"), registrationTimeText(now.time()))};
+    RecordSet lookup(*call.store, QStringLiteral("IDE"));
+    if (!call.options.contains(QStringLiteral("--code"))) {
+        details.code = ProposeNextCode(lookup);
+        if (details.code.isEmpty())
+            details.code = QStringLiteral("1"); // nobody registered yet: start the numbering
+    }
+    if (const auto problem = checkRegistration(details, lookup))
+        return refuse(call.err, problem->message);
+    QString error;
+    if (!registerSubject(*call.store, details, &error)) {
+        call.err << QStringLiteral("ثبت آزمودني انجام نشد و هيچ اطلاعاتي ذخيره نشد.") << '\n' << error << '\n';
+        return CliDataError;
+    }
+    call.out << details.code << '\n';
+    return CliDone;
+}
+
+int listSubjects(Call &call)
+{
+    if (!call.positional.isEmpty())
+        return usage(call.err, QStringLiteral("list: unexpected argument %1").arg(call.positional.first()));
+    const bool json = call.flags.contains(QStringLiteral("--json"));
+    RecordSet subjects(*call.store, QStringLiteral("IDE"));
     QJsonArray rows;
     for (bool more = !subjects.atEnd(); more; more = subjects.moveNext()) {
         const QString code = subjects.get(QStringLiteral("Code"));
@@ -54,23 +115,45 @@ int listSubjects(DataStore &store, const QStringList &args, QTextStream &out, QT
                                     {QStringLiteral("last"), last},
                                     {QStringLiteral("group"), group}});
         else
-            out << code << '\t' << first << '\t' << last << '\t' << group << '\n';
+            call.out << code << '\t' << first << '\t' << last << '\t' << group << '\n';
     }
     if (json)
-        out << QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)) << '\n';
+        call.out << QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)) << '\n';
     return CliDone;
+}
+
+struct Command {
+    int (*run)(Call &);
+    bool needsData;
+    QStringList valueOptions; // options followed by a value
+    QStringList flagOptions;
+};
+
+const QHash<QString, Command> &commands()
+{
+    static const QHash<QString, Command> table = {
+        {QStringLiteral("date"), {&printDate, false, {QStringLiteral("--format")}, {}}},
+        {QStringLiteral("register"),
+         {&registerOne, true,
+          {QStringLiteral("--code"), QStringLiteral("--first"), QStringLiteral("--last"), QStringLiteral("--sex"),
+           QStringLiteral("--age"), QStringLiteral("--marital"), QStringLiteral("--education"),
+           QStringLiteral("--group"), QStringLiteral("--date"), QStringLiteral("--time")},
+          {}}},
+        {QStringLiteral("list"), {&listSubjects, true, {}, {QStringLiteral("--json")}}},
+    };
+    return table;
 }
 
 } // namespace
 
 int runCli(const QStringList &arguments, const QString &defaultFolder, QTextStream &out, QTextStream &err)
 {
-    Invocation call{defaultFolder, {}, {}};
+    QString folder = defaultFolder;
     QStringList args = arguments;
     while (!args.isEmpty() && args.first().startsWith(u"--")) {
         const QString option = args.takeFirst();
         if (option == u"--data" && !args.isEmpty())
-            call.folder = args.takeFirst();
+            folder = args.takeFirst();
         else if (option == u"--help")
             return usage(err);
         else
@@ -78,22 +161,37 @@ int runCli(const QStringList &arguments, const QString &defaultFolder, QTextStre
     }
     if (args.isEmpty())
         return usage(err);
-    call.command = args.takeFirst();
-    call.rest = args;
+    const QString name = args.takeFirst();
+    const auto command = commands().constFind(name);
+    if (command == commands().cend())
+        return usage(err, QStringLiteral("unknown command %1").arg(name));
 
-    using Command = int (*)(DataStore &, const QStringList &, QTextStream &, QTextStream &);
-    const QHash<QString, Command> commands = {{QStringLiteral("list"), &listSubjects}};
-    const Command command = commands.value(call.command);
-    if (!command)
-        return usage(err, QStringLiteral("unknown command %1").arg(call.command));
+    Call call{nullptr, {}, {}, {}, out, err};
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (command->valueOptions.contains(arg)) {
+            if (args.isEmpty())
+                return usage(err, QStringLiteral("%1: %2 needs a value").arg(name, arg));
+            call.options.insert(arg, args.takeFirst());
+        } else if (command->flagOptions.contains(arg)) {
+            call.flags.insert(arg);
+        } else if (arg.startsWith(u"--")) {
+            return usage(err, QStringLiteral("%1: unknown option %2").arg(name, arg));
+        } else {
+            call.positional << arg;
+        }
+    }
 
-    DataStore store(call.folder);
+    if (!command->needsData)
+        return command->run(call);
+    DataStore store(folder);
     QString problem;
     if (!prepareProgramFolder(store, &problem)) {
         err << problem << '\n';
         return CliDataError;
     }
-    return command(store, call.rest, out, err);
+    call.store = &store;
+    return command->run(call);
 }
 
 } // namespace velmar

@@ -12,6 +12,7 @@
 #include "store/DataStore.h"
 #include "store/ProgramFolder.h"
 #include "store/RecordSet.h"
+#include "subjects/RegistrationPanel.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -78,7 +79,6 @@ constexpr Geometry kBanner{720, 6690, 6270, 690};
 constexpr Geometry kNewVersionPanel{2625, 780, 5340, 3795};
 constexpr Geometry kQuestionPanel{720, 720, 6915, 2970};
 constexpr Geometry kThemePanel{3015, 1080, 3690, 2415};
-constexpr Geometry kRegistrationPanel{120, 2280, 8040, 2415};
 constexpr Geometry kSettingsPanel{3105, 4320, 5160, 3525};
 constexpr Geometry kLogoPreview{210, 195, 2745, 2265};
 constexpr Geometry kClinicPanel{1635, 640, 6680, 4935};
@@ -199,6 +199,7 @@ void Frm1::buildMenu()
     m_exitPromptFlag->setObjectName(QStringLiteral("Text3"));
     m_exitPromptFlag->hide();
 
+    connect(m_register, &QPushButton::clicked, this, [this] { m_registrationPanel->open(); });
     connect(m_menu->findChild<QPushButton *>(QStringLiteral("Command9")), &QPushButton::clicked, this,
             &Frm1::openSettingsPanel);
     auto *exitButton = m_menu->findChild<QPushButton *>(QStringLiteral("Command6"));
@@ -248,7 +249,7 @@ void Frm1::buildPanels()
 {
     // Each panel is filled by the screen it belongs to; the main window owns their places.
     m_themePanel = hiddenPanel(this, "Frame6", kThemePanel);
-    m_registrationPanel = hiddenPanel(this, "Frame10", kRegistrationPanel);
+    m_registrationPanel = new RegistrationPanel(m_ctx, *this);
     m_settingsPanel = hiddenPanel(this, "Frame8", kSettingsPanel);
     m_clinicPanel = hiddenPanel(this, "Frame9", kClinicPanel);
     m_questionPanel = hiddenPanel(this, "Frame1", kQuestionPanel);

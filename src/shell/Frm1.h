@@ -18,6 +18,7 @@ class QTimer;
 namespace velmar {
 
 class LogoPreview;
+class RegistrationPanel;
 class RecordSet;
 
 // The main window: start-up, the main menu with its hover hints, the link controls, and the
@@ -42,6 +43,12 @@ public:
     void setExitPromptFlag(const QString &flag);
 
     const QImage &logo() const { return m_logo; }
+
+    // Record sets and controls the side panels work with.
+    RecordSet &subjectsSet() { return *m_adodc2; }
+    RecordSet &answersSet() { return *m_adodc3; }
+    RecordSet &lookupSet() { return *m_adodc5; }
+    QPushButton *registerButton() const { return m_register; }
     const QString &contactBlockText() const { return m_contactBlockText; }
 
     static QString caption() { return QStringLiteral("VELMAR"); }
@@ -78,7 +85,7 @@ private:
     QPushButton *m_register = nullptr;  // Command1
     QFrame *m_newVersionPanel = nullptr;   // Frame2
     QFrame *m_themePanel = nullptr;        // Frame6
-    QFrame *m_registrationPanel = nullptr; // Frame10
+    RegistrationPanel *m_registrationPanel = nullptr; // Frame10
     QFrame *m_settingsPanel = nullptr;     // Frame8
     QFrame *m_clinicPanel = nullptr;       // Frame9
     QFrame *m_questionPanel = nullptr;     // Frame1

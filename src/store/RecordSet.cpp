@@ -51,7 +51,7 @@ void RecordSet::clearCurrent()
     m_adding = false;
 }
 
-bool RecordSet::loadRow(const QString &extraCondition, qint64 after)
+bool RecordSet::loadRow(const QString &extraCondition, qint64 bound, bool last)
 {
     clearCurrent();
     QStringList fields;
@@ -59,11 +59,12 @@ bool RecordSet::loadRow(const QString &extraCondition, qint64 after)
         fields << quotedIdentifier(c);
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY rowid LIMIT 1")
-                  .arg(fields.join(u','), quotedIdentifier(m_table->name), whereClause(extraCondition)));
+    q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY rowid %4 LIMIT 1")
+                  .arg(fields.join(u','), quotedIdentifier(m_table->name), whereClause(extraCondition),
+                       last ? QStringLiteral("DESC") : QStringLiteral("ASC")));
     bindFilter(q);
     if (!extraCondition.isEmpty())
-        q.addBindValue(after);
+        q.addBindValue(bound);
     if (!q.exec()) {
         m_error = q.lastError().text();
         return false;
@@ -108,6 +109,11 @@ int RecordSet::count() const
 bool RecordSet::moveFirst()
 {
     return loadRow(QString(), 0);
+}
+
+bool RecordSet::moveLast()
+{
+    return loadRow(QString(), 0, true);
 }
 
 bool RecordSet::moveNext()

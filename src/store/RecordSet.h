@@ -37,6 +37,7 @@ public:
     // True when there is no current row (an empty set, or moved past the last row).
     bool atEnd() const { return !m_adding && m_rowid < 0; }
     bool moveFirst();
+    bool moveLast();
     bool moveNext();
 
     QString get(const QString &field) const;
@@ -53,7 +54,7 @@ private:
     int columnIndex(const QString &field) const;
     QString whereClause(const QString &extra = {}) const;
     void bindFilter(class QSqlQuery &query) const;
-    bool loadRow(const QString &extraCondition, qint64 after);
+    bool loadRow(const QString &extraCondition, qint64 bound, bool last = false);
     void clearCurrent();
     void invalidateCount() { m_count.reset(); }
 

@@ -41,6 +41,10 @@ private Q_SLOTS:
     void listShowsSubjectsInStoredOrder();
     void refusals_data();
     void refusals();
+    void persianDate_data();
+    void persianDate();
+    void registerProposesAndRefusesATakenCode();
+    void registerChecksAsThePanelDoes();
 };
 
 void CliTest::listOnAnEmptyFolderCreatesTheFiles()
@@ -113,6 +117,74 @@ void CliTest::refusals()
     QCOMPARE(run.out, QString());
     if (!foreignSubjectsFile.isEmpty())
         QCOMPARE(folder.read(QStringLiteral("DBTARVO.mdb")), foreignSubjectsFile);
+}
+
+void CliTest::persianDate_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("format 3") << QStringList{u"2024-03-25"_s, u"--format"_s, u"3"_s} << 0 << u"دوشنبه 6 فروردين 1403\n"_s;
+    QTest::newRow("default format") << QStringList{u"2025-03-20"_s} << 0 << u"1403/12/30\n"_s;
+    QTest::newRow("format 5") << QStringList{u"2024-03-25"_s, u"--format"_s, u"5"_s} << 2 << QString();
+    QTest::newRow("not a day") << QStringList{u"2024-02-30"_s} << 2 << QString();
+}
+
+void CliTest::persianDate()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    TestFolder folder;
+    const Run run = cli(QStringList{u"--data"_s, folder.path(), u"date"_s} + arguments);
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out, out);
+    QVERIFY(QDir(folder.path()).isEmpty()); // a date needs no data files
+}
+
+namespace {
+QStringList subject(const QString &first)
+{
+    return {u"register"_s, u"--first"_s, first, u"--last"_s, u"کريمي"_s, u"--sex"_s, u"مرد"_s, u"--age"_s, u"40"_s,
+            u"--marital"_s, u"مجرد"_s, u"--education"_s, u"ديپلم"_s, u"--group"_s, u"C"_s,
+            u"--date"_s, u"1403/01/06"_s, u"--time"_s, u"09:05:07"_s};
+}
+} // namespace
+
+void CliTest::registerProposesAndRefusesATakenCode()
+{
+    TestFolder folder;
+    const QStringList data{u"--data"_s, folder.path()};
+    Run run = cli(data + subject(u"علي"_s));
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, u"1\n"_s); // nobody registered yet: numbering starts at 1
+    run = cli(data + subject(u"رضا"_s));
+    QCOMPARE(run.out, u"2\n"_s);
+
+    run = cli(data + subject(u"حسن"_s) + QStringList{u"--code"_s, u"2"_s});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err.trimmed(), u"فردديگري با اين کد ثبت شده"_s);
+
+    run = cli(data + QStringList{u"list"_s});
+    QCOMPARE(run.out, u"1\tعلي\tکريمي\tC\n2\tرضا\tکريمي\tC\n"_s);
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    RecordSet answers(store, u"Answer"_s);
+    QCOMPARE(answers.count(), 2);
+}
+
+void CliTest::registerChecksAsThePanelDoes()
+{
+    TestFolder folder;
+    QStringList arguments = subject(QString());
+    arguments << u"--code"_s << u"9"_s;
+    arguments.removeAt(arguments.indexOf(u"--age"_s) + 1);
+    arguments.insert(arguments.indexOf(u"--age"_s) + 1, u"7a"_s);
+    const Run run = cli(QStringList{u"--data"_s, folder.path()} + arguments);
+    QCOMPARE(run.status, 1);
+    // The first failing check wins, with the panel's own message.
+    QCOMPARE(run.err.trimmed(), u"نام آزمودني را وارد کنيد"_s);
+    QCOMPARE(run.out, QString());
 }
 
 QTEST_GUILESS_MAIN(CliTest)

@@ -1,14 +1,7 @@
-#include "ScriptedDialogs.h"
-#include "TestFolder.h"
-#include "shell/AppContext.h"
-#include "shell/Application.h"
-#include "shell/Frm1.h"
+#include "GuiTestMain.h"
+#include "MainWindowFixture.h"
 #include "shell/QtDialogs.h"
-#include "shell/SingleInstanceGuard.h"
-#include "shell/WebAddresses.h"
-#include "store/DataStore.h"
 #include "store/RecordSet.h"
-#include "subjects/Clock.h"
 
 #include <QApplication>
 #include <QImage>
@@ -20,40 +13,9 @@
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
-using velmar::test::ScriptedDialogs;
+using velmar::test::MainWindowFixture;
+using velmar::test::kTestAddresses;
 using velmar::test::TestFolder;
-
-namespace {
-
-const QByteArray kTestAddresses = "site=http://site.test/\nshop=http://shop.test\n"
-                                  "channel=https://t.me/test_channel\nchannelHandle=@test_channel\n";
-
-// A main window over its own program folder, with the dialog double.
-struct MainWindowFixture {
-    TestFolder folder;
-    DataStore store{folder.path()};
-    ScriptedDialogs dialogs;
-    WebAddresses web;
-    FixedClock clock{QDateTime(QDate(2024, 3, 25), QTime(9, 5))};
-    SingleInstanceGuard guard{folder.path()};
-    AppContext context{folder.path(), store, dialogs, web, clock, guard};
-    std::unique_ptr<Frm1> window;
-
-    MainWindowFixture()
-    {
-        folder.write(WebAddresses::settingsFileName(), kTestAddresses);
-        web = WebAddresses::load(folder.path());
-        window = std::make_unique<Frm1>(context);
-    }
-
-    template<typename T = QWidget>
-    T *control(const char *name) const
-    {
-        return window->findChild<T *>(QString::fromLatin1(name));
-    }
-};
-
-} // namespace
 
 class ShellTest : public QObject
 {
@@ -349,12 +311,6 @@ void ShellTest::autoClosingMessageClosesItself()
     QCOMPARE(buttons, 1);
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    setUpPersianApplication(app);
-    ShellTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+VELMAR_GUI_TEST_MAIN(ShellTest)
 
 #include "tst_shell.moc"

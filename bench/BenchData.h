@@ -1,0 +1,57 @@
+#pragma once
+
+#include "store/DataStore.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace velmar::bench {
+
+inline constexpr int kSubjects = 100000;
+
+// One program folder holding kSubjects subjects (codes 1..kSubjects) with their answers rows,
+// made once per benchmark run.
+inline const QString &populatedFolder()
+{
+    static QTemporaryDir dir;
+    static const bool made = [] {
+        DataStore store(dir.path());
+        if (!store.open())
+            qFatal("%s", qPrintable(store.errorMessage()));
+        QSqlDatabase db = store.connection(StoreFile::Subjects);
+        Transaction transaction(db);
+        QSqlQuery subject(db);
+        subject.prepare(QStringLiteral("INSERT INTO IDE (Code, FName, LName, Jens, \"Group\") VALUES (?, ?, ?, ?, ?)"));
+        QSqlQuery answers(db);
+        answers.prepare(QStringLiteral("INSERT INTO Answer (Code) VALUES (?)"));
+        for (int i = 1; i <= kSubjects; ++i) {
+            const QString code = QString::number(i);
+            subject.addBindValue(code);
+            subject.addBindValue(QStringLiteral("نام %1").arg(i));
+            subject.addBindValue(QStringLiteral("خانواده %1").arg(i));
+            subject.addBindValue(i % 2 ? QStringLiteral("مرد") : QStringLiteral("زن"));
+            subject.addBindValue(QString(QChar(u'A' + i % 7)));
+            answers.addBindValue(code);
+            if (!subject.exec() || !answers.exec())
+                qFatal("cannot fill the benchmark database");
+        }
+        return transaction.commit();
+    }();
+    static const QString path = made ? dir.path() : QString();
+    return path;
+}
+
+} // namespace velmar::bench
+
+#define VELMAR_BENCHMARK_MAIN()                                                                    \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        QCoreApplication app(argc, argv);                                                          \
+        benchmark::Initialize(&argc, argv);                                                        \
+        benchmark::RunSpecifiedBenchmarks();                                                       \
+        benchmark::Shutdown();                                                                     \
+        return 0;                                                                                  \
+    }

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace velmar {
+
+class DataStore;
+class RecordSet;
+
+// What a registration stores in IDE.
+struct SubjectDetails {
+    QString code;
+    QString firstName;
+    QString lastName;
+    QString sex;
+    QString age;
+    QString maritalStatus;
+    QString education;
+    QString group;
+    QString date;
+    QString time;
+};
+
+// The field a refused registration points at, in check order.
+enum class RegistrationField { Code, FirstName, LastName, Sex, Age, MaritalStatus, Group, Education, TakenCode };
+
+struct RegistrationProblem {
+    RegistrationField field;
+    QString message;
+};
+
+namespace Registration {
+QStringList sexTexts();           // "مرد", "زن": the norm columns rely on them
+QStringList maritalStatusTexts(); // "مجرد", "متأهل", "مطلقه", "بيوه"
+QStringList groupTexts();         // "A" … "G"
+QString notANumberMessage();      // the age box's key filter says it too
+} // namespace Registration
+
+// The checks of a registration in their order; the first failure wins. A text of blanks is not
+// empty. The age must be digits, at most two; sex, marital status and group one of their lists.
+// lookup is a record set on IDE; a taken code leaves it re-read.
+std::optional<RegistrationProblem> checkRegistration(const SubjectDetails &details, RecordSet &lookup);
+
+// The code proposed for a new subject: empty when no subject is registered, otherwise the
+// leading number of the last stored row's code plus one, raised past taken codes.
+QString ProposeNextCode(RecordSet &lookup);
+// Raises code by one while a subject has it.
+QString SkipTakenCodes(RecordSet &lookup, const QString &code);
+
+// Writes the IDE row and its answers row (code trimmed, 60 empty answers) in one transaction:
+// both rows or neither.
+bool registerSubject(DataStore &store, const SubjectDetails &details, QString *error);
+
+} // namespace velmar

@@ -1,0 +1,228 @@
+#include "RegistrationPanel.h"
+
+#include "ClockTexts.h"
+#include "PersianCalendar.h"
+#include "Registration.h"
+#include "shell/Dialogs.h"
+#include "shell/Frm1.h"
+#include "shell/Twips.h"
+#include "store/RecordSet.h"
+#include "subjects/Clock.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+namespace velmar {
+
+namespace {
+
+constexpr int kBoxHeight = 375;
+constexpr int kLabelGap = 45;
+
+// A box and its label, which stands to its right.
+struct Placed {
+    const char *name;
+    int left, top, width;
+    QString label;
+    int labelWidth;
+};
+
+QLabel *labelBeside(QWidget *parent, QWidget *box, const Placed &at)
+{
+    auto *label = new QLabel(at.label, parent);
+    label->setObjectName(QStringLiteral("Label") + QString::fromLatin1(at.name));
+    label->setGeometry(Twips::rect(at.left + at.width + kLabelGap, at.top, at.labelWidth, kBoxHeight));
+    label->setBuddy(box);
+    return label;
+}
+
+template<typename Box>
+Box *placed(QWidget *parent, const Placed &at)
+{
+    auto *box = new Box(parent);
+    box->setObjectName(QString::fromLatin1(at.name));
+    box->setGeometry(Twips::rect(at.left, at.top, at.width, kBoxHeight));
+    labelBeside(parent, box, at);
+    return box;
+}
+
+QLineEdit *hiddenBoundBox(QWidget *parent, const char *name)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->hide();
+    return box;
+}
+
+QComboBox *fixedList(QWidget *parent, const Placed &at, const QStringList &entries, const QString &toolTip)
+{
+    auto *list = placed<QComboBox>(parent, at);
+    list->setEditable(false);
+    list->addItems(entries);
+    list->setCurrentIndex(-1); // nothing chosen until the user chooses
+    list->setToolTip(toolTip);
+    return list;
+}
+
+} // namespace
+
+RegistrationPanel::RegistrationPanel(AppContext &context, Frm1 &mainWindow)
+    : QFrame(&mainWindow)
+    , m_ctx(context)
+    , m_main(mainWindow)
+{
+    setObjectName(QStringLiteral("Frame10"));
+    setFrameShape(QFrame::StyledPanel);
+    setGeometry(Twips::rect(900, 780, 7350, 2895));
+
+    m_code = placed<QLineEdit>(this, {"Text11", 5295, 300, 1000, QStringLiteral(":کدآزمودني"), 990});
+    m_firstName = placed<QLineEdit>(this, {"Text6", 3180, 300, 1100, QStringLiteral(" :نام"), 900});
+    m_lastName = placed<QLineEdit>(this, {"Text4", 120, 300, 1800, QStringLiteral(" :نام خانوادگي"), 1170});
+    m_age = placed<QLineEdit>(this, {"Text5", 6030, 840, 500, QStringLiteral(":سن"), 700});
+    m_marital = fixedList(this, {"Combo1", 4545, 855, 1000, QStringLiteral(" :تاهل"), 440},
+                          Registration::maritalStatusTexts(), QStringLiteral("وضعيت تأهل خود را مشخص کنيد"));
+    m_date = placed<QLineEdit>(this, {"Text8", 2400, 840, 1300, QStringLiteral(" :تاريخ"), 760});
+    m_time = placed<QLineEdit>(this, {"Text9", 120, 840, 1300, QStringLiteral(":ساعت"), 900});
+    m_sex = fixedList(this, {"Combo2", 5505, 1380, 900, QStringLiteral(" :جنس"), 800}, Registration::sexTexts(),
+                      QStringLiteral("جنسيت را انتخاب كنيد"));
+    m_group = fixedList(this, {"Combo3", 3885, 1380, 800, QStringLiteral(" :گروه"), 720}, Registration::groupTexts(),
+                        QStringLiteral("گروه براي دسته بندي خودتان مي باشد و در نتيجه تست تاثيري ندارد"));
+    m_education = placed<QLineEdit>(this, {"Text7", 120, 1320, 2500, QStringLiteral(":تحصيلات"), 1100});
+    m_maritalText = hiddenBoundBox(this, "Text15");
+    m_sexText = hiddenBoundBox(this, "Text16");
+    m_groupText = hiddenBoundBox(this, "Text17");
+
+    m_time->setReadOnly(true);
+    m_age->setMaxLength(2);
+    m_age->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), m_age));
+    m_age->installEventFilter(this);
+    for (QComboBox *list : {m_marital, m_sex, m_group})
+        connect(list, &QComboBox::currentTextChanged, this, &RegistrationPanel::copyChoicesToBoundBoxes);
+
+    auto *saveButton = new QPushButton(QStringLiteral("ذخيره"), this);
+    saveButton->setObjectName(QStringLiteral("Command8"));
+    saveButton->setGeometry(Twips::rect(3780, 2100, 1300, 495));
+    connect(saveButton, &QPushButton::clicked, this, &RegistrationPanel::save);
+    auto *cancelButton = new QPushButton(QStringLiteral("انصراف"), this);
+    cancelButton->setObjectName(QStringLiteral("Command10"));
+    cancelButton->setGeometry(Twips::rect(2280, 2100, 1300, 495));
+    connect(cancelButton, &QPushButton::clicked, this, &RegistrationPanel::cancel);
+
+    hide();
+}
+
+void RegistrationPanel::open()
+{
+    m_main.ClosePanels();
+    setGeometry(Twips::rect(900, 780, 7350, 2895));
+    show();
+    raise();
+    // A new, empty subject row; the three lists keep the previous registration's choices.
+    m_main.subjectsSet().add();
+    for (QLineEdit *box : {m_code, m_firstName, m_lastName, m_age, m_date, m_education})
+        box->clear();
+    const QDateTime now = m_ctx.clock.now();
+    m_time->setText(registrationTimeText(now.time()));
+    m_date->setText(PersianDate(now.date(), 0));
+    m_firstName->setFocus();
+    ProposeNextCode();
+    m_main.registerButton()->setEnabled(false);
+}
+
+void RegistrationPanel::ProposeNextCode()
+{
+    m_code->setText(velmar::ProposeNextCode(m_main.lookupSet()));
+}
+
+void RegistrationPanel::copyChoicesToBoundBoxes()
+{
+    m_maritalText->setText(m_marital->currentText());
+    m_sexText->setText(m_sex->currentText());
+    m_groupText->setText(m_group->currentText());
+}
+
+SubjectDetails RegistrationPanel::details() const
+{
+    return {m_code->text(),    m_firstName->text(), m_lastName->text(),  m_sexText->text(),
+            m_age->text(),     m_maritalText->text(), m_education->text(), m_groupText->text(),
+            m_date->text(),    m_time->text()};
+}
+
+QWidget *RegistrationPanel::controlFor(RegistrationField field) const
+{
+    switch (field) {
+    case RegistrationField::Code: return m_code;
+    case RegistrationField::FirstName: return m_firstName;
+    case RegistrationField::LastName: return m_lastName;
+    case RegistrationField::Sex: return m_sex;
+    case RegistrationField::Age: return m_age;
+    case RegistrationField::MaritalStatus: return m_marital;
+    case RegistrationField::Group: return m_group;
+    case RegistrationField::Education: return m_education;
+    case RegistrationField::TakenCode: return nullptr;
+    }
+    return nullptr;
+}
+
+void RegistrationPanel::save()
+{
+    copyChoicesToBoundBoxes();
+    const SubjectDetails subject = details();
+    if (const auto problem = checkRegistration(subject, m_main.lookupSet())) {
+        m_ctx.dialogs.autoClosingMessage(&m_main, problem->message);
+        if (QWidget *control = controlFor(problem->field))
+            control->setFocus();
+        return;
+    }
+    m_main.registerButton()->setEnabled(true);
+    m_main.lookupSet().refresh();
+
+    QString error;
+    if (!registerSubject(m_ctx.store, subject, &error)) {
+        // Nothing was written; the panel stays open with everything typed, to try again.
+        m_ctx.dialogs.message(&m_main,
+                              QStringLiteral("ثبت آزمودني انجام نشد و هيچ اطلاعاتي ذخيره نشد. "
+                                             "اطلاعات وارد شده باقي مانده است؛ دوباره ذخيره کنيد.\n%1")
+                                  .arg(error),
+                              QStringLiteral("خطا"), Dialogs::Icon::Critical);
+        m_main.registerButton()->setEnabled(false);
+        return;
+    }
+    m_main.subjectsSet().refresh();
+    m_main.answersSet().refresh();
+    m_main.ClosePanels();
+    m_main.setExitPromptFlag(QStringLiteral("1"));
+    m_ctx.dialogs.autoClosingMessage(&m_main, QStringLiteral("ذخيره شد"));
+}
+
+void RegistrationPanel::cancel()
+{
+    m_main.subjectsSet().refresh(); // drops the unsaved new row
+    m_main.ClosePanels();
+    m_main.registerButton()->setEnabled(true);
+    m_main.lookupSet().refresh();
+}
+
+bool RegistrationPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_age && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        const bool accepted = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Return
+                              || key->key() == Qt::Key_Enter || text.isEmpty() || !text.at(0).isPrint()
+                              || (text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9');
+        if (!accepted) {
+            QApplication::beep();
+            m_ctx.dialogs.autoClosingMessage(&m_main, Registration::notANumberMessage());
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+} // namespace velmar

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "shell/AppContext.h"
+
+#include <QFrame>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace velmar {
+
+class Frm1;
+struct SubjectDetails;
+enum class RegistrationField;
+
+// The main window's registration panel: a new subject's details, a proposed free code, the
+// checks in their order, and the subject with its empty answers row written together.
+class RegistrationPanel : public QFrame
+{
+    Q_OBJECT
+public:
+    RegistrationPanel(AppContext &context, Frm1 &mainWindow);
+
+    void open();
+    void save();
+    void cancel();
+
+    void ProposeNextCode();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    SubjectDetails details() const;
+    void copyChoicesToBoundBoxes();
+    QWidget *controlFor(RegistrationField field) const;
+
+    AppContext &m_ctx;
+    Frm1 &m_main;
+    QLineEdit *m_code;        // Text11
+    QLineEdit *m_firstName;   // Text6
+    QLineEdit *m_lastName;    // Text4
+    QLineEdit *m_age;         // Text5
+    QLineEdit *m_date;        // Text8
+    QLineEdit *m_time;        // Text9
+    QLineEdit *m_education;   // Text7
+    QComboBox *m_marital;     // Combo1, bound through Text15
+    QComboBox *m_sex;         // Combo2, bound through Text16
+    QComboBox *m_group;       // Combo3, bound through Text17
+    QLineEdit *m_maritalText; // Text15
+    QLineEdit *m_sexText;     // Text16
+    QLineEdit *m_groupText;   // Text17
+};
+
+} // namespace velmar

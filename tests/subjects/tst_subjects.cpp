@@ -1,0 +1,340 @@
+#include "GuiTestMain.h"
+#include "MainWindowFixture.h"
+#include "store/RecordSet.h"
+#include "subjects/ClockTexts.h"
+#include "subjects/PersianCalendar.h"
+#include "subjects/Registration.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+
+using namespace velmar;
+using namespace Qt::StringLiterals;
+using velmar::test::MainWindowFixture;
+using velmar::test::ScriptedDialogs;
+using velmar::test::TestFolder;
+
+namespace {
+
+void storeCodes(DataStore &store, const QStringList &codes)
+{
+    RecordSet subjects(store, u"IDE"_s);
+    for (const QString &code : codes) {
+        subjects.add();
+        subjects.set(u"Code"_s, code);
+        QVERIFY(subjects.commit());
+    }
+}
+
+SubjectDetails complete()
+{
+    return {u"7"_s, u"مريم"_s, u"احمدي"_s, u"زن"_s, u"34"_s, u"متأهل"_s, u"کارشناسي"_s, u"B"_s, u"1403/01/06"_s, u"09:05:07"_s};
+}
+
+int rowCount(DataStore &store, const QString &table)
+{
+    return RecordSet(store, table).count();
+}
+
+} // namespace
+
+class SubjectsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void conversions_data();
+    void conversions();
+    void theFiveFormats_data();
+    void theFiveFormats();
+    void leapYears();
+    void clockTexts();
+
+    void codeProposal_data();
+    void codeProposal();
+    void checksInOrder_data();
+    void checksInOrder();
+
+    void panelRegistersSubjectAndAnswersRow();
+    void failedCheckKeepsEverythingTyped();
+    void failedWriteIsReportedAndWritesNothing();
+    void ageBoxTakesDigitsOnly();
+};
+
+void SubjectsTest::conversions_data()
+{
+    QTest::addColumn<QDate>("gregorian");
+    QTest::addColumn<QString>("persian");
+    const struct {
+        int y, m, d;
+        const char *persian;
+    } rows[] = {
+        {1953, 3, 21, "1332/01/01"},  {1979, 2, 11, "1357/11/22"}, {2020, 3, 19, "1398/12/29"},
+        {2020, 3, 20, "1399/01/01"},  {2021, 3, 21, "1400/01/01"}, {2024, 3, 19, "1402/12/29"},
+        {2024, 3, 20, "1403/01/01"},  {2024, 12, 25, "1403/10/05"}, {2025, 3, 20, "1403/12/30"},
+        {2025, 3, 21, "1404/01/01"},  {2026, 3, 20, "1404/12/29"}, {2026, 3, 21, "1405/01/01"},
+        {1953, 9, 22, "1332/06/31"},  // day of year 185
+        {1953, 9, 23, "1332/07/01"},  // day of year 186
+        {1953, 3, 20, "1331/12/29"},  // before the epoch: the same calendar run backwards
+        {1900, 1, 1, "1278/10/11"},
+    };
+    for (const auto &row : rows)
+        QTest::newRow(row.persian) << QDate(row.y, row.m, row.d) << QString::fromLatin1(row.persian);
+}
+
+void SubjectsTest::conversions()
+{
+    QFETCH(QDate, gregorian);
+    QFETCH(QString, persian);
+    QCOMPARE(PersianDate(gregorian), persian);
+}
+
+void SubjectsTest::theFiveFormats_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << 0 << u"1403/01/06"_s;
+    QTest::newRow("1") << 1 << u"6 فروردين 1403"_s;
+    QTest::newRow("2") << 2 << u"دوشنبه 1403/1/6"_s;
+    QTest::newRow("3") << 3 << u"دوشنبه 6 فروردين 1403"_s;
+    QTest::newRow("4") << 4 << u"1403.1.6"_s;
+    QTest::newRow("5") << 5 << QString();
+    QTest::newRow("-1") << -1 << QString();
+}
+
+void SubjectsTest::theFiveFormats()
+{
+    QFETCH(int, format);
+    QFETCH(QString, text);
+    QCOMPARE(PersianDate(QDate(2024, 3, 25), format), text);
+}
+
+void SubjectsTest::leapYears()
+{
+    const QList<int> listed = {1333, 1337, 1342, 1346, 1350, 1354, 1358, 1362, 1366, 1370, 1375, 1379, 1383,
+                               1387, 1391, 1395, 1399, 1403, 1408, 1412, 1416, 1420, 1424, 1428};
+    QList<int> found;
+    for (int year = 1332; year <= 1430; ++year)
+        if (IsPersianLeapYear(year - 1332))
+            found << year;
+    QCOMPARE(found, listed);
+    // Sunday's name is spelt with keheh; the epoch was a Saturday.
+    QCOMPARE(PersianDate(QDate(2024, 3, 24), 2), u"يکشنبه 1403/1/5"_s);
+    QCOMPARE(PersianDate(QDate(1953, 3, 21), 4), u"1332.1.1"_s);
+}
+
+void SubjectsTest::clockTexts()
+{
+    QCOMPARE(backupClockText(QTime(9, 5)), u"9.05"_s);
+    QCOMPARE(backupClockText(QTime(0, 0)), u"0.00"_s);
+    QCOMPARE(backupClockText(QTime(14, 30, 59)), u"14.30"_s);
+
+    const QString registered = registrationTimeText(QTime(21, 5, 7));
+    QVERIFY2(registered.contains(u"05"_s) && registered.contains(u"07"_s), qPrintable(registered));
+    const QString zone = QDateTime::currentDateTime().timeZoneAbbreviation();
+    QVERIFY2(!registered.contains(zone), qPrintable(registered));
+    QVERIFY2(!registered.contains(u"UTC"_s), qPrintable(registered));
+}
+
+void SubjectsTest::codeProposal_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("proposal");
+    QTest::newRow("empty table") << QStringList{} << QString();
+    QTest::newRow("1 2 3 5") << QStringList{u"1"_s, u"2"_s, u"3"_s, u"5"_s} << u"6"_s;
+    QTest::newRow("stored order 1 3 2") << QStringList{u"1"_s, u"3"_s, u"2"_s} << u"4"_s;
+    QTest::newRow("A7") << QStringList{u"A7"_s} << u"1"_s;
+    QTest::newRow("A7 after 1") << QStringList{u"1"_s, u"A7"_s} << u"2"_s;
+    QTest::newRow("decimal") << QStringList{u"2.5"_s} << u"3.5"_s;
+    QTest::newRow("millions stay digits") << QStringList{u"999999"_s} << u"1000000"_s;
+}
+
+void SubjectsTest::codeProposal()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, proposal);
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    storeCodes(store, stored);
+    RecordSet lookup(store, u"IDE"_s);
+    QCOMPARE(ProposeNextCode(lookup), proposal);
+}
+
+void SubjectsTest::checksInOrder_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("code") << u"code"_s << QString() << u"کد آزمودني را وارد کنيد"_s;
+    QTest::newRow("first name") << u"first"_s << QString() << u"نام آزمودني را وارد کنيد"_s;
+    QTest::newRow("last name") << u"last"_s << QString() << u"نام خانوادگي آزمودني را وارد کنيد"_s;
+    QTest::newRow("sex") << u"sex"_s << QString() << u"جنسيت آزمودني را مشخص کنيد"_s;
+    QTest::newRow("sex not listed") << u"sex"_s << u"M"_s << u"جنسيت آزمودني را مشخص کنيد"_s;
+    QTest::newRow("age") << u"age"_s << QString() << u"سن آزمودني را وارد کنيد"_s;
+    QTest::newRow("age and marital") << u"age+marital"_s << QString() << u"سن آزمودني را وارد کنيد"_s;
+    QTest::newRow("age letters") << u"age"_s << u"x1"_s << u"شما بايد عدد وارد كنيد"_s;
+    QTest::newRow("age three digits") << u"age"_s << u"100"_s << u"سن آزمودني حداکثر دو رقم است"_s;
+    QTest::newRow("marital") << u"marital"_s << QString() << u"وضعيت تاهل آزمودني را مشخص کنيد"_s;
+    QTest::newRow("group") << u"group"_s << QString() << u"گروه را مشخص کنيد"_s;
+    QTest::newRow("group lower case") << u"group"_s << u"b"_s << u"گروه را مشخص کنيد"_s;
+    QTest::newRow("education") << u"education"_s << QString() << u"ميزان تحصيلات آزمودني را وارد کنيد"_s;
+    QTest::newRow("taken code") << u"code"_s << u"5"_s << u"فردديگري با اين کد ثبت شده"_s;
+    QTest::newRow("blanks pass") << u"first"_s << u"  "_s << QString();
+    QTest::newRow("code with quote") << u"code"_s << u"5' OR '1'='1"_s << QString();
+}
+
+void SubjectsTest::checksInOrder()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    storeCodes(store, {u"5"_s});
+    SubjectDetails details = complete();
+    const QHash<QString, QString *> fields = {
+        {u"code"_s, &details.code},   {u"first"_s, &details.firstName},   {u"last"_s, &details.lastName},
+        {u"sex"_s, &details.sex},     {u"age"_s, &details.age},           {u"marital"_s, &details.maritalStatus},
+        {u"group"_s, &details.group}, {u"education"_s, &details.education},
+    };
+    for (const QString &name : field.split(u'+'))
+        *fields.value(name) = value;
+    RecordSet lookup(store, u"IDE"_s);
+    const auto problem = checkRegistration(details, lookup);
+    QCOMPARE(problem ? problem->message : QString(), message);
+}
+
+void SubjectsTest::panelRegistersSubjectAndAnswersRow()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    storeCodes(f.store, {u"1"_s, u"3"_s, u"2"_s});
+
+    auto *registerButton = f.control<QPushButton>("Command1");
+    registerButton->click();
+    QVERIFY(f.control("Frame10")->isVisible());
+    QVERIFY(!registerButton->isEnabled());
+    QCOMPARE(f.control<QLineEdit>("Text11")->text(), u"4"_s);
+    QCOMPARE(f.control<QLineEdit>("Text8")->text(), u"1403/01/06"_s);
+    QCOMPARE(f.control<QLineEdit>("Text9")->text(), registrationTimeText(QTime(9, 5, 7)));
+    QVERIFY(f.control<QLineEdit>("Text9")->isReadOnly());
+
+    f.control<QLineEdit>("Text11")->setText(u" 12"_s);
+    f.control<QLineEdit>("Text6")->setText(u"مريم"_s);
+    f.control<QLineEdit>("Text4")->setText(u"احمدي"_s);
+    f.control<QLineEdit>("Text5")->setText(u"34"_s);
+    f.control<QComboBox>("Combo1")->setCurrentText(u"متأهل"_s);
+    f.control<QComboBox>("Combo2")->setCurrentText(u"زن"_s);
+    f.control<QComboBox>("Combo3")->setCurrentText(u"B"_s);
+    f.control<QLineEdit>("Text7")->setText(u"کارشناسي"_s);
+    f.control<QPushButton>("Command8")->click();
+
+    QCOMPARE(f.dialogs.last()->kind, ScriptedDialogs::Kind::AutoClosing);
+    QCOMPARE(f.dialogs.last()->text, u"ذخيره شد"_s);
+    QVERIFY(f.control("Frame10")->isHidden());
+    QVERIFY(registerButton->isEnabled());
+    QCOMPARE(f.window->exitPromptFlag(), u"1"_s);
+
+    RecordSet subjects(f.store, u"IDE"_s);
+    subjects.select(u"Code"_s, u" 12"_s);
+    QCOMPARE(subjects.count(), 1);
+    const QList<QPair<QString, QString>> stored = {
+        {u"FName"_s, u"مريم"_s}, {u"LName"_s, u"احمدي"_s}, {u"Sen"_s, u"34"_s}, {u"Jens"_s, u"زن"_s},
+        {u"Taahol"_s, u"متأهل"_s}, {u"Tahsil"_s, u"کارشناسي"_s}, {u"Group"_s, u"B"_s}, {u"Date"_s, u"1403/01/06"_s},
+    };
+    for (const auto &[field, value] : stored)
+        QCOMPARE(subjects.get(field), value);
+    RecordSet answers(f.store, u"Answer"_s);
+    answers.select(u"Code"_s, u"12"_s); // trimmed
+    QCOMPARE(answers.count(), 1);
+    for (int item = 1; item <= 60; ++item)
+        QCOMPARE(answers.get(QString::number(item)), QString());
+
+    // The lists keep the previous choice for the next registration.
+    registerButton->click();
+    QCOMPARE(f.control<QComboBox>("Combo2")->currentText(), u"زن"_s);
+    QCOMPARE(f.control<QLineEdit>("Text11")->text(), u"13"_s);
+    QCOMPARE(f.control<QLineEdit>("Text6")->text(), QString());
+}
+
+void SubjectsTest::failedCheckKeepsEverythingTyped()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    f.window->activateWindow();
+    f.control<QPushButton>("Command1")->click();
+    f.control<QLineEdit>("Text11")->setText(u"1"_s);
+    f.control<QLineEdit>("Text6")->setText(u"علي"_s);
+    f.control<QLineEdit>("Text4")->setText(u"رضايي"_s);
+    f.control<QPushButton>("Command8")->click();
+
+    QCOMPARE(f.dialogs.last()->text, u"جنسيت آزمودني را مشخص کنيد"_s);
+    QCOMPARE(f.dialogs.last()->title, u"پيام"_s);
+    QVERIFY(f.control("Frame10")->isVisible());
+    QCOMPARE(f.control<QLineEdit>("Text6")->text(), u"علي"_s);
+    QTRY_COMPARE(QApplication::focusWidget(), f.control("Combo2"));
+
+    f.control<QPushButton>("Command10")->click(); // cancel
+    QVERIFY(f.control("Frame10")->isHidden());
+    QVERIFY(f.control<QPushButton>("Command1")->isEnabled());
+    QCOMPARE(rowCount(f.store, u"IDE"_s), 0);
+    QCOMPARE(rowCount(f.store, u"Answer"_s), 0);
+}
+
+void SubjectsTest::failedWriteIsReportedAndWritesNothing()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    QSqlQuery(f.store.connection(StoreFile::Subjects))
+        .exec(u"CREATE TRIGGER full BEFORE INSERT ON Answer BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+
+    f.control<QPushButton>("Command1")->click();
+    const SubjectDetails d = complete();
+    f.control<QLineEdit>("Text11")->setText(d.code);
+    f.control<QLineEdit>("Text6")->setText(d.firstName);
+    f.control<QLineEdit>("Text4")->setText(d.lastName);
+    f.control<QLineEdit>("Text5")->setText(d.age);
+    f.control<QComboBox>("Combo1")->setCurrentText(d.maritalStatus);
+    f.control<QComboBox>("Combo2")->setCurrentText(d.sex);
+    f.control<QComboBox>("Combo3")->setCurrentText(d.group);
+    f.control<QLineEdit>("Text7")->setText(d.education);
+    f.control<QPushButton>("Command8")->click();
+
+    QCOMPARE(f.dialogs.last()->title, u"خطا"_s);
+    QCOMPARE(f.dialogs.last()->icon, Dialogs::Icon::Critical);
+    for (const ScriptedDialogs::Shown &shown : f.dialogs.shown)
+        QVERIFY(shown.text != u"ذخيره شد"_s);
+    QCOMPARE(rowCount(f.store, u"IDE"_s), 0);
+    QCOMPARE(rowCount(f.store, u"Answer"_s), 0);
+    QVERIFY(f.control("Frame10")->isVisible());
+    QCOMPARE(f.control<QLineEdit>("Text6")->text(), d.firstName);
+    QCOMPARE(f.window->exitPromptFlag(), u"2"_s);
+}
+
+void SubjectsTest::ageBoxTakesDigitsOnly()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    f.control<QPushButton>("Command1")->click();
+    auto *age = f.control<QLineEdit>("Text5");
+    QTest::keyClicks(age, u"3"_s);
+    QTest::keyClick(age, Qt::Key_A, Qt::NoModifier);
+    QCOMPARE(f.dialogs.last()->text, u"شما بايد عدد وارد كنيد"_s);
+    QTest::keyClicks(age, u"45"_s);
+    QCOMPARE(age->text(), u"34"_s); // two characters at most
+    QTest::keyClick(age, Qt::Key_Backspace);
+    QTest::keyClick(age, Qt::Key_Return);
+    QCOMPARE(age->text(), u"3"_s);
+    QCOMPARE(f.dialogs.shown.size(), 1);
+}
+
+VELMAR_GUI_TEST_MAIN(SubjectsTest)
+#include "tst_subjects.moc"
