@@ -38,6 +38,8 @@ QLabel *labelBeside(QWidget *parent, QWidget *box, const Placed &at)
     label->setObjectName(QStringLiteral("Label") + QString::fromLatin1(at.name));
     label->setGeometry(Twips::rect(at.left + at.width + kLabelGap, at.top, at.labelWidth, kBoxHeight));
     label->setBuddy(box);
+    // Next to its own box, which stands to its left.
+    label->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
     return label;
 }
 
@@ -80,7 +82,7 @@ RegistrationPanel::RegistrationPanel(AppContext &context, Frm1 &mainWindow)
     setFrameShape(QFrame::StyledPanel);
     setGeometry(Twips::rect(900, 780, 7350, 2895));
 
-    m_code = placed<QLineEdit>(this, {"Text11", 5295, 300, 1000, QStringLiteral(":کدآزمودني"), 990});
+    m_code = placed<QLineEdit>(this, {"Text11", 5295, 300, 900, QStringLiteral(":کدآزمودني"), 990});
     m_firstName = placed<QLineEdit>(this, {"Text6", 3180, 300, 1100, QStringLiteral(" :نام"), 900});
     m_lastName = placed<QLineEdit>(this, {"Text4", 120, 300, 1800, QStringLiteral(" :نام خانوادگي"), 1170});
     m_age = placed<QLineEdit>(this, {"Text5", 6030, 840, 500, QStringLiteral(":سن"), 700});
