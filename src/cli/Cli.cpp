@@ -1,5 +1,7 @@
 #include "Cli.h"
 
+#include "capture/AnswersRow.h"
+#include "shell/Messages.h"
 #include "store/DataStore.h"
 #include "store/ProgramFolder.h"
 #include "store/RecordSet.h"
@@ -26,6 +28,8 @@ const char *const kUsage =
     "  register --code C --first F --last L --sex S --age A --marital M --education E\n"
     "           --group G [--date D] [--time T]\n"
     "                   registers a subject (without --code, the next free code); prints the code\n"
+    "  answers CODE [SHEET]\n"
+    "                   stores 60 sheet codes (0-5, '-' for empty; 0 stores empty), or prints them\n"
     "  list [--json]    the registered subjects in stored order (code, first and last name, group)\n";
 
 struct Call {
@@ -97,6 +101,34 @@ int registerOne(Call &call)
     return CliDone;
 }
 
+int answers(Call &call)
+{
+    if (call.positional.isEmpty() || call.positional.size() > 2)
+        return usage(call.err, QStringLiteral("answers: CODE [SHEET]"));
+    const QString code = call.positional.at(0);
+    RecordSet subjects(*call.store, QStringLiteral("IDE"));
+    subjects.select(QStringLiteral("Code"), code);
+    if (subjects.isEmpty())
+        return refuse(call.err, Messages::noSuchSubject());
+
+    if (call.positional.size() == 1) {
+        RecordSet stored(*call.store, QStringLiteral("Answer"));
+        stored.select(QStringLiteral("Code"), code);
+        call.out << sheetText(stored) << '\n';
+        return CliDone;
+    }
+    const auto sheet = parseSheet(call.positional.at(1));
+    if (!sheet)
+        return refuse(call.err, QStringLiteral("پاسخنامه بايد دقيقاً 60 نويسه باشد: براي هر سؤال يکي از ارقام 0 تا 5، "
+                                               "يا - براي پاسخ خالي. هيچ پاسخي ذخيره نشد."));
+    QString error;
+    if (!storeSheet(*call.store, code, *sheet, &error)) {
+        call.err << QStringLiteral("پاسخ ها ذخيره نشد.") << '\n' << error << '\n';
+        return CliDataError;
+    }
+    return CliDone;
+}
+
 int listSubjects(Call &call)
 {
     if (!call.positional.isEmpty())
@@ -139,6 +171,7 @@ const QHash<QString, Command> &commands()
            QStringLiteral("--age"), QStringLiteral("--marital"), QStringLiteral("--education"),
            QStringLiteral("--group"), QStringLiteral("--date"), QStringLiteral("--time")},
           {}}},
+        {QStringLiteral("answers"), {&answers, true, {}, {}}},
         {QStringLiteral("list"), {&listSubjects, true, {}, {QStringLiteral("--json")}}},
     };
     return table;

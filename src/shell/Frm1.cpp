@@ -2,13 +2,16 @@
 
 #include "AppVersion.h"
 #include "ClickableLabel.h"
+#include "Messages.h"
+#include "capture/AnswersRow.h"
+#include "capture/FrmTest.h"
 #include "Dialogs.h"
 #include "SingleInstanceGuard.h"
 #include "Twips.h"
 #include "WebAddresses.h"
 #include "settings/ClinicDetails.h"
 #include "settings/LogoPreview.h"
-#include "settings/SkinFiles.h"
+#include "settings/ApplySkin.h"
 #include "store/DataStore.h"
 #include "store/ProgramFolder.h"
 #include "store/RecordSet.h"
@@ -200,6 +203,8 @@ void Frm1::buildMenu()
     m_exitPromptFlag->hide();
 
     connect(m_register, &QPushButton::clicked, this, [this] { m_registrationPanel->open(); });
+    connect(m_menu->findChild<QPushButton *>(QStringLiteral("Command2")), &QPushButton::clicked, this,
+            &Frm1::runTest);
     connect(m_menu->findChild<QPushButton *>(QStringLiteral("Command9")), &QPushButton::clicked, this,
             &Frm1::openSettingsPanel);
     auto *exitButton = m_menu->findChild<QPushButton *>(QStringLiteral("Command6"));
@@ -315,8 +320,7 @@ bool Frm1::startUp()
 
 void Frm1::applySkin()
 {
-    const SkinFiles skins(m_ctx.programFolder);
-    setStyleSheet(skins.styleSheet(skins.currentNumber()));
+    applyCurrentSkin(*this, m_ctx.programFolder);
 }
 
 void Frm1::openRecordSets()
@@ -380,6 +384,37 @@ void Frm1::openSettingsPanel()
 {
     ClosePanels();
     m_settingsPanel->show();
+}
+
+void Frm1::runTest()
+{
+    m_adodc3->refresh();
+    if (m_adodc3->isEmpty())
+        return;
+    ClosePanels();
+    if (!m_test)
+        m_test = new FrmTest(m_ctx, this);
+    m_test->refreshRecordSets();
+    const QString code = m_ctx.dialogs.inputBox(this, QStringLiteral(" Plese Insert Code "), QStringLiteral("Enter Code "));
+    if (code.isEmpty()) {
+        m_ctx.dialogs.autoClosingMessage(this, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد"));
+        return;
+    }
+    // The code reaches the test screen only through its own two record sets.
+    m_test->subjectsSet().select(QStringLiteral("Code"), code);
+    if (m_test->subjectsSet().isEmpty()) {
+        m_ctx.dialogs.autoClosingMessage(this, Messages::noSuchSubject());
+        return;
+    }
+    m_test->prepareForSubject();
+    QString error;
+    if (!ensureAnswersRow(m_test->answersSet(), code, &error)) {
+        m_ctx.dialogs.message(this, QStringLiteral("رديف پاسخ هاي آزمودني ساخته نشد؛ آزمون اجرا نمي شود.\n%1").arg(error),
+                              QStringLiteral("خطا"), Dialogs::Icon::Critical);
+        return;
+    }
+    m_test->exec();
+    m_test->resetToOpeningView();
 }
 
 void Frm1::openExitPrompt()

@@ -17,6 +17,7 @@ class QTimer;
 
 namespace velmar {
 
+class FrmTest;
 class LogoPreview;
 class RegistrationPanel;
 class RecordSet;
@@ -71,6 +72,7 @@ private:
     void showHint(const QString &text);
     void clearHint();
     void openSettingsPanel();
+    void runTest();
     void openExitPrompt();
     void runUpdateCheck();
 
@@ -90,6 +92,7 @@ private:
     QFrame *m_clinicPanel = nullptr;       // Frame9
     QFrame *m_questionPanel = nullptr;     // Frame1
     LogoPreview *m_logoPreview = nullptr;  // Picture2
+    FrmTest *m_test = nullptr;             // loaded on first use, kept while the window lives
     QHash<QObject *, QString> m_hints;
 
     QImage m_logo; // Image1

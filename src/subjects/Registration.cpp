@@ -1,5 +1,6 @@
 #include "Registration.h"
 
+#include "shell/Messages.h"
 #include "store/DataStore.h"
 #include "store/DatabaseFile.h"
 #include "store/LeadingNumber.h"
@@ -29,11 +30,6 @@ QStringList groupTexts()
     return groups;
 }
 
-QString notANumberMessage()
-{
-    return QStringLiteral("شما بايد عدد وارد كنيد");
-}
-
 } // namespace Registration
 
 std::optional<RegistrationProblem> checkRegistration(const SubjectDetails &details, RecordSet &lookup)
@@ -51,7 +47,7 @@ std::optional<RegistrationProblem> checkRegistration(const SubjectDetails &detai
         return RegistrationProblem{F::Age, QStringLiteral("سن آزمودني را وارد کنيد")};
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     if (!digits.match(details.age).hasMatch())
-        return RegistrationProblem{F::Age, Registration::notANumberMessage()};
+        return RegistrationProblem{F::Age, Messages::notANumber()};
     if (details.age.size() > 2)
         return RegistrationProblem{F::Age, QStringLiteral("سن آزمودني حداکثر دو رقم است")};
     if (!Registration::maritalStatusTexts().contains(details.maritalStatus))

@@ -36,7 +36,6 @@ namespace Registration {
 QStringList sexTexts();           // "مرد", "زن": the norm columns rely on them
 QStringList maritalStatusTexts(); // "مجرد", "متأهل", "مطلقه", "بيوه"
 QStringList groupTexts();         // "A" … "G"
-QString notANumberMessage();      // the age box's key filter says it too
 } // namespace Registration
 
 // The checks of a registration in their order; the first failure wins. A text of blanks is not

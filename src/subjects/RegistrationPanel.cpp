@@ -4,14 +4,13 @@
 #include "PersianCalendar.h"
 #include "Registration.h"
 #include "shell/Dialogs.h"
+#include "shell/DigitKeyFilter.h"
 #include "shell/Frm1.h"
 #include "shell/Twips.h"
 #include "store/RecordSet.h"
 #include "subjects/Clock.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -102,7 +101,7 @@ RegistrationPanel::RegistrationPanel(AppContext &context, Frm1 &mainWindow)
     m_time->setReadOnly(true);
     m_age->setMaxLength(2);
     m_age->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), m_age));
-    m_age->installEventFilter(this);
+    (new DigitKeyFilter(m_ctx.dialogs, &m_main))->watch(m_age);
     for (QComboBox *list : {m_marital, m_sex, m_group})
         connect(list, &QComboBox::currentTextChanged, this, &RegistrationPanel::copyChoicesToBoundBoxes);
 
@@ -208,23 +207,6 @@ void RegistrationPanel::cancel()
     m_main.ClosePanels();
     m_main.registerButton()->setEnabled(true);
     m_main.lookupSet().refresh();
-}
-
-bool RegistrationPanel::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_age && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const QString text = key->text();
-        const bool accepted = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Return
-                              || key->key() == Qt::Key_Enter || text.isEmpty() || !text.at(0).isPrint()
-                              || (text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9');
-        if (!accepted) {
-            QApplication::beep();
-            m_ctx.dialogs.autoClosingMessage(&m_main, Registration::notANumberMessage());
-            return true;
-        }
-    }
-    return QFrame::eventFilter(watched, event);
 }
 
 } // namespace velmar

@@ -28,9 +28,6 @@ public:
 
     void ProposeNextCode();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     SubjectDetails details() const;
     void copyChoicesToBoundBoxes();

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void persianDate();
     void registerProposesAndRefusesATakenCode();
     void registerChecksAsThePanelDoes();
+    void answersStoredThroughTheKeyingTables();
 };
 
 void CliTest::listOnAnEmptyFolderCreatesTheFiles()
@@ -185,6 +186,49 @@ void CliTest::registerChecksAsThePanelDoes()
     // The first failing check wins, with the panel's own message.
     QCOMPARE(run.err.trimmed(), u"نام آزمودني را وارد کنيد"_s);
     QCOMPARE(run.out, QString());
+}
+
+void CliTest::answersStoredThroughTheKeyingTables()
+{
+    TestFolder folder;
+    const QStringList data{u"--data"_s, folder.path()};
+    QCOMPARE(cli(data + subject(u"علي"_s)).status, 0);
+    {
+        // An old row with a value the import could leave behind.
+        DataStore store(folder.path());
+        QVERIFY(store.open());
+        RecordSet answers(store, u"Answer"_s);
+        answers.select(u"Code"_s, u"1"_s);
+        answers.set(u"60"_s, u"9"_s);
+        QVERIFY(answers.commit());
+    }
+    QCOMPARE(cli(data + QStringList{u"answers"_s, u"1"_s}).out, QString(59, u'-') + u"?\n"_s);
+
+    const QString sheet = u"15-0"_s + QString(56, u'3');
+    QCOMPARE(cli(data + QStringList{u"answers"_s, u"1"_s, sheet}).status, 0);
+    {
+        DataStore store(folder.path());
+        QVERIFY(store.open());
+        RecordSet answers(store, u"Answer"_s);
+        answers.select(u"Code"_s, u"1"_s);
+        QCOMPARE(answers.count(), 1);
+        QCOMPARE(answers.get(u"1"_s), u"4"_s); // reverse keyed
+        QCOMPARE(answers.get(u"2"_s), u"4"_s); // forward keyed
+        QCOMPARE(answers.get(u"3"_s), QString());
+        QCOMPARE(answers.get(u"4"_s), QString()); // 0 on the sheet: no answer
+    }
+    QCOMPARE(cli(data + QStringList{u"answers"_s, u"1"_s}).out, u"15--"_s + QString(56, u'3') + u"\n"_s);
+
+    Run run = cli(data + QStringList{u"answers"_s, u"1"_s, QString(59, u'1') + u"6"_s});
+    QCOMPARE(run.status, 1);
+    QVERIFY(!run.err.isEmpty());
+    run = cli(data + QStringList{u"answers"_s, u"1"_s, QString(59, u'1')});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(cli(data + QStringList{u"answers"_s, u"1"_s}).out, u"15--"_s + QString(56, u'3') + u"\n"_s);
+
+    run = cli(data + QStringList{u"answers"_s, u"8"_s, QString(60, u'1')});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err.trimmed(), u"فردي با اين مشخصات وجود ندارد"_s);
 }
 
 QTEST_GUILESS_MAIN(CliTest)

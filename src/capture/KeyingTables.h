@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace velmar::Keying {
+
+// Items 1..60. A choice is an on-screen option or a sheet code: 1 strongly disagree …
+// 5 strongly agree. A keyed answer is 0..4 with reverse keying applied.
+inline constexpr int kItems = 60;
+
+const QList<int> &reverseKeyedItems(); // the 27 reverse-keyed items
+bool isReverseKeyed(int item);
+
+// Choice 1..5 → keyed answer 0..4 for the item's direction; nothing for any other choice.
+std::optional<int> keyedAnswer(int item, int choice);
+// Keyed answer 0..4 → choice 1..5; nothing for any other value.
+std::optional<int> choiceFor(int item, int keyedAnswer);
+// The stored text of an Answer item field ("0".."4"), or nothing when it holds no keyed answer.
+std::optional<int> storedKeyedAnswer(const QString &stored);
+
+} // namespace velmar::Keying
