@@ -37,6 +37,17 @@ const QString kInstructions = QStringLiteral(
     "موافقيد «کاملاً موافقم» را انتخاب کنيد. پاسخ درست يا غلط وجود ندارد؛ پس پاسخي را انتخاب کنيد "
     "که آنچه را واقعاً احساس مي کنيد نشان دهد.");
 
+// The whole option, caption included, takes the click (the styled right-to-left radio button
+// would otherwise answer on its circle only).
+class OptionButton : public QRadioButton
+{
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+};
+
 QPushButton *button(QWidget *parent, const char *name, const QString &caption, const QRect &at)
 {
     auto *b = new QPushButton(caption, parent);
@@ -90,7 +101,8 @@ void FrmTest::buildOpeningView()
     m_title->setFont(titleFont);
     m_title->setAlignment(Qt::AlignCenter);
     m_instructions = label(this, "SkinLabel4", kInstructions, Twips::rect(600, 2000, 9075, 4395));
-    m_instructions->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignTop);
+    m_instructions->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    m_instructions->setMargin(12); // room for the last glyph of a wrapped Persian line
     QFont instructionFont(QStringLiteral("B Nazanin"), 14);
     m_instructions->setFont(instructionFont);
     m_legend = label(this, "SkinLabel6",
@@ -127,7 +139,7 @@ void FrmTest::buildTestView()
     m_options->setGeometry(Twips::rect(3960, 4560, 2115, 2955));
     m_optionGroup = new QButtonGroup(this);
     for (int option = 1; option <= 5; ++option) {
-        auto *radio = new QRadioButton(optionCaption(option), m_options);
+        auto *radio = new OptionButton(optionCaption(option), m_options);
         radio->setObjectName(QStringLiteral("Option%1").arg(option));
         radio->setGeometry(Twips::rect(120, 300 + (option - 1) * 510, 1875, 450));
         m_optionGroup->addButton(radio, option);
