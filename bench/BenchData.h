@@ -12,7 +12,7 @@ namespace velmar::bench {
 
 inline constexpr int kSubjects = 100000;
 
-// One program folder holding kSubjects subjects (codes 1..kSubjects) with their answers rows,
+// One program folder holding kSubjects subjects (codes 1..kSubjects) with complete answers,
 // made once per benchmark run.
 inline const QString &populatedFolder()
 {
@@ -25,8 +25,12 @@ inline const QString &populatedFolder()
         Transaction transaction(db);
         QSqlQuery subject(db);
         subject.prepare(QStringLiteral("INSERT INTO IDE (Code, FName, LName, Jens, \"Group\") VALUES (?, ?, ?, ?, ?)"));
+        QStringList itemFields;
+        for (int item = 1; item <= 60; ++item)
+            itemFields << QStringLiteral("\"%1\"").arg(item);
         QSqlQuery answers(db);
-        answers.prepare(QStringLiteral("INSERT INTO Answer (Code) VALUES (?)"));
+        answers.prepare(QStringLiteral("INSERT INTO Answer (Code, %1) VALUES (?%2)")
+                            .arg(itemFields.join(u','), QStringLiteral(",?").repeated(60)));
         for (int i = 1; i <= kSubjects; ++i) {
             const QString code = QString::number(i);
             subject.addBindValue(code);
@@ -35,6 +39,8 @@ inline const QString &populatedFolder()
             subject.addBindValue(i % 2 ? QStringLiteral("مرد") : QStringLiteral("زن"));
             subject.addBindValue(QString(QChar(u'A' + i % 7)));
             answers.addBindValue(code);
+            for (int item = 1; item <= 60; ++item)
+                answers.addBindValue(QString::number((i + item) % 5));
             if (!subject.exec() || !answers.exec())
                 qFatal("cannot fill the benchmark database");
         }

@@ -13,7 +13,7 @@ packages=(
   # the program on a desktop, and end-to-end runs without one
   xvfb xauth
   # independent readers the tests check files with
-  sqlite3 poppler-utils
+  sqlite3 poppler-utils python3-openpyxl
 )
 
 missing=()

@@ -1,6 +1,11 @@
 #include "Cli.h"
 
 #include "capture/AnswersRow.h"
+#include "scoring/Factors.h"
+#include "scoring/NormTable.h"
+#include "scoring/RawScores.h"
+#include "scoring/ResultsExport.h"
+#include "scoring/SubjectScore.h"
 #include "shell/Messages.h"
 #include "store/DataStore.h"
 #include "store/ProgramFolder.h"
@@ -10,6 +15,7 @@
 #include "subjects/Registration.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,6 +36,9 @@ const char *const kUsage =
     "                   registers a subject (without --code, the next free code); prints the code\n"
     "  answers CODE [SHEET]\n"
     "                   stores 60 sheet codes (0-5, '-' for empty; 0 stores empty), or prints them\n"
+    "  score CODE [--json]\n"
+    "                   unanswered items, raw scores (stored), T scores and the description line\n"
+    "  export FILE      every subject's details, answers, raw and T scores (.csv or .xlsx)\n"
     "  list [--json]    the registered subjects in stored order (code, first and last name, group)\n";
 
 struct Call {
@@ -129,6 +138,83 @@ int answers(Call &call)
     return CliDone;
 }
 
+int score(Call &call)
+{
+    if (call.positional.size() != 1)
+        return usage(call.err, QStringLiteral("score: CODE [--json]"));
+    const QString code = call.positional.first();
+    if (code.isEmpty())
+        return refuse(call.err, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد"));
+    RecordSet answers(*call.store, QStringLiteral("Answer"));
+    answers.select(QStringLiteral("Code"), code);
+    if (answers.isEmpty())
+        return refuse(call.err, Messages::noSuchSubject());
+
+    const QStringList items = storedItemTexts(answers);
+    const QList<int> unanswered = unansweredItems(items);
+    const QStringList raw = rawScoreTexts(items);
+    RecordSet subject(*call.store, QStringLiteral("IDE"));
+    subject.select(QStringLiteral("Code"), code);
+    int status = CliDone;
+    QString error;
+    if (subject.atEnd()) {
+        call.err << QStringLiteral("امتيازهاي خام محاسبه شد اما ذخيره نشد: آزمودني با اين کد ثبت نشده است.") << '\n';
+        status = CliRefused;
+    } else if (!storeRawScores(subject, raw, &error)) {
+        call.err << QStringLiteral("امتيازهاي خام محاسبه شد اما در پايگاه داده ذخيره نشد.") << '\n' << error << '\n';
+        status = CliDataError;
+    }
+    const QStringList t = NormTable::load(*call.store).LookupTScores(raw, subject.get(QStringLiteral("Jens")));
+    const QString description = descriptionLine(
+        {subject.get(QStringLiteral("Code")), subject.get(QStringLiteral("FName")), subject.get(QStringLiteral("LName")),
+         subject.get(QStringLiteral("Sen")), subject.get(QStringLiteral("Jens")), subject.get(QStringLiteral("Taahol")),
+         subject.get(QStringLiteral("Tahsil"))});
+
+    if (call.flags.contains(QStringLiteral("--json"))) {
+        QJsonArray missing;
+        for (int item : unanswered)
+            missing.append(item);
+        QJsonObject rawObject, tObject;
+        for (Factor f : kFactors) {
+            rawObject.insert(factorLetter(f), raw.at(int(f)));
+            tObject.insert(factorLetter(f), t.at(int(f)));
+        }
+        const QJsonObject result{{QStringLiteral("code"), code},
+                                 {QStringLiteral("unanswered"), missing},
+                                 {QStringLiteral("raw"), rawObject},
+                                 {QStringLiteral("t"), tObject},
+                                 {QStringLiteral("description"), description}};
+        call.out << QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact)) << '\n';
+        return status;
+    }
+    if (!unanswered.isEmpty()) {
+        QStringList numbers;
+        for (int item : unanswered)
+            numbers << QString::number(item);
+        call.out << QStringLiteral("شما به سوالات زير پاسخ نداده ايد: ") << numbers.join(u' ') << '\n';
+    }
+    for (Factor f : kFactors)
+        call.out << factorLetter(f) << '\t' << raw.at(int(f)) << '\t' << t.at(int(f)) << '\n';
+    call.out << description << '\n';
+    return status;
+}
+
+int exportResults(Call &call)
+{
+    if (call.positional.size() != 1)
+        return usage(call.err, QStringLiteral("export: FILE (.csv or .xlsx)"));
+    const QString path = call.positional.first();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != u"csv" && suffix != u"xlsx")
+        return usage(call.err, QStringLiteral("export: the file must end in .csv or .xlsx"));
+    QString error;
+    if (!ResultsExport::write(*call.store, path, &error)) {
+        call.err << QStringLiteral("فايل «%1» نوشته نشد و هيچ فايلي ساخته نشد.").arg(path) << '\n' << error << '\n';
+        return CliDataError;
+    }
+    return CliDone;
+}
+
 int listSubjects(Call &call)
 {
     if (!call.positional.isEmpty())
@@ -172,6 +258,8 @@ const QHash<QString, Command> &commands()
            QStringLiteral("--group"), QStringLiteral("--date"), QStringLiteral("--time")},
           {}}},
         {QStringLiteral("answers"), {&answers, true, {}, {}}},
+        {QStringLiteral("score"), {&score, true, {}, {QStringLiteral("--json")}}},
+        {QStringLiteral("export"), {&exportResults, true, {}, {}}},
         {QStringLiteral("list"), {&listSubjects, true, {}, {QStringLiteral("--json")}}},
     };
     return table;

@@ -5,6 +5,7 @@
 #include "Messages.h"
 #include "capture/AnswersRow.h"
 #include "capture/FrmTest.h"
+#include "scoring/FrmkLID.h"
 #include "Dialogs.h"
 #include "SingleInstanceGuard.h"
 #include "Twips.h"
@@ -205,6 +206,8 @@ void Frm1::buildMenu()
     connect(m_register, &QPushButton::clicked, this, [this] { m_registrationPanel->open(); });
     connect(m_menu->findChild<QPushButton *>(QStringLiteral("Command2")), &QPushButton::clicked, this,
             &Frm1::runTest);
+    connect(m_menu->findChild<QPushButton *>(QStringLiteral("Command3")), &QPushButton::clicked, this,
+            &Frm1::openKeyingScreen);
     connect(m_menu->findChild<QPushButton *>(QStringLiteral("Command9")), &QPushButton::clicked, this,
             &Frm1::openSettingsPanel);
     auto *exitButton = m_menu->findChild<QPushButton *>(QStringLiteral("Command6"));
@@ -415,6 +418,20 @@ void Frm1::runTest()
     }
     m_test->exec();
     m_test->resetToOpeningView();
+}
+
+void Frm1::openKeyingScreen()
+{
+    m_adodc5->refresh();
+    ClosePanels();
+    if (m_adodc5->isEmpty())
+        return;
+    setExitPromptFlag(QStringLiteral("1"));
+    auto *keying = new FrmkLID(m_ctx);
+    keying->setAttribute(Qt::WA_DeleteOnClose);
+    connect(keying, &FrmkLID::closed, this, &QWidget::show);
+    keying->show();
+    hide();
 }
 
 void Frm1::openExitPrompt()

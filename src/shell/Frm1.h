@@ -73,6 +73,7 @@ private:
     void clearHint();
     void openSettingsPanel();
     void runTest();
+    void openKeyingScreen();
     void openExitPrompt();
     void runUpdateCheck();
 

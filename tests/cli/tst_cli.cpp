@@ -1,5 +1,6 @@
 #include "TestFolder.h"
 #include "store/DataStore.h"
+#include "capture/KeyingTables.h"
 #include "store/RecordSet.h"
 
 #include <QJsonArray>
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void registerProposesAndRefusesATakenCode();
     void registerChecksAsThePanelDoes();
     void answersStoredThroughTheKeyingTables();
+    void scoreAsTheKeyingScreenDoes();
 };
 
 void CliTest::listOnAnEmptyFolderCreatesTheFiles()
@@ -229,6 +231,47 @@ void CliTest::answersStoredThroughTheKeyingTables()
     run = cli(data + QStringList{u"answers"_s, u"8"_s, QString(60, u'1')});
     QCOMPARE(run.status, 1);
     QCOMPARE(run.err.trimmed(), u"فردي با اين مشخصات وجود ندارد"_s);
+}
+
+void CliTest::scoreAsTheKeyingScreenDoes()
+{
+    TestFolder folder;
+    const QStringList data{u"--data"_s, folder.path()};
+    QCOMPARE(cli(data + subject(u"علي"_s)).status, 0);
+    QString sheet = QString(60, u'5');
+    sheet[2] = u'-';
+    sheet[16] = u'0';
+    QCOMPARE(cli(data + QStringList{u"answers"_s, u"1"_s, sheet}).status, 0);
+
+    const Run run = cli(data + QStringList{u"score"_s, u"1"_s, u"--json"_s});
+    QCOMPARE(run.status, 0);
+    const QJsonObject result = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    QCOMPARE(result.value(u"code"_s).toString(), u"1"_s);
+    QCOMPARE(result.value(u"unanswered"_s).toArray(), (QJsonArray{3, 17}));
+    // Item 17 (E) and 3 (O) are empty; forward items count 4, reverse items 0.
+    const QJsonObject raw = result.value(u"raw"_s).toObject();
+    int expected[5] = {};
+    for (int item = 1; item <= 60; ++item)
+        if (item != 3 && item != 17)
+            expected[(item - 1) % 5] += velmar::Keying::isReverseKeyed(item) ? 0 : 4;
+    const char *letters[] = {"N", "E", "O", "A", "C"};
+    for (int f = 0; f < 5; ++f)
+        QCOMPARE(raw.value(QString::fromLatin1(letters[f])).toString(), QString::number(expected[f]));
+
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    RecordSet stored(store, u"IDE"_s);
+    QCOMPARE(stored.get(u"N"_s), QString::number(expected[0])); // written as the screen writes it
+    RecordSet norms(store, u"PPP"_s);
+    norms.select(u"Code"_s, QString::number(expected[0]));
+    QCOMPARE(result.value(u"t"_s).toObject().value(u"N"_s).toString(), norms.get(u"NM"_s));
+    QVERIFY(result.value(u"description"_s).toString().startsWith(u"كد آزمودني: 1  -  نام و نام خانوادگي: علي کريمي"_s));
+
+    for (const QString &code : {QString(), u"9"_s}) {
+        const Run refused = cli(data + QStringList{u"score"_s, code});
+        QCOMPARE(refused.status, 1);
+        QVERIFY(!refused.err.isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(CliTest)

@@ -1,0 +1,80 @@
+// Choosing a subject (raw scores stored, T scores looked up) and exporting every subject, with
+// 100,000 subjects on file; the export beside sqlite3 -csv dumping the same rows.
+#include "BenchData.h"
+#include "scoring/NormTable.h"
+#include "scoring/RawScores.h"
+#include "scoring/ResultsExport.h"
+#include "scoring/SubjectScore.h"
+#include "store/RecordSet.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace velmar;
+using velmar::bench::kSubjects;
+using velmar::bench::populatedFolder;
+
+namespace {
+
+void BM_ChooseSubject(benchmark::State &state)
+{
+    DataStore store(populatedFolder());
+    store.open();
+    const NormTable norms = NormTable::load(store);
+    RecordSet answers(store, QStringLiteral("Answer"));
+    RecordSet subject(store, QStringLiteral("IDE"));
+    int i = 0;
+    for (auto _ : state) {
+        const QString code = QString::number(1 + (i++ * 7919) % kSubjects);
+        answers.refresh();
+        answers.select(QStringLiteral("Code"), code);
+        const QStringList items = storedItemTexts(answers);
+        benchmark::DoNotOptimize(unansweredItems(items));
+        const QStringList raw = rawScoreTexts(items);
+        subject.select(QStringLiteral("Code"), code);
+        QString error;
+        storeRawScores(subject, raw, &error);
+        benchmark::DoNotOptimize(norms.LookupTScores(raw, subject.get(QStringLiteral("Jens"))));
+    }
+}
+BENCHMARK(BM_ChooseSubject)->Unit(benchmark::kMillisecond);
+
+void BM_ExportCsv(benchmark::State &state)
+{
+    DataStore store(populatedFolder());
+    store.open();
+    QTemporaryDir out;
+    for (auto _ : state) {
+        QString error;
+        if (!ResultsExport::write(store, out.filePath(QStringLiteral("x.csv")), &error))
+            state.SkipWithError("export failed");
+    }
+}
+BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor: the sqlite3 shell dumping the same joined rows as CSV (no T look-up).
+void BM_Sqlite3CsvDump(benchmark::State &state)
+{
+    const QString database = QDir(populatedFolder()).filePath(QStringLiteral("DBTARVO.mdb"));
+    QStringList items;
+    for (int item = 1; item <= 60; ++item)
+        items << QStringLiteral("a.\"%1\"").arg(item);
+    const QString sql = QStringLiteral(
+        "SELECT i.Code, i.FName, i.LName, i.Sen, i.Jens, i.Taahol, i.Tahsil, i.\"Group\", i.Date, i.Time, %1, "
+        "i.N, i.E, i.O, i.A, i.C FROM IDE i LEFT JOIN Answer a ON a.rowid = "
+        "(SELECT MIN(b.rowid) FROM Answer b WHERE b.Code = i.Code COLLATE NOCASE) ORDER BY i.rowid")
+                            .arg(items.join(u','));
+    QTemporaryDir out;
+    for (auto _ : state) {
+        QProcess sqlite;
+        sqlite.setStandardOutputFile(out.filePath(QStringLiteral("dump.csv")));
+        sqlite.start(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), QStringLiteral("-header"), database, sql});
+        if (!sqlite.waitForFinished(600000) || sqlite.exitCode() != 0)
+            state.SkipWithError("sqlite3 failed");
+    }
+}
+BENCHMARK(BM_Sqlite3CsvDump)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+VELMAR_BENCHMARK_MAIN()

@@ -1,0 +1,362 @@
+#include "FrmkLID.h"
+
+#include "Factors.h"
+#include "RawScores.h"
+#include "SubjectScore.h"
+#include "settings/ApplySkin.h"
+#include "shell/DigitKeyFilter.h"
+#include "shell/Dialogs.h"
+#include "shell/Messages.h"
+#include "shell/Twips.h"
+#include "store/RecordSet.h"
+#include "subjects/Registration.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace velmar {
+
+namespace {
+
+constexpr int kRowHeight = 405;
+
+QFont captionFont()
+{
+    QFont font(QStringLiteral("B Nazanin"), 12);
+    font.setBold(true);
+    return font;
+}
+
+QFrame *panel(QWidget *parent, const char *name, const QRect &at)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setGeometry(at);
+    frame->setFont(captionFont());
+    return frame;
+}
+
+} // namespace
+
+FrmkLID::FrmkLID(AppContext &context, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_ctx(context)
+    , m_tScores(kFactorCount, QString())
+{
+    setObjectName(QStringLiteral("FrmkLID"));
+    setWindowTitle(caption());
+    setFixedSize(Twips::size(10140, 5340));
+
+    buildSubjectPanel();
+    buildButtons();
+    buildResultsPanel();
+    buildHelpPanel();
+
+    move(Twips::point(2340, 765));
+    applyCurrentSkin(*this, m_ctx.programFolder);
+    m_answers = std::make_unique<RecordSet>(m_ctx.store, QStringLiteral("Answer"));
+    m_details = std::make_unique<RecordSet>(m_ctx.store, QStringLiteral("IDE"));
+    m_rawRow = std::make_unique<RecordSet>(m_ctx.store, QStringLiteral("IDE"));
+    m_norms = NormTable::load(m_ctx.store);
+    m_clinicName = RecordSet(m_ctx.store, QStringLiteral("Theme")).get(QStringLiteral("Name"));
+}
+
+FrmkLID::~FrmkLID() = default;
+
+void FrmkLID::buildSubjectPanel()
+{
+    m_subjectPanel = panel(this, "Frame5", Twips::rect(300, 120, 9495, 2115));
+    m_subjectPanel->hide();
+
+    auto *ageKeys = new DigitKeyFilter(m_ctx.dialogs, this);
+    const auto box = [this, ageKeys](const char *name, const char *fieldName) {
+        auto *edit = new QLineEdit(m_subjectPanel);
+        edit->setObjectName(QString::fromLatin1(name));
+        const QString field = QString::fromLatin1(fieldName);
+        if (field == u"Code" || field == u"Sen" || field == u"Date" || field == u"Time")
+            edit->setAlignment(Qt::AlignCenter);
+        if (field == u"Code")
+            edit->setReadOnly(true); // the code links the subject to its answers row
+        if (field == u"Sen") {
+            edit->setMaxLength(3);
+            ageKeys->watch(edit);
+        }
+        connect(edit, &QLineEdit::textEdited, this, [this, field](const QString &text) { m_details->set(field, text); });
+        m_boundBoxes.append({edit, field});
+        return edit;
+    };
+    const auto list = [this](const char *name, const QStringList &entries) {
+        auto *combo = new QComboBox(m_subjectPanel);
+        combo->setObjectName(QString::fromLatin1(name));
+        combo->addItems(entries);
+        combo->setCurrentIndex(-1);
+        return combo;
+    };
+
+    m_sexBox = new QLineEdit(m_subjectPanel);
+    m_sexBox->setObjectName(QStringLiteral("Text10"));
+    m_sexBox->setReadOnly(true);
+    QFont arial(QStringLiteral("Arial"), 12);
+    arial.setBold(true);
+    m_sexBox->setFont(arial);
+    m_sexList = list("Combo2", Registration::sexTexts());
+    connect(m_sexList, &QComboBox::activated, this, [this] {
+        m_sexBox->setText(m_sexList->currentText());
+        m_details->set(QStringLiteral("Jens"), m_sexBox->text());
+    });
+    m_maritalList = list("Combo1", Registration::maritalStatusTexts());
+    m_maritalBox = new QLineEdit(m_subjectPanel);
+    m_maritalBox->setObjectName(QStringLiteral("Text11"));
+    m_maritalBox->hide();
+    connect(m_maritalList, &QComboBox::activated, this, [this] {
+        m_maritalBox->setText(m_maritalList->currentText());
+        m_details->set(QStringLiteral("Taahol"), m_maritalList->currentText());
+    });
+
+    // Two rows, right to left, each field after its caption; widths in twips.
+    struct Field {
+        QString caption;
+        QList<QPair<QWidget *, int>> widgets;
+    };
+    const QList<QPair<int, QList<Field>>> rows = {
+        {240,
+         {{QStringLiteral("کدآزمودني:"), {{box("Text15", "Code"), 750}}},
+          {QStringLiteral("نام:"), {{box("Text3_3", "FName"), 1050}}},
+          {QStringLiteral("نام خانوادگي:"), {{box("Text12", "LName"), 1140}}},
+          {QStringLiteral("جنس:"), {{m_sexBox, 540}, {m_sexList, 720}}},
+          {QStringLiteral("سن:"), {{box("Text6", "Sen"), 480}}}}},
+        {840,
+         {{QStringLiteral("وضعيت تاهل:"), {{m_maritalList, 1230}}},
+          {QStringLiteral("ميزان تحصيلات:"), {{box("Text7", "Tahsil"), 1500}}},
+          {QStringLiteral("تاريخ:"), {{box("Text8", "Date"), 1050}}},
+          {QStringLiteral("ساعت:"), {{box("Text9", "Time"), 1050}}}}},
+    };
+    const QFontMetrics metrics(m_subjectPanel->font());
+    for (const auto &[top, fields] : rows) {
+        int right = Twips::toPixels(9495 - 90);
+        for (const Field &f : fields) {
+            const int width = metrics.horizontalAdvance(f.caption) + 6;
+            auto *label = new QLabel(f.caption, m_subjectPanel);
+            label->setGeometry(right - width, Twips::toPixels(top), width, Twips::toPixels(kRowHeight));
+            right -= width + 2;
+            for (const auto &[widget, twips] : f.widgets) {
+                const QRect at = Twips::rect(0, top, twips, kRowHeight);
+                widget->setGeometry(right - at.width(), at.y(), at.width(), at.height());
+                right -= at.width() + 3;
+            }
+            right -= 10;
+        }
+    }
+
+    auto *save = new QPushButton(QStringLiteral("ذخيره تغييرات"), m_subjectPanel);
+    save->setObjectName(QStringLiteral("Command8"));
+    save->setGeometry(Twips::rect(120, 1470, 1800, 495));
+    connect(save, &QPushButton::clicked, this, &FrmkLID::saveChanges);
+}
+
+void FrmkLID::buildButtons()
+{
+    QFrame *row = panel(this, "Frame1", Twips::rect(315, 2235, 9495, 1155));
+    // Right to left.
+    const struct {
+        const char *name;
+        QString caption;
+        int width; // twips; the print caption is the longest
+    } buttons[] = {
+        {"Command1", QStringLiteral("انتخاب آزمودني"), 1500},
+        {"Command5", QStringLiteral("مشاهده نمودار"), 1500},
+        {"Cmdzooji", QStringLiteral("نمودار زوجي"), 1500},
+        {"Command3", QStringLiteral("پرينت کل  آزمودني ها "), 2100},
+        {"Command2", QStringLiteral("راهنما"), 1170},
+        {"Command4", QStringLiteral(" خروج"), 1170},
+    };
+    int right = 9495 - 105;
+    for (const auto &b : buttons) {
+        auto *button = new QPushButton(b.caption, row);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setGeometry(Twips::rect(right - b.width, 300, b.width, 555));
+        right -= b.width + 90;
+    }
+    connect(row->findChild<QPushButton *>(QStringLiteral("Command1")), &QPushButton::clicked, this, &FrmkLID::chooseSubject);
+    connect(row->findChild<QPushButton *>(QStringLiteral("Command2")), &QPushButton::clicked, this, [this] {
+        m_helpPanel->show();
+        m_helpPanel->raise();
+    });
+    auto *exit = row->findChild<QPushButton *>(QStringLiteral("Command4"));
+    connect(exit, &QPushButton::clicked, this, &QWidget::close);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, exit, &QPushButton::click);
+}
+
+void FrmkLID::buildResultsPanel()
+{
+    m_resultsPanel = panel(this, "Frame3", Twips::rect(315, 3420, 9495, 1590));
+    m_resultsPanel->hide();
+    QFont scoreFont(QStringLiteral("Arial"));
+    scoreFont.setPointSizeF(21.75);
+    scoreFont.setBold(true);
+    const int lefts[] = {720, 2475, 4275, 6120, 8055};
+    for (Factor f : kFactors) {
+        const int left = lefts[int(f)];
+        auto *letter = new QLabel(factorLetter(f), m_resultsPanel);
+        letter->setGeometry(Twips::rect(left, 90, 690, 390));
+        letter->setAlignment(Qt::AlignCenter);
+        auto *box = new QLineEdit(m_resultsPanel);
+        box->setObjectName(QStringLiteral("Text") + factorLetter(f));
+        box->setGeometry(Twips::rect(left, 540, 690, 630));
+        box->setReadOnly(true);
+        box->setAlignment(Qt::AlignCenter);
+        box->setFont(scoreFont);
+        m_rawBoxes << box;
+    }
+}
+
+QStringList FrmkLID::helpLines()
+{
+    return {QStringLiteral("در اين قسمت از نرم افزار ابتدا روي انتخاب آزمودني "),
+            QStringLiteral("کليک کرده سپس کد آزمودني را وارد کنيد و دکمه "),
+            QStringLiteral("اينتر را فشار دهيد نتيجه آزمون نمايش داده و ذخيره "),
+            QStringLiteral("خواهد شد در صورتيکه تمايل داريد پروفايل را "),
+            QStringLiteral("مشاهده نمائيد روي دکمه مشاهده نمودار کليک کنيد و "),
+            QStringLiteral("در صورتيکه تمايل به پرينت نتيجه آزمون کل آزمودنيها "),
+            QStringLiteral("را داريد روي دکمه پرينت کل آزمودنيها کليک کنيد"),
+            QStringLiteral("از نمودار زوجي هم ميتوانيد براي مشاهده پروفايل "),
+            QStringLiteral("زوجين استفاده نمائيد.")};
+}
+
+void FrmkLID::buildHelpPanel()
+{
+    m_helpPanel = new QFrame(this);
+    m_helpPanel->setObjectName(QStringLiteral("Frame2"));
+    m_helpPanel->setFrameShape(QFrame::NoFrame);
+    m_helpPanel->setGeometry(Twips::rect(1380, 225, 7635, 4485));
+    m_helpPanel->setAutoFillBackground(true);
+    m_helpPanel->hide();
+    auto *text = new QPlainTextEdit(m_helpPanel);
+    text->setObjectName(QStringLiteral("Text4"));
+    text->setGeometry(Twips::rect(0, 0, 7635, 3840));
+    text->setReadOnly(true);
+    text->setLayoutDirection(Qt::RightToLeft);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont font(QStringLiteral("B Nazanin"), 18);
+    font.setBold(true);
+    text->setFont(font);
+    QPalette green = text->palette();
+    green.setColor(QPalette::Text, QColor(0, 192, 0));
+    text->setPalette(green);
+    text->setPlainText(helpLines().join(u'\n') + u'\n');
+    auto *close = new QPushButton(QStringLiteral("خروج"), m_helpPanel);
+    close->setObjectName(QStringLiteral("Command7"));
+    close->setGeometry(Twips::rect(3090, 3930, 1440, 495));
+    close->setFont(captionFont());
+    connect(close, &QPushButton::clicked, m_helpPanel, &QWidget::hide);
+}
+
+QStringList FrmkLID::rawScores() const
+{
+    QStringList scores;
+    for (const QLineEdit *box : m_rawBoxes)
+        scores << box->text();
+    return scores;
+}
+
+QString FrmkLID::subjectField(const QString &field) const
+{
+    for (const auto &[box, name] : m_boundBoxes)
+        if (name == field)
+            return box->text();
+    return {};
+}
+
+void FrmkLID::showSubjectRecord()
+{
+    for (const auto &[box, field] : m_boundBoxes)
+        box->setText(m_details->get(field));
+    m_sexBox->setText(m_details->get(QStringLiteral("Jens")));
+    if (const int i = m_sexList->findText(m_sexBox->text()); i >= 0)
+        m_sexList->setCurrentIndex(i);
+    m_maritalBox->setText(m_details->get(QStringLiteral("Taahol")));
+    // The list keeps its previous choice when the stored text is none of its entries.
+    if (const int i = m_maritalList->findText(m_maritalBox->text()); i >= 0)
+        m_maritalList->setCurrentIndex(i);
+}
+
+void FrmkLID::chooseSubject()
+{
+    const QString code = m_ctx.dialogs.inputBox(this, QStringLiteral(" Enter Number "),
+                                                QStringLiteral(" کد آزمودني ") + QStringLiteral("را وارد کنيد"));
+    if (code.isEmpty()) {
+        m_ctx.dialogs.autoClosingMessage(this, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد"));
+        return;
+    }
+    m_answers->refresh();
+    m_answers->select(QStringLiteral("Code"), code);
+    m_details->select(QStringLiteral("Code"), code);
+    showSubjectRecord();
+    if (m_answers->isEmpty()) {
+        m_ctx.dialogs.autoClosingMessage(this, Messages::noSuchSubject());
+        m_resultsPanel->hide();
+        m_subjectPanel->hide();
+        return;
+    }
+    const QStringList items = storedItemTexts(*m_answers);
+    if (const QList<int> unanswered = unansweredItems(items); !unanswered.isEmpty())
+        m_ctx.dialogs.message(this, unansweredWarning(unanswered), QStringLiteral("خطا"), Dialogs::Icon::Warning);
+    m_resultsPanel->show();
+    m_subjectPanel->show();
+
+    m_rawRow->select(QStringLiteral("Code"), code);
+    m_chosenCode = code;
+    const QStringList raw = rawScoreTexts(items);
+    for (int f = 0; f < kFactorCount; ++f)
+        m_rawBoxes[f]->setText(raw.at(f));
+
+    QString error;
+    if (m_rawRow->atEnd()) {
+        m_ctx.dialogs.message(this,
+                              QStringLiteral("امتيازهاي خام محاسبه شد اما ذخيره نشد: آزمودني با اين کد ثبت نشده است."),
+                              QStringLiteral("خطا"), Dialogs::Icon::Warning);
+    } else if (!storeRawScores(*m_rawRow, raw, &error)) {
+        m_ctx.dialogs.message(this,
+                              QStringLiteral("امتيازهاي خام محاسبه شد اما در پايگاه داده ذخيره نشد.\n%1").arg(error),
+                              QStringLiteral("خطا"), Dialogs::Icon::Critical);
+    } else {
+        m_ctx.dialogs.autoClosingMessage(this, QStringLiteral("اطلاعات با موفقيت محاسبه و ذخيره شد"));
+    }
+
+    m_tScores = m_norms.LookupTScores(raw, m_sexBox->text());
+    m_description = descriptionLine({subjectField(QStringLiteral("Code")), subjectField(QStringLiteral("FName")),
+                                     subjectField(QStringLiteral("LName")), subjectField(QStringLiteral("Sen")),
+                                     m_sexBox->text(), m_maritalBox->text(), subjectField(QStringLiteral("Tahsil"))});
+}
+
+void FrmkLID::saveChanges()
+{
+    if (m_details->atEnd()) {
+        m_ctx.dialogs.message(this, QStringLiteral("آزمودني با اين کد ثبت نشده است؛ تغييرات ذخيره نشد."),
+                              QStringLiteral("خطا"), Dialogs::Icon::Warning);
+        return;
+    }
+    if (!m_details->commit()) {
+        m_ctx.dialogs.message(this, QStringLiteral("تغييرات ذخيره نشد.\n%1").arg(m_details->lastError()),
+                              QStringLiteral("خطا"), Dialogs::Icon::Critical);
+        return;
+    }
+    m_ctx.dialogs.autoClosingMessage(this, QStringLiteral("ذخيره شد"));
+}
+
+void FrmkLID::closeEvent(QCloseEvent *event)
+{
+    Q_EMIT closed(); // the main window comes back before this one goes
+    QWidget::closeEvent(event);
+}
+
+} // namespace velmar

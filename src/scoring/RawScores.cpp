@@ -1,0 +1,48 @@
+#include "RawScores.h"
+
+#include "Factors.h"
+#include "capture/KeyingTables.h"
+#include "store/LeadingNumber.h"
+#include "store/RecordSet.h"
+
+#include <array>
+
+namespace velmar {
+
+QStringList storedItemTexts(const RecordSet &answers)
+{
+    QStringList texts;
+    for (int item = 1; item <= Keying::kItems; ++item)
+        texts << answers.get(QString::number(item));
+    return texts;
+}
+
+QList<int> unansweredItems(const QStringList &itemTexts)
+{
+    QList<int> items;
+    for (qsizetype i = 0; i < itemTexts.size(); ++i)
+        if (itemTexts.at(i).isEmpty())
+            items << int(i) + 1;
+    return items;
+}
+
+QString unansweredWarning(const QList<int> &items)
+{
+    QString text = QStringLiteral("شما به سوالات زير پاسخ نداده ايد ") + QStringLiteral("\r\n\r\n");
+    for (int item : items)
+        text += u' ' + QString::number(item) + QStringLiteral("  ");
+    return text;
+}
+
+QStringList rawScoreTexts(const QStringList &itemTexts)
+{
+    std::array<double, kFactorCount> sums{};
+    for (qsizetype i = 0; i < itemTexts.size() && i < Keying::kItems; ++i)
+        sums[int(factorOfItem(int(i) + 1))] += leadingNumber(itemTexts.at(i));
+    QStringList texts;
+    for (double sum : sums)
+        texts << numberText(sum);
+    return texts;
+}
+
+} // namespace velmar

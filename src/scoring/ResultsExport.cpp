@@ -1,0 +1,171 @@
+#include "ResultsExport.h"
+
+#include "Factors.h"
+#include "NormTable.h"
+#include "capture/KeyingTables.h"
+#include "store/DataStore.h"
+#include "store/DatabaseFile.h"
+#include "store/FirstRunData.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <xlsxwriter.h>
+
+#include <cstdio>
+
+namespace velmar::ResultsExport {
+
+namespace {
+
+const QStringList &detailFields()
+{
+    static const QStringList fields = {QStringLiteral("Code"), QStringLiteral("FName"), QStringLiteral("LName"),
+                                       QStringLiteral("Sen"),  QStringLiteral("Jens"),  QStringLiteral("Taahol"),
+                                       QStringLiteral("Tahsil"), QStringLiteral("Group"), QStringLiteral("Date"),
+                                       QStringLiteral("Time")};
+    return fields;
+}
+
+QString csvField(const QString &value)
+{
+    if (!value.contains(u',') && !value.contains(u'"') && !value.contains(u'\n') && !value.contains(u'\r'))
+        return value;
+    QString quoted = value;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+bool writeCsv(const DataStore &store, const QString &path, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    const auto line = [&file](const QStringList &fields) {
+        QStringList escaped;
+        escaped.reserve(fields.size());
+        for (const QString &f : fields)
+            escaped << csvField(f);
+        file.write((escaped.join(u',') + QStringLiteral("\r\n")).toUtf8());
+    };
+    file.write("\xEF\xBB\xBF");
+    line(header());
+    if (!forEachRow(store, line, error))
+        return false; // the QSaveFile is discarded
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    restrictToOwner(path);
+    return true;
+}
+
+bool writeXlsx(const DataStore &store, const QString &path, QString *error)
+{
+    const QString partial = path + QStringLiteral(".partial");
+    QFile::remove(partial);
+    const QByteArray partialName = QFile::encodeName(partial);
+    lxw_workbook *workbook = workbook_new(partialName.constData());
+    if (!workbook) {
+        *error = QStringLiteral("cannot create %1").arg(partial);
+        return false;
+    }
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
+    lxw_row_t row = 0;
+    lxw_error failed = LXW_NO_ERROR;
+    const auto line = [&](const QStringList &fields) {
+        for (qsizetype c = 0; c < fields.size(); ++c) {
+            if (fields.at(c).isEmpty())
+                continue;
+            const lxw_error e = worksheet_write_string(sheet, row, lxw_col_t(c), fields.at(c).toUtf8().constData(), nullptr);
+            if (e != LXW_NO_ERROR && failed == LXW_NO_ERROR)
+                failed = e;
+        }
+        ++row;
+    };
+    line(header());
+    const bool read = forEachRow(store, line, error);
+    const lxw_error closed = workbook_close(workbook);
+    if (!read || failed != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
+        if (read)
+            *error = QString::fromUtf8(lxw_strerror(failed != LXW_NO_ERROR ? failed : closed));
+        QFile::remove(partial);
+        return false;
+    }
+    restrictToOwner(partial);
+    if (std::rename(partialName.constData(), QFile::encodeName(path).constData()) != 0) {
+        *error = QStringLiteral("cannot rename %1").arg(partial);
+        QFile::remove(partial);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QStringList header()
+{
+    QStringList columns = detailFields();
+    for (int item = 1; item <= Keying::kItems; ++item)
+        columns << QString::number(item);
+    for (Factor f : kFactors)
+        columns << factorLetter(f);
+    for (Factor f : kFactors)
+        columns << u'T' + factorLetter(f);
+    return columns;
+}
+
+bool forEachRow(const DataStore &store, const std::function<void(const QStringList &)> &row, QString *error)
+{
+    const NormTable norms = NormTable::load(store);
+    QStringList fields;
+    for (const QString &f : detailFields())
+        fields << QStringLiteral("i.") + quotedIdentifier(f);
+    for (int item = 1; item <= Keying::kItems; ++item)
+        fields << QStringLiteral("a.") + quotedIdentifier(QString::number(item));
+    for (Factor f : kFactors)
+        fields << QStringLiteral("i.") + quotedIdentifier(factorLetter(f));
+    QSqlQuery q(store.connection(StoreFile::Subjects));
+    q.setForwardOnly(true);
+    // The first answers row with the subject's code, as every screen takes it.
+    if (!q.exec(QStringLiteral("SELECT %1 FROM IDE i LEFT JOIN Answer a ON a.rowid = "
+                               "(SELECT MIN(b.rowid) FROM Answer b WHERE b.Code = i.Code COLLATE NOCASE) "
+                               "ORDER BY i.rowid")
+                    .arg(fields.join(u',')))) {
+        *error = q.lastError().text();
+        return false;
+    }
+    const int sexColumn = int(detailFields().indexOf(QStringLiteral("Jens")));
+    const int rawColumn = int(detailFields().size()) + Keying::kItems;
+    QStringList values;
+    while (q.next()) {
+        values.clear();
+        for (int c = 0; c < fields.size(); ++c)
+            values << q.value(c).toString();
+        values << norms.LookupTScores(values.mid(rawColumn, kFactorCount), values.at(sexColumn));
+        row(values);
+    }
+    if (q.lastError().isValid()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool write(const DataStore &store, const QString &path, QString *error)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"csv")
+        return writeCsv(store, path, error);
+    if (suffix == u"xlsx")
+        return writeXlsx(store, path, error);
+    *error = QStringLiteral("unsupported file type .%1 (use .csv or .xlsx)").arg(suffix);
+    return false;
+}
+
+} // namespace velmar::ResultsExport

@@ -1,0 +1,434 @@
+#include "GuiTestMain.h"
+#include "MainWindowFixture.h"
+#include "capture/AnswersRow.h"
+#include "scoring/FrmkLID.h"
+#include "scoring/NormTable.h"
+#include "scoring/RawScores.h"
+#include "scoring/ResultsExport.h"
+#include "scoring/SubjectScore.h"
+#include "store/RecordSet.h"
+#include "subjects/Registration.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQuery>
+
+using namespace velmar;
+using namespace Qt::StringLiterals;
+using velmar::test::MainWindowFixture;
+using velmar::test::ScriptedDialogs;
+using velmar::test::TestFolder;
+
+namespace {
+
+QStringList items(const QString &fill)
+{
+    return QStringList(60, fill);
+}
+
+void registerSubject(DataStore &store, const QString &code, const QString &sex = u"زن"_s)
+{
+    QString error;
+    QVERIFY2(velmar::registerSubject(store,
+                                     {code, u"مريم"_s, u"احمدي"_s, sex, u"34"_s, u"متأهل"_s, u"کارشناسي"_s, u"B"_s,
+                                      u"1403/01/06"_s, u"09:05:07"_s},
+                                     &error),
+             qPrintable(error));
+}
+
+void storeAnswers(DataStore &store, const QString &code, const QStringList &texts)
+{
+    RecordSet answers(store, u"Answer"_s);
+    QString error;
+    QVERIFY(ensureAnswersRow(answers, code, &error));
+    for (int item = 1; item <= 60; ++item)
+        answers.set(QString::number(item), texts.at(item - 1));
+    QVERIFY(answers.commit());
+}
+
+// A norm table of the test's own whose men's and women's columns differ: men = raw + 100,
+// women = raw + 200, for raw scores 0..47 (no row for 48).
+void useTestNorms(DataStore &store)
+{
+    QSqlQuery q(store.connection(StoreFile::Norms));
+    QVERIFY(q.exec(u"DELETE FROM PPP"_s));
+    RecordSet norms(store, u"PPP"_s);
+    for (int raw = 0; raw < 48; ++raw) {
+        norms.add();
+        norms.set(u"Code"_s, QString::number(raw));
+        for (const char *f : {"N", "E", "O", "A", "C"}) {
+            norms.set(QString::fromLatin1(f) + u'M', QString::number(raw + 100));
+            norms.set(QString::fromLatin1(f) + u'F', QString::number(raw + 200));
+        }
+        QVERIFY(norms.commit());
+    }
+}
+
+QStringList rawStored(DataStore &store, const QString &code)
+{
+    RecordSet subject(store, u"IDE"_s);
+    subject.select(u"Code"_s, code);
+    QStringList raw;
+    for (const char *f : {"N", "E", "O", "A", "C"})
+        raw << subject.get(QString::fromLatin1(f));
+    return raw;
+}
+
+struct KeyingScreen {
+    MainWindowFixture f;
+    std::unique_ptr<FrmkLID> screen;
+
+    KeyingScreen()
+    {
+        if (!f.window->startUp())
+            qFatal("start-up failed");
+        useTestNorms(f.store);
+        screen = std::make_unique<FrmkLID>(f.context);
+        screen->show();
+    }
+    void choose(const QString &code)
+    {
+        f.dialogs.inputs.enqueue(code);
+        screen->findChild<QPushButton *>(u"Command1"_s)->click();
+    }
+    template<typename T = QWidget>
+    T *control(const char *name) const
+    {
+        T *found = screen->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+};
+
+} // namespace
+
+class ScoringTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rawScoreRule_data();
+    void rawScoreRule();
+    void unansweredWarningText();
+    void tScoreLookup_data();
+    void tScoreLookup();
+    void descriptionLineLetterForLetter();
+
+    void chooseSubjectScoresStoresAndLooksUp();
+    void chooseSubjectRefusals_data();
+    void chooseSubjectRefusals();
+    void scoresThatCannotBeStoredAreReported();
+    void subjectPanelSavesAndReportsFailure();
+    void helpPanelAndExit();
+
+    void exportReadsBackAsStored_data();
+    void exportReadsBackAsStored();
+    void exportThatCannotBeWrittenLeavesNoFile();
+};
+
+void ScoringTest::rawScoreRule_data()
+{
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QStringList>("raw");
+    QTest::newRow("all 0") << items(u"0"_s) << QStringList(5, u"0"_s);
+    QTest::newRow("all 4") << items(u"4"_s) << QStringList(5, u"48"_s);
+    QStringList half = items(QString());
+    half[0] = u"3.5"_s;
+    QTest::newRow("3.5 counts 3.5") << half << QStringList{u"3.5"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s};
+    QStringList odd = items(u"1"_s);
+    odd[1] = QString();  // E: empty
+    odd[2] = u"x"_s;     // O: non-numeric
+    odd[3] = u" 2"_s;    // A: leading blank
+    odd[4] = u"3abc"_s;  // C: leading number
+    QTest::newRow("empty and non-numeric") << odd << QStringList{u"12"_s, u"11"_s, u"11"_s, u"13"_s, u"14"_s};
+    QStringList tail = items(u"4"_s);
+    for (int item = 57; item <= 60; ++item)
+        tail[item - 1] = QString();
+    QTest::newRow("57 to 60 unanswered") << tail << QStringList{u"48"_s, u"44"_s, u"44"_s, u"44"_s, u"44"_s};
+}
+
+void ScoringTest::rawScoreRule()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, raw);
+    QCOMPARE(rawScoreTexts(answers), raw);
+}
+
+void ScoringTest::unansweredWarningText()
+{
+    QStringList answers = items(u"2"_s);
+    answers[2] = QString();
+    answers[16] = QString();
+    const QList<int> missing = unansweredItems(answers);
+    QCOMPARE(missing, (QList<int>{3, 17}));
+    QCOMPARE(unansweredWarning(missing), u"شما به سوالات زير پاسخ نداده ايد \r\n\r\n 3   17  "_s);
+}
+
+void ScoringTest::tScoreLookup_data()
+{
+    QTest::addColumn<QStringList>("raw");
+    QTest::addColumn<QString>("sex");
+    QTest::addColumn<QStringList>("t");
+    const QStringList raw{u"12"_s, u"20"_s, u"0"_s, u"47"_s, u"48"_s};
+    QTest::newRow("men") << raw << u"مرد"_s << QStringList{u"112"_s, u"120"_s, u"100"_s, u"147"_s, QString()};
+    QTest::newRow("women") << raw << u"زن"_s << QStringList{u"212"_s, u"220"_s, u"200"_s, u"247"_s, QString()};
+    QTest::newRow("trailing blank") << raw << u"مرد "_s << QStringList(5, QString());
+    QTest::newRow("no sex") << raw << QString() << QStringList(5, QString());
+    QTest::newRow("fractional") << QStringList{u"12.5"_s, u"20"_s, u"0"_s, u"1"_s, u"2"_s} << u"زن"_s
+                                << QStringList{QString(), u"220"_s, u"200"_s, u"201"_s, u"202"_s};
+}
+
+void ScoringTest::tScoreLookup()
+{
+    QFETCH(QStringList, raw);
+    QFETCH(QString, sex);
+    QFETCH(QStringList, t);
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    useTestNorms(store);
+    QCOMPARE(NormTable::load(store).LookupTScores(raw, sex), t);
+}
+
+void ScoringTest::descriptionLineLetterForLetter()
+{
+    QCOMPARE(descriptionLine({u"12"_s, u"مريم"_s, u"احمدي"_s, u"34"_s, u"زن"_s, u"متأهل"_s, u"کارشناسي"_s}),
+             u"كد آزمودني: 12  -  نام و نام خانوادگي: مريم احمدي  -  سن: 34  -  جنس: زن  -  "
+             u"وضعيت تاهل: متأهل  -  ميزان تحصيلات: کارشناسي"_s);
+}
+
+void ScoringTest::chooseSubjectScoresStoresAndLooksUp()
+{
+    KeyingScreen k;
+    registerSubject(k.f.store, u"12"_s, u"مرد"_s);
+    QStringList answers = items(u"1"_s);
+    answers[56] = QString(); // item 57: E
+    answers[2] = QString();  // item 3: O
+    storeAnswers(k.f.store, u"12"_s, answers);
+
+    QVERIFY(k.control("Frame3")->isHidden());
+    k.choose(u"12"_s);
+    QCOMPARE(k.f.dialogs.shown.at(0).kind, ScriptedDialogs::Kind::Input);
+    QCOMPARE(k.f.dialogs.shown.at(0).text, u" Enter Number "_s);
+    QCOMPARE(k.f.dialogs.shown.at(0).title, u" کد آزمودني را وارد کنيد"_s);
+    QCOMPARE(k.f.dialogs.shown.at(1).title, u"خطا"_s);
+    QCOMPARE(k.f.dialogs.shown.at(1).icon, Dialogs::Icon::Warning);
+    QCOMPARE(k.f.dialogs.shown.at(1).text, u"شما به سوالات زير پاسخ نداده ايد \r\n\r\n 3   57  "_s);
+    QCOMPARE(k.f.dialogs.shown.at(2).kind, ScriptedDialogs::Kind::AutoClosing);
+    QCOMPARE(k.f.dialogs.shown.at(2).text, u"اطلاعات با موفقيت محاسبه و ذخيره شد"_s);
+
+    const QStringList raw{u"12"_s, u"11"_s, u"11"_s, u"12"_s, u"12"_s};
+    QCOMPARE(k.screen->rawScores(), raw);
+    QCOMPARE(k.control<QLineEdit>("TextE")->text(), u"11"_s);
+    QCOMPARE(rawStored(k.f.store, u"12"_s), raw);
+    QCOMPARE(k.screen->tScores(), (QStringList{u"112"_s, u"111"_s, u"111"_s, u"112"_s, u"112"_s}));
+    QCOMPARE(k.screen->chosenCode(), u"12"_s);
+    QVERIFY(k.screen->description().startsWith(u"كد آزمودني: 12  -  "_s));
+    QVERIFY(k.control("Frame3")->isVisible());
+    QVERIFY(k.control("Frame5")->isVisible());
+    QCOMPARE(k.control<QLineEdit>("Text10")->text(), u"مرد"_s);
+    QCOMPARE(k.control<QLineEdit>("Text12")->text(), u"احمدي"_s);
+}
+
+void ScoringTest::chooseSubjectRefusals_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty or cancelled") << QString() << u"شما بايد شماره آزمودني مورد نظر را وارد كنيد"_s;
+    QTest::newRow("unknown") << u"99"_s << u"فردي با اين مشخصات وجود ندارد"_s;
+    QTest::newRow("registered, no answers row") << u"8"_s << u"فردي با اين مشخصات وجود ندارد"_s;
+}
+
+void ScoringTest::chooseSubjectRefusals()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    KeyingScreen k;
+    registerSubject(k.f.store, u"12"_s);
+    storeAnswers(k.f.store, u"12"_s, items(u"2"_s));
+    registerSubject(k.f.store, u"8"_s);
+    QSqlQuery(k.f.store.connection(StoreFile::Subjects)).exec(u"DELETE FROM Answer WHERE Code = '8'"_s);
+    k.choose(u"12"_s);
+    const QStringList before = k.screen->tScores();
+
+    k.f.dialogs.shown.clear();
+    k.choose(typed);
+    QCOMPARE(k.f.dialogs.last()->text, message);
+    QCOMPARE(k.f.dialogs.last()->kind, ScriptedDialogs::Kind::AutoClosing);
+    QCOMPARE(k.screen->chosenCode(), u"12"_s); // the previous subject's state stays
+    QCOMPARE(k.screen->tScores(), before);
+    QCOMPARE(k.control("Frame3")->isVisible(), typed.isEmpty());
+}
+
+void ScoringTest::scoresThatCannotBeStoredAreReported()
+{
+    KeyingScreen k;
+    // Answers on file for a code nobody is registered under.
+    storeAnswers(k.f.store, u"5"_s, items(u"3"_s));
+    k.choose(u"5"_s);
+    QCOMPARE(k.screen->rawScores(), QStringList(5, u"36"_s));
+    QCOMPARE(k.f.dialogs.last()->title, u"خطا"_s);
+    QCOMPARE(k.screen->tScores(), QStringList(5, QString()));
+
+    registerSubject(k.f.store, u"6"_s);
+    storeAnswers(k.f.store, u"6"_s, items(u"3"_s));
+    QSqlQuery(k.f.store.connection(StoreFile::Subjects))
+        .exec(u"CREATE TRIGGER full BEFORE UPDATE ON IDE BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+    k.f.dialogs.shown.clear();
+    k.choose(u"6"_s);
+    QCOMPARE(k.f.dialogs.last()->title, u"خطا"_s);
+    QCOMPARE(k.f.dialogs.last()->icon, Dialogs::Icon::Critical);
+    for (const auto &shown : k.f.dialogs.shown)
+        QVERIFY(shown.text != u"اطلاعات با موفقيت محاسبه و ذخيره شد"_s);
+    QCOMPARE(rawStored(k.f.store, u"6"_s), QStringList(5, QString()));
+    QCOMPARE(k.screen->tScores(), QStringList(5, u"236"_s)); // the rest of the path goes on
+}
+
+void ScoringTest::subjectPanelSavesAndReportsFailure()
+{
+    KeyingScreen k;
+    registerSubject(k.f.store, u"12"_s);
+    storeAnswers(k.f.store, u"12"_s, items(u"2"_s));
+    k.choose(u"12"_s);
+    auto *marital = k.control<QComboBox>("Combo1");
+    QCOMPARE(marital->currentText(), u"متأهل"_s);
+    marital->setCurrentIndex(marital->findText(u"بيوه"_s));
+    Q_EMIT marital->activated(marital->currentIndex());
+    k.control<QPushButton>("Command8")->click();
+    QCOMPARE(k.f.dialogs.last()->text, u"ذخيره شد"_s);
+    RecordSet subject(k.f.store, u"IDE"_s);
+    subject.select(u"Code"_s, u"12"_s);
+    QCOMPARE(subject.get(u"Taahol"_s), u"بيوه"_s);
+
+    QSqlQuery(k.f.store.connection(StoreFile::Subjects))
+        .exec(u"CREATE TRIGGER full BEFORE UPDATE ON IDE BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+    auto *education = k.control<QLineEdit>("Text7");
+    education->selectAll();
+    QTest::keyClicks(education, u"PhD"_s);
+    k.control<QPushButton>("Command8")->click();
+    QCOMPARE(k.f.dialogs.last()->title, u"خطا"_s);
+    QCOMPARE(education->text(), u"PhD"_s);
+}
+
+void ScoringTest::helpPanelAndExit()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    registerSubject(f.store, u"1"_s);
+    f.control<QPushButton>("Command3")->click();
+    QVERIFY(f.window->isHidden());
+    QCOMPARE(f.window->exitPromptFlag(), u"1"_s);
+    FrmkLID *keying = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *candidate = qobject_cast<FrmkLID *>(w); candidate && candidate->isVisible())
+            keying = candidate;
+    QVERIFY(keying);
+
+    QWidget *help = keying->findChild<QWidget *>(u"Frame2"_s);
+    QVERIFY(help->isHidden());
+    keying->findChild<QPushButton *>(u"Command2"_s)->click();
+    QVERIFY(help->isVisible());
+    QCOMPARE(keying->findChild<QPlainTextEdit *>(u"Text4"_s)->toPlainText(), FrmkLID::helpLines().join(u'\n') + u'\n');
+    QCOMPARE(FrmkLID::helpLines().size(), 9);
+    keying->findChild<QPushButton *>(u"Command7"_s)->click();
+    QVERIFY(help->isHidden());
+
+    QPointer<FrmkLID> guard(keying);
+    keying->findChild<QPushButton *>(u"Command4"_s)->click();
+    QVERIFY(f.window->isVisible());
+    QTRY_VERIFY(guard.isNull()); // unloaded
+}
+
+void ScoringTest::exportReadsBackAsStored_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("csv") << u"results.csv"_s;
+    QTest::newRow("xlsx") << u"results.xlsx"_s;
+}
+
+void ScoringTest::exportReadsBackAsStored()
+{
+    QFETCH(QString, file);
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    useTestNorms(store);
+    registerSubject(store, u"12"_s, u"مرد"_s);
+    registerSubject(store, u"a,\"b\""_s, u"زن"_s); // a code that needs quoting
+    registerSubject(store, u"3"_s);
+    QStringList answers = items(u"1"_s);
+    answers[0] = QString();
+    storeAnswers(store, u"12"_s, answers);
+    storeAnswers(store, u"a,\"b\""_s, items(u"4"_s));
+    RecordSet subjects(store, u"IDE"_s);
+    for (bool more = !subjects.atEnd(); more; more = subjects.moveNext()) {
+        RecordSet a(store, u"Answer"_s);
+        a.select(u"Code"_s, subjects.get(u"Code"_s));
+        QString error;
+        QVERIFY(storeRawScores(subjects, rawScoreTexts(storedItemTexts(a)), &error));
+    }
+
+    const QString path = folder.filePath(file);
+    QString error;
+    QVERIFY2(ResultsExport::write(store, path, &error), qPrintable(error));
+
+    // Read back by an independent reader: Python's csv module or openpyxl.
+    const QString script = file.endsWith(u".csv")
+        ? u"import csv,json,sys\nwith open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+          u"    print(json.dumps(list(csv.reader(f))))\n"_s
+        : u"import json,sys,openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).active\n"
+          u"print(json.dumps([[c if c is not None else '' for c in r] for r in ws.iter_rows(values_only=True)]))\n"_s;
+    QProcess python;
+    python.start(u"/usr/bin/python3"_s, {u"-c"_s, script, path});
+    QVERIFY(python.waitForFinished(60000));
+    QCOMPARE(python.exitCode(), 0);
+    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+
+    QList<QStringList> expected{ResultsExport::header()};
+    QVERIFY(ResultsExport::forEachRow(store, [&expected](const QStringList &row) { expected << row; }, &error));
+    QCOMPARE(rows.size(), 4);
+    for (int r = 0; r < rows.size(); ++r) {
+        QStringList got;
+        for (const QJsonValue &cell : rows.at(r).toArray())
+            got << cell.toString();
+        while (got.size() < expected.at(r).size())
+            got << QString(); // trailing empty cells
+        QCOMPARE(got, expected.at(r));
+    }
+    // What was expected is what is stored.
+    QCOMPARE(expected.at(1).first(), u"12"_s);
+    QCOMPARE(expected.at(1).at(10), QString()); // item 1 unanswered
+    QCOMPARE(expected.at(1).at(70), u"11"_s);   // N
+    QCOMPARE(expected.at(1).at(75), u"111"_s);  // T of N, men's column
+    QCOMPARE(expected.at(2).at(0), u"a,\"b\""_s);
+    QCOMPARE(expected.at(2).at(76), QString()); // raw 48 has no row in the test norms
+    QCOMPARE(expected.at(3).at(70), u"0"_s);    // empty answers: raw scores of zero
+}
+
+void ScoringTest::exportThatCannotBeWrittenLeavesNoFile()
+{
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    registerSubject(store, u"1"_s);
+    for (const QString &name : {u"missing/x.csv"_s, u"missing/x.xlsx"_s}) {
+        QString error;
+        QVERIFY(!ResultsExport::write(store, folder.filePath(name), &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QDir(folder.filePath(u"missing"_s)).exists());
+    }
+    // A read that fails half-way replaces nothing.
+    folder.write(u"old.csv"_s, "keep me");
+    QSqlQuery(store.connection(StoreFile::Subjects)).exec(u"DROP TABLE Answer"_s);
+    QString error;
+    QVERIFY(!ResultsExport::write(store, folder.filePath(u"old.csv"_s), &error));
+    QCOMPARE(folder.read(u"old.csv"_s), QByteArray("keep me"));
+}
+
+VELMAR_GUI_TEST_MAIN(ScoringTest)
+#include "tst_scoring.moc"
