@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QImageReader>
+#include <QSaveFile>
+
+#include "store/FirstRunData.h"
 
 namespace velmar {
 
@@ -17,6 +20,18 @@ QString contactBlock(const QStringList &contactLines)
 QString logoPath(const QString &programFolder)
 {
     return QDir(programFolder).filePath(QStringLiteral("zepLLogo.jpg"));
+}
+
+bool saveLogo(const QImage &picture, const QString &programFolder, QString *error)
+{
+    const QString path = logoPath(programFolder);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "BMP") || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    restrictToOwner(path);
+    return true;
 }
 
 QImage loadPicture(const QString &path)

@@ -1,16 +1,19 @@
 #include "SkinFiles.h"
 
 #include "store/FirstRunData.h"
+#include "store/LeadingNumber.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <cmath>
+
 namespace velmar {
 
 namespace {
-constexpr int kShippedSkins = 1;
+constexpr int kShippedSkins = SkinFiles::kSkinCount;
 
 bool writeOwnerOnly(const QString &path, const QByteArray &content, QString *error)
 {
@@ -52,6 +55,19 @@ bool SkinFiles::ensureShipped(QString *error) const
             return false;
     }
     return true;
+}
+
+std::optional<QString> SkinFiles::clampedNumber(const QString &typed)
+{
+    if (typed.isEmpty())
+        return std::nullopt;
+    const double value = leadingNumber(typed);
+    return numberText(value < 1 ? 1 : value > kSkinCount ? kSkinCount : std::floor(value));
+}
+
+bool SkinFiles::setCurrentNumber(const QString &number, QString *error) const
+{
+    return writeOwnerOnly(QDir(m_skinFolder).filePath(QStringLiteral("skin.txt")), number.toUtf8() + '\n', error);
 }
 
 QString SkinFiles::currentNumber() const

@@ -11,7 +11,7 @@
 #include "Twips.h"
 #include "WebAddresses.h"
 #include "settings/ClinicDetails.h"
-#include "settings/LogoPreview.h"
+#include "settings/SettingsPanels.h"
 #include "settings/ApplySkin.h"
 #include "store/DataStore.h"
 #include "store/ProgramFolder.h"
@@ -82,10 +82,6 @@ constexpr Geometry kChannelButton{3975, 5790, 3015, 555};
 constexpr Geometry kBanner{720, 6690, 6270, 690};
 constexpr Geometry kNewVersionPanel{2625, 780, 5340, 3795};
 constexpr Geometry kQuestionPanel{720, 720, 6915, 2970};
-constexpr Geometry kThemePanel{3015, 1080, 3690, 2415};
-constexpr Geometry kSettingsPanel{3105, 4320, 5160, 3525};
-constexpr Geometry kLogoPreview{210, 195, 2745, 2265};
-constexpr Geometry kClinicPanel{1635, 640, 6680, 4935};
 
 QFont captionFont()
 {
@@ -209,7 +205,7 @@ void Frm1::buildMenu()
     connect(m_menu->findChild<QPushButton *>(QStringLiteral("Command3")), &QPushButton::clicked, this,
             &Frm1::openKeyingScreen);
     connect(m_menu->findChild<QPushButton *>(QStringLiteral("Command9")), &QPushButton::clicked, this,
-            &Frm1::openSettingsPanel);
+            [this] { m_settingsPanel->open(); });
     auto *exitButton = m_menu->findChild<QPushButton *>(QStringLiteral("Command6"));
     connect(exitButton, &QPushButton::clicked, this, [this] {
         ClosePanels();
@@ -256,15 +252,12 @@ void Frm1::buildLinks()
 void Frm1::buildPanels()
 {
     // Each panel is filled by the screen it belongs to; the main window owns their places.
-    m_themePanel = hiddenPanel(this, "Frame6", kThemePanel);
+    m_themePanel = new ThemePanel(m_ctx, *this);
     m_registrationPanel = new RegistrationPanel(m_ctx, *this);
-    m_settingsPanel = hiddenPanel(this, "Frame8", kSettingsPanel);
-    m_clinicPanel = hiddenPanel(this, "Frame9", kClinicPanel);
-    m_questionPanel = hiddenPanel(this, "Frame1", kQuestionPanel);
-
-    m_logoPreview = new LogoPreview(m_settingsPanel);
-    m_logoPreview->setObjectName(QStringLiteral("Picture2"));
-    m_logoPreview->setGeometry(kLogoPreview.rect());
+    m_settingsPanel = new SettingsPanel(m_ctx, *this);
+    m_clinicPanel = new ClinicDetailsPanel(m_ctx, *this);
+    m_questionPanel = new QuestionEditorPanel(m_ctx, *this);
+    connect(m_clinicPanel, &ClinicDetailsPanel::nameChanged, m_clinicName, &QLabel::setText);
 }
 
 void Frm1::buildNewVersionPanel()
@@ -310,13 +303,14 @@ bool Frm1::startUp()
     move(Twips::point(kWindow.left, kWindow.top)); // 3
     m_version->setText(AppVersion::label());       // 4
     openRecordSets();                              // 5
-    loadLogo();                                    // 6
+    m_settingsPanel->loadLogo();                   // 6
     m_newVersionPanel->setGeometry(kNewVersionPanel.rect()); // 7
     m_updateCheckTimer->start();                   // 8
     setExitPromptFlag(QStringLiteral("2"));        // 9
     m_questionPanel->setGeometry(kQuestionPanel.rect()); // 10
     m_adodc1->refresh();                           // 11
-    showClinicName();
+    m_clinicPanel->loadRow(); // the name box, which the title label follows
+    m_settingsPanel->showLogoFlag(m_adodc1->get(QStringLiteral("Check1")));
     BuildContactBlock();                           // 12
     return true;
 }
@@ -338,18 +332,6 @@ void Frm1::openRecordSets()
     m_adodc5 = std::make_unique<RecordSet>(store, QStringLiteral("IDE"));
 }
 
-void Frm1::loadLogo()
-{
-    // A missing or unreadable logo leaves both empty.
-    m_logo = loadPicture(logoPath(m_ctx.programFolder));
-    m_logoPreview->setPicture(m_logo);
-}
-
-void Frm1::showClinicName()
-{
-    m_clinicName->setText(m_adodc1->get(QStringLiteral("Name")));
-}
-
 void Frm1::BuildContactBlock()
 {
     QStringList lines;
@@ -365,12 +347,19 @@ void Frm1::ClosePanels()
     m_registrationPanel->hide();
     m_settingsPanel->hide();
     m_clinicPanel->hide();
+    m_questionPanel->hide();
     m_register->setEnabled(true);
     if (m_adodc2 && !m_adodc2->isEmpty()) {
         m_adodc2->refresh();
         m_adodc3->refresh();
         m_adodc4->refresh();
     }
+}
+
+ClinicData Frm1::clinicData() const
+{
+    return {m_clinicPanel->name(), m_clinicPanel->address(), m_contactBlockText, m_settingsPanel->logoFlag(),
+            m_settingsPanel->logoPicture()};
 }
 
 QString Frm1::exitPromptFlag() const
@@ -381,12 +370,6 @@ QString Frm1::exitPromptFlag() const
 void Frm1::setExitPromptFlag(const QString &flag)
 {
     m_exitPromptFlag->setText(flag);
-}
-
-void Frm1::openSettingsPanel()
-{
-    ClosePanels();
-    m_settingsPanel->show();
 }
 
 void Frm1::runTest()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppContext.h"
+#include "settings/ClinicDetails.h"
 
 #include <QHash>
 #include <QImage>
@@ -18,7 +19,10 @@ class QTimer;
 namespace velmar {
 
 class FrmTest;
-class LogoPreview;
+class ClinicDetailsPanel;
+class QuestionEditorPanel;
+class SettingsPanel;
+class ThemePanel;
 class RegistrationPanel;
 class RecordSet;
 
@@ -43,13 +47,21 @@ public:
     QString exitPromptFlag() const;
     void setExitPromptFlag(const QString &flag);
 
-    const QImage &logo() const { return m_logo; }
+    // The clinic's details as the reports print them.
+    ClinicData clinicData() const;
 
     // Record sets and controls the side panels work with.
     RecordSet &subjectsSet() { return *m_adodc2; }
     RecordSet &answersSet() { return *m_adodc3; }
     RecordSet &lookupSet() { return *m_adodc5; }
     QPushButton *registerButton() const { return m_register; }
+    RecordSet &settingsRow() { return *m_adodc1; }
+    RecordSet &settingsKey() { return *m_adodc41; }
+    RecordSet &questionsSet() { return *m_adodc12; }
+    SettingsPanel *settingsPanel() const { return m_settingsPanel; }
+    ClinicDetailsPanel *clinicPanel() const { return m_clinicPanel; }
+    QuestionEditorPanel *questionEditor() const { return m_questionPanel; }
+    ThemePanel *themePanel() const { return m_themePanel; }
     const QString &contactBlockText() const { return m_contactBlockText; }
 
     static QString caption() { return QStringLiteral("VELMAR"); }
@@ -67,11 +79,8 @@ private:
 
     void applySkin();
     void openRecordSets();
-    void loadLogo();
-    void showClinicName();
     void showHint(const QString &text);
     void clearHint();
-    void openSettingsPanel();
     void runTest();
     void openKeyingScreen();
     void openExitPrompt();
@@ -87,16 +96,14 @@ private:
     QPlainTextEdit *m_contactBlock = nullptr; // Txtmosh
     QPushButton *m_register = nullptr;  // Command1
     QFrame *m_newVersionPanel = nullptr;   // Frame2
-    QFrame *m_themePanel = nullptr;        // Frame6
+    ThemePanel *m_themePanel = nullptr;               // Frame6
     RegistrationPanel *m_registrationPanel = nullptr; // Frame10
-    QFrame *m_settingsPanel = nullptr;     // Frame8
-    QFrame *m_clinicPanel = nullptr;       // Frame9
-    QFrame *m_questionPanel = nullptr;     // Frame1
-    LogoPreview *m_logoPreview = nullptr;  // Picture2
+    SettingsPanel *m_settingsPanel = nullptr;         // Frame8
+    ClinicDetailsPanel *m_clinicPanel = nullptr;      // Frame9
+    QuestionEditorPanel *m_questionPanel = nullptr;   // Frame1
     FrmTest *m_test = nullptr;             // loaded on first use, kept while the window lives
     QHash<QObject *, QString> m_hints;
 
-    QImage m_logo; // Image1
     QString m_contactBlockText; // what Txtmosh shows, lines ending in CR LF
     QTimer *m_updateCheckTimer = nullptr; // Timer3
 

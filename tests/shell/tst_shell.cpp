@@ -280,7 +280,8 @@ void ShellTest::contactBlockAndLogoAreLoaded()
     QVERIFY(f.window->startUp());
     QCOMPARE(f.window->contactBlockText(), QStringLiteral("@clinic\r\n021-555\r\n"));
     QCOMPARE(f.control<QLabel>("SkinLabel1")->text(), QStringLiteral("کلينيک آرامش"));
-    QCOMPARE(f.window->logo().size(), QSize(40, 20));
+    QCOMPARE(f.window->clinicData().logo.size(), QSize(40, 20));
+    QCOMPARE(f.window->clinicData().contactBlock, QStringLiteral("@clinic\r\n021-555\r\n"));
 }
 
 void ShellTest::autoClosingMessageClosesItself()

@@ -1,0 +1,412 @@
+#include "GuiTestMain.h"
+#include "MainWindowFixture.h"
+#include "capture/FrmTest.h"
+#include "settings/ClinicDetails.h"
+#include "settings/QuestionNumber.h"
+#include "settings/SettingsPanels.h"
+#include "settings/SkinFiles.h"
+#include "store/RecordSet.h"
+#include "subjects/Registration.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+
+using namespace velmar;
+using namespace Qt::StringLiterals;
+using velmar::test::MainWindowFixture;
+using velmar::test::ScriptedDialogs;
+using velmar::test::TestFolder;
+
+namespace {
+
+QString storedTheme(DataStore &store, const QString &field)
+{
+    return RecordSet(store, u"Theme"_s).get(field);
+}
+
+void click(const MainWindowFixture &f, const char *button)
+{
+    f.control<QPushButton>(button)->click();
+}
+
+QImage grabbed(QWidget *widget)
+{
+    return widget->grab().toImage();
+}
+
+} // namespace
+
+class SettingsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void contactBlock_data();
+    void contactBlock();
+    void clinicDetailsSavedAndShownAfterRestart();
+    void clinicDetailsCancelAndFailedSave();
+    void logoSwitchStoresAtOnce();
+    void chosenLogoSurvivesRestart();
+    void logoDialogCancelledBeforeAnyChoice();
+
+    void questionNumberRule_data();
+    void questionNumberRule();
+    void questionEditorNextPreviousAndTyping();
+    void savedQuestionIsWhatTheTestShows();
+
+    void skinNumber_data();
+    void skinNumber();
+    void themePanelWritesAndApplies();
+    void skinChangesWhatIsDrawn();
+    void shippedSkinsAreWrittenOnFirstStart();
+};
+
+void SettingsTest::contactBlock_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("block");
+    QTest::newRow("handle and phone") << QStringList{QString(), u"@clinic"_s, QString(), QString(), QString(), u"021-555"_s}
+                                      << u"@clinic\r\n021-555\r\n"_s;
+    QTest::newRow("all empty") << QStringList(6, QString()) << QString();
+    QTest::newRow("all six") << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s} << u"a\r\nb\r\nc\r\nd\r\ne\r\nf\r\n"_s;
+}
+
+void SettingsTest::contactBlock()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, block);
+    QCOMPARE(velmar::contactBlock(lines), block);
+}
+
+void SettingsTest::clinicDetailsSavedAndShownAfterRestart()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    click(f, "Command9");
+    QVERIFY(f.control("Frame8")->isVisible());
+    click(f, "Command67");
+    QVERIFY(f.control("Frame9")->isVisible());
+    QVERIFY(f.control("Frame8")->isHidden());
+
+    auto *name = f.control<QLineEdit>("Text31");
+    name->setText(u"کلينيک آرامش"_s);
+    QCOMPARE(f.control<QLabel>("SkinLabel1")->text(), u"کلينيک آرامش"_s); // follows at once
+    f.control<QLineEdit>("Text30")->setText(u"تهران، خيابان وليعصر"_s);
+    f.control<QLineEdit>("Text29")->setText(u"@arameshclinic"_s);
+    f.control<QLineEdit>("Text28")->setText(u"021-5555"_s);
+    click(f, "Command64");
+    QCOMPARE(f.dialogs.last()->text, u"تغييرات با موفقيت ذخيره شد"_s);
+    QCOMPARE(f.dialogs.last()->kind, ScriptedDialogs::Kind::AutoClosing);
+    QVERIFY(f.control("Frame9")->isHidden());
+    QCOMPARE(f.window->clinicData().contactBlock, u"@arameshclinic\r\n021-5555\r\n"_s);
+    QCOMPARE(storedTheme(f.store, u"Adress"_s), u"تهران، خيابان وليعصر"_s);
+
+    // A later start shows them again.
+    f.window = std::make_unique<Frm1>(f.context);
+    QVERIFY(f.window->startUp());
+    QCOMPARE(f.control<QLabel>("SkinLabel1")->text(), u"کلينيک آرامش"_s);
+    const ClinicData clinic = f.window->clinicData();
+    QCOMPARE(clinic.name, u"کلينيک آرامش"_s);
+    QCOMPARE(clinic.address, u"تهران، خيابان وليعصر"_s);
+    QCOMPARE(clinic.contactBlock, u"@arameshclinic\r\n021-5555\r\n"_s);
+}
+
+void SettingsTest::clinicDetailsCancelAndFailedSave()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    click(f, "Command9");
+    click(f, "Command67");
+    f.control<QLineEdit>("Text31")->setText(u"نام موقت"_s);
+    click(f, "Command7"); // cancel
+    QCOMPARE(f.control<QLineEdit>("Text31")->text(), QString());
+    QCOMPARE(f.control<QLabel>("SkinLabel1")->text(), QString());
+    QCOMPARE(storedTheme(f.store, u"Name"_s), QString());
+
+    QSqlQuery(f.store.connection(StoreFile::Settings))
+        .exec(u"CREATE TRIGGER full BEFORE UPDATE ON Theme BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+    click(f, "Command67");
+    f.control<QLineEdit>("Text31")->setText(u"کلينيک"_s);
+    click(f, "Command64");
+    QCOMPARE(f.dialogs.last()->title, u"خطا"_s);
+    for (const auto &shown : f.dialogs.shown)
+        QVERIFY(shown.text != u"تغييرات با موفقيت ذخيره شد"_s);
+    QVERIFY(f.control("Frame9")->isVisible());
+    QCOMPARE(f.control<QLineEdit>("Text31")->text(), u"کلينيک"_s);
+}
+
+void SettingsTest::logoSwitchStoresAtOnce()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    auto *logoSwitch = f.control<QCheckBox>("Check1");
+    QCOMPARE(logoSwitch->text(), u"آرم را نمايش ندهد"_s);
+    logoSwitch->setChecked(true);
+    QCOMPARE(logoSwitch->text(), u"آرم را نمايش دهد"_s);
+    QCOMPARE(storedTheme(f.store, u"Check1"_s), u"1"_s);
+    QVERIFY(f.window->clinicData().printLogo);
+    logoSwitch->setChecked(false);
+    QCOMPARE(logoSwitch->text(), u"آرم را نمايش ندهد"_s);
+    QCOMPARE(storedTheme(f.store, u"Check1"_s), u"0"_s);
+
+    logoSwitch->setChecked(true);
+    f.window = std::make_unique<Frm1>(f.context);
+    QVERIFY(f.window->startUp());
+    QVERIFY(f.control<QCheckBox>("Check1")->isChecked());
+    QCOMPARE(f.control<QCheckBox>("Check1")->text(), u"آرم را نمايش دهد"_s);
+    QVERIFY(f.dialogs.shown.isEmpty());
+}
+
+void SettingsTest::chosenLogoSurvivesRestart()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    QImage picture(64, 32, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 30));
+    const QString chosen = f.folder.filePath(u"clinic.jpg"_s);
+    QVERIFY(picture.save(chosen, "JPEG"));
+
+    f.dialogs.fileNames.enqueue(chosen);
+    click(f, "Command9");
+    click(f, "Command65");
+    QCOMPARE(f.dialogs.last()->text, u" آرم ذخيره شد"_s);
+    QCOMPARE(f.dialogs.last()->title, u"توجه"_s);
+    QCOMPARE(f.dialogs.last()->icon, Dialogs::Icon::Information);
+    QCOMPARE(f.dialogs.last()->kind, ScriptedDialogs::Kind::Message); // stays until closed
+    QVERIFY(f.folder.read(u"zepLLogo.jpg"_s).startsWith("BM")); // bitmap data under the .jpg name
+
+    // The preview paints the logo over its whole inner area.
+    auto *preview = f.control("Picture2");
+    const QImage shown = grabbed(preview);
+    const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    QVERIFY2(middle.red() > 150 && middle.green() < 90, qPrintable(middle.name()));
+
+    f.window = std::make_unique<Frm1>(f.context);
+    QVERIFY(f.window->startUp());
+    QCOMPARE(f.window->clinicData().logo.size(), QSize(64, 32));
+}
+
+void SettingsTest::logoDialogCancelledBeforeAnyChoice()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    click(f, "Command65");
+    QCOMPARE(f.dialogs.shown.size(), 1);
+    QCOMPARE(f.dialogs.last()->kind, ScriptedDialogs::Kind::OpenFile);
+    QVERIFY(!QFile::exists(f.folder.filePath(u"zepLLogo.jpg"_s)));
+
+    // A file that is no picture is refused and changes nothing.
+    f.folder.write(u"notes.txt"_s, "not a picture");
+    f.dialogs.fileNames.enqueue(f.folder.filePath(u"notes.txt"_s));
+    click(f, "Command65");
+    QCOMPARE(f.dialogs.last()->kind, ScriptedDialogs::Kind::Message);
+    QVERIFY(f.dialogs.last()->text != u" آرم ذخيره شد"_s);
+    QVERIFY(!QFile::exists(f.folder.filePath(u"zepLLogo.jpg"_s)));
+}
+
+void SettingsTest::questionNumberRule_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("number");
+    QTest::newRow("empty") << QString() << u"1"_s;
+    QTest::newRow("0") << u"0"_s << u"1"_s;
+    QTest::newRow("05") << u"05"_s << u"1"_s;
+    QTest::newRow("75") << u"75"_s << u"60"_s;
+    QTest::newRow("61") << u"61"_s << u"60"_s;
+    QTest::newRow("12") << u"12"_s << u"12"_s;
+    QTest::newRow("letters") << u"abc"_s << u"1"_s;
+    QTest::newRow("leading blank") << u" 7"_s << u"1"_s;
+}
+
+void SettingsTest::questionNumberRule()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, number);
+    QCOMPARE(clampedQuestionNumber(typed), number);
+}
+
+void SettingsTest::questionEditorNextPreviousAndTyping()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    click(f, "Command9");
+    click(f, "Cmndedit");
+    QVERIFY(f.control("Frame1")->isVisible());
+    QVERIFY(f.control("Frame8")->isHidden());
+    auto *number = f.control<QLineEdit>("Text18");
+    auto *text = f.control<QPlainTextEdit>("Text21");
+    QCOMPARE(number->text(), u"1"_s);
+    RecordSet items(f.store, u"QU"_s);
+    items.select(u"ID"_s, u"1"_s);
+    QCOMPARE(text->toPlainText(), items.get(u"QUS"_s));
+
+    click(f, "Command19"); // previous at 1
+    QCOMPARE(number->text(), u"1"_s);
+    number->selectAll();
+    QTest::keyClicks(number, u"75"_s);
+    QCOMPARE(number->text(), u"60"_s);
+    click(f, "Command18"); // next at 60
+    QCOMPARE(number->text(), u"60"_s);
+    items.select(u"ID"_s, u"60"_s);
+    QCOMPARE(text->toPlainText(), items.get(u"QUS"_s));
+    QTest::keyClick(number, Qt::Key_X);
+    QCOMPARE(f.dialogs.last()->text, u"شما بايد عدد وارد كنيد"_s);
+    QCOMPARE(number->text(), u"60"_s);
+
+    // Moving on from an edited text asks first; No drops the edit.
+    text->setPlainText(u"ويرايش نشده"_s);
+    f.dialogs.answers.enqueue(Dialogs::Answer::No);
+    click(f, "Command19");
+    QCOMPARE(f.dialogs.last()->buttons, Dialogs::Buttons::YesNo);
+    QCOMPARE(number->text(), u"59"_s);
+    items.select(u"ID"_s, u"60"_s);
+    QVERIFY(items.get(u"QUS"_s) != u"ويرايش نشده"_s);
+
+    // Cancel after an edit leaves the stored text as it was.
+    const QString stored59 = text->toPlainText();
+    text->setPlainText(u"موقت"_s);
+    click(f, "Command15");
+    QVERIFY(f.control("Frame1")->isHidden());
+    items.select(u"ID"_s, u"59"_s);
+    QCOMPARE(items.get(u"QUS"_s), stored59);
+}
+
+void SettingsTest::savedQuestionIsWhatTheTestShows()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    click(f, "Command9");
+    click(f, "Cmndedit");
+    auto *number = f.control<QLineEdit>("Text18");
+    number->selectAll();
+    QTest::keyClicks(number, u"12"_s);
+    f.control<QPlainTextEdit>("Text21")->setPlainText(u"در جمع ها معمولاً ساکت مي مانم"_s);
+    click(f, "Command16");
+    QCOMPARE(f.dialogs.shown.size(), 0); // saving says nothing
+
+    QString error;
+    QVERIFY(registerSubject(f.store, {u"1"_s, u"a"_s, u"b"_s, u"زن"_s, u"30"_s, u"مجرد"_s, u"x"_s, u"A"_s, {}, {}}, &error));
+    FrmTest test(f.context);
+    test.subjectsSet().select(u"Code"_s, u"1"_s);
+    test.answersSet().select(u"Code"_s, u"1"_s);
+    test.show();
+    test.findChild<QPushButton *>(u"Command1"_s)->click();
+    auto *counter = test.findChild<QLineEdit *>(u"Text6"_s);
+    counter->selectAll();
+    QTest::keyClicks(counter, u"12"_s);
+    QCOMPARE(test.findChild<QLabel *>(u"SkinLbl5"_s)->text(), u"در جمع ها معمولاً ساکت مي مانم"_s);
+}
+
+void SettingsTest::skinNumber_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("number"); // empty: the box waits
+    QTest::newRow("60") << u"60"_s << u"48"_s;
+    QTest::newRow("0") << u"0"_s << u"1"_s;
+    QTest::newRow("7") << u"7"_s << u"7"_s;
+    QTest::newRow("07") << u"07"_s << u"7"_s;
+    QTest::newRow("48") << u"48"_s << u"48"_s;
+    QTest::newRow("emptied") << QString() << QString();
+}
+
+void SettingsTest::skinNumber()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, number);
+    QCOMPARE(SkinFiles::clampedNumber(typed).value_or(QString()), number);
+}
+
+void SettingsTest::themePanelWritesAndApplies()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    click(f, "Command9");
+    click(f, "Command68");
+    QVERIFY(f.control("Frame6")->isVisible());
+    QVERIFY(f.control("Frame8")->isVisible());
+    auto *number = f.control<QLineEdit>("Txtthema");
+    QCOMPARE(number->text(), u"1"_s);
+
+    const SkinFiles skins(f.folder.path());
+    const auto typeOver = [number](const QString &text) {
+        number->selectAll();
+        QTest::keyClicks(number, text);
+    };
+    typeOver(u"7"_s);
+    QCOMPARE(f.folder.read(u"skin/skin.txt"_s), QByteArray("7\n"));
+    QCOMPARE(f.window->styleSheet(), skins.styleSheet(u"7"_s));
+    typeOver(u"60"_s);
+    QCOMPARE(number->text(), u"48"_s);
+    QCOMPARE(f.folder.read(u"skin/skin.txt"_s), QByteArray("48\n"));
+    click(f, "Comdtnext");
+    QCOMPARE(number->text(), u"48"_s);
+    typeOver(u"1"_s);
+    click(f, "Comdtback");
+    QCOMPARE(number->text(), u"1"_s);
+    QCOMPARE(f.folder.read(u"skin/skin.txt"_s), QByteArray("1\n"));
+
+    // An emptied box waits: nothing written, the look kept.
+    number->clear();
+    QCOMPARE(f.folder.read(u"skin/skin.txt"_s), QByteArray("1\n"));
+    QTest::keyClick(number, Qt::Key_A);
+    QCOMPARE(f.dialogs.last()->text, u"شما بايد عدد وارد كنيد"_s);
+    QTest::keyClicks(number, u"7"_s);
+    QCOMPARE(f.folder.read(u"skin/skin.txt"_s), QByteArray("7\n"));
+
+    // The next start uses skin 7.
+    f.window = std::make_unique<Frm1>(f.context);
+    QVERIFY(f.window->startUp());
+    QCOMPARE(f.window->styleSheet(), skins.styleSheet(u"7"_s));
+
+    // A skin number without a skin file leaves the plain look and says nothing.
+    f.folder.write(u"skin/skin.txt"_s, "99\n");
+    const int shown = int(f.dialogs.shown.size());
+    f.window = std::make_unique<Frm1>(f.context);
+    QVERIFY(f.window->startUp());
+    QCOMPARE(f.window->styleSheet(), QString());
+    QCOMPARE(f.dialogs.shown.size(), shown);
+}
+
+void SettingsTest::skinChangesWhatIsDrawn()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    const SkinFiles skins(f.folder.path());
+    f.window->setStyleSheet(skins.styleSheet(u"1"_s));
+    const QImage light = grabbed(f.window.get());
+    f.window->setStyleSheet(skins.styleSheet(u"9"_s));
+    const QImage dark = grabbed(f.window.get());
+    QCOMPARE(light.size(), dark.size());
+    // The window's own background, away from every control.
+    const QPoint bare(300, 250);
+    const QColor a = light.pixelColor(bare), b = dark.pixelColor(bare);
+    QVERIFY2(qAbs(a.lightness() - b.lightness()) > 100, qPrintable(a.name() + u' ' + b.name()));
+}
+
+void SettingsTest::shippedSkinsAreWrittenOnFirstStart()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    const SkinFiles skins(f.folder.path());
+    QSet<QString> distinct;
+    for (int n = 1; n <= SkinFiles::kSkinCount; ++n) {
+        const QString sheet = skins.styleSheet(QString::number(n));
+        QVERIFY2(sheet.contains(u"QPushButton"_s), qPrintable(QString::number(n)));
+        distinct.insert(sheet);
+    }
+    QCOMPARE(distinct.size(), SkinFiles::kSkinCount);
+}
+
+VELMAR_GUI_TEST_MAIN(SettingsTest)
+#include "tst_settings.moc"
