@@ -128,6 +128,9 @@ QPushButton {{
     border-radius: 5px;
     padding: 2px 6px;
 }}
+QDialogButtonBox QPushButton {{
+    min-width: 72px;
+}}
 QPushButton:hover, QPushButton:focus {{
     border: 2px solid {p['accent']};
 }}
