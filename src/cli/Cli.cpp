@@ -7,12 +7,17 @@
 #include "scoring/ResultsExport.h"
 #include "scoring/SubjectScore.h"
 #include "shell/Messages.h"
+#include "reports/ReportLayouts.h"
+#include "reports/ReportRenderer.h"
+#include "settings/ClinicDetails.h"
 #include "store/DataStore.h"
 #include "store/ProgramFolder.h"
 #include "store/RecordSet.h"
 #include "subjects/ClockTexts.h"
 #include "subjects/PersianCalendar.h"
 #include "subjects/Registration.h"
+#include "subjects/SubjectDeletion.h"
+#include "subjects/SubjectTableModel.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -39,7 +44,12 @@ const char *const kUsage =
     "  score CODE [--json]\n"
     "                   unanswered items, raw scores (stored), T scores and the description line\n"
     "  export FILE      every subject's details, answers, raw and T scores (.csv or .xlsx)\n"
-    "  list [--json]    the registered subjects in stored order (code, first and last name, group)\n";
+    "  list [--group G | --first F | --last L] [--json]\n"
+    "                   the registered subjects in stored order (code, first and last name, group)\n"
+    "  delete CODE --yes\n"
+    "                   deletes a subject with its answers and saved interpretation\n"
+    "  group-list FILE.pdf [--group G]\n"
+    "                   the numbered list of all subjects, or of one group, as PDF\n";
 
 struct Call {
     DataStore *store; // null for commands that need no data
@@ -215,28 +225,91 @@ int exportResults(Call &call)
     return CliDone;
 }
 
+// The lookup screen's chooser rules: one chooser at a time, an empty one applies nothing.
+std::optional<QPair<QString, QString>> chosenFilter(Call &call, bool *clash)
+{
+    std::optional<QPair<QString, QString>> filter;
+    *clash = false;
+    for (const auto &[option, field] : {std::pair{"--group", "Group"}, std::pair{"--first", "FName"},
+                                        std::pair{"--last", "LName"}}) {
+        const QString value = call.options.value(QString::fromLatin1(option));
+        if (!call.options.contains(QString::fromLatin1(option)))
+            continue;
+        if (filter)
+            *clash = true;
+        if (!value.isEmpty())
+            filter = qMakePair(QString::fromLatin1(field), value);
+    }
+    return filter;
+}
+
 int listSubjects(Call &call)
 {
     if (!call.positional.isEmpty())
         return usage(call.err, QStringLiteral("list: unexpected argument %1").arg(call.positional.first()));
-    const bool json = call.flags.contains(QStringLiteral("--json"));
+    bool clash = false;
+    const auto filter = chosenFilter(call, &clash);
+    if (clash)
+        return usage(call.err, QStringLiteral("list: one of --group, --first, --last at a time"));
     RecordSet subjects(*call.store, QStringLiteral("IDE"));
+    if (filter)
+        subjects.select(filter->first, filter->second);
+    const bool json = call.flags.contains(QStringLiteral("--json"));
     QJsonArray rows;
-    for (bool more = !subjects.atEnd(); more; more = subjects.moveNext()) {
-        const QString code = subjects.get(QStringLiteral("Code"));
-        const QString first = subjects.get(QStringLiteral("FName"));
-        const QString last = subjects.get(QStringLiteral("LName"));
-        const QString group = subjects.get(QStringLiteral("Group"));
+    for (const QStringList &row : subjects.rows(SubjectTableModel::fields())) {
         if (json)
-            rows.append(QJsonObject{{QStringLiteral("code"), code},
-                                    {QStringLiteral("first"), first},
-                                    {QStringLiteral("last"), last},
-                                    {QStringLiteral("group"), group}});
+            rows.append(QJsonObject{{QStringLiteral("code"), row.at(0)},
+                                    {QStringLiteral("first"), row.at(1)},
+                                    {QStringLiteral("last"), row.at(2)},
+                                    {QStringLiteral("group"), row.at(3)}});
         else
-            call.out << code << '\t' << first << '\t' << last << '\t' << group << '\n';
+            call.out << row.join(u'\t') << '\n';
     }
     if (json)
         call.out << QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)) << '\n';
+    return CliDone;
+}
+
+int deleteOne(Call &call)
+{
+    if (call.positional.size() != 1)
+        return usage(call.err, QStringLiteral("delete: CODE --yes"));
+    const QString code = call.positional.first();
+    if (code.isEmpty())
+        return refuse(call.err, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد"));
+    if (!call.flags.contains(QStringLiteral("--yes")))
+        return usage(call.err, QStringLiteral("delete: deleting cannot be undone; confirm with --yes"));
+    QString error;
+    switch (deleteSubject(*call.store, code, &error)) {
+    case DeletionResult::Deleted:
+        call.out << QStringLiteral("حذف با موفقيت انجام گرفت") << '\n';
+        return CliDone;
+    case DeletionResult::NotFound:
+        return refuse(call.err, QStringLiteral("فردي با اين کد وجود ندارد"));
+    case DeletionResult::Failed:
+        break;
+    }
+    call.err << QStringLiteral("حذف انجام نشد؛ هيچ اطلاعاتي پاک نشد.") << '\n' << error << '\n';
+    return CliDataError;
+}
+
+int groupList(Call &call)
+{
+    if (call.positional.size() != 1 || !call.positional.first().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        return usage(call.err, QStringLiteral("group-list: FILE.pdf [--group G]"));
+    RecordSet subjects(*call.store, QStringLiteral("IDE"));
+    const QString group = call.options.value(QStringLiteral("--group"));
+    if (!group.isEmpty())
+        subjects.select(QStringLiteral("Group"), group);
+    ReportLayout report = ReportLayouts::DataRPrint();
+    ReportLayouts::fillGroupList(report, subjects.rows(ReportLayouts::groupListFields()),
+                                 loadClinicData(*call.store, call.store->programFolder()));
+    QString error;
+    if (!writeReportPdf(report, call.positional.first(), &error)) {
+        call.err << QStringLiteral("فايل «%1» نوشته نشد و هيچ فايلي ساخته نشد.").arg(call.positional.first()) << '\n'
+                 << error << '\n';
+        return CliDataError;
+    }
     return CliDone;
 }
 
@@ -260,7 +333,11 @@ const QHash<QString, Command> &commands()
         {QStringLiteral("answers"), {&answers, true, {}, {}}},
         {QStringLiteral("score"), {&score, true, {}, {QStringLiteral("--json")}}},
         {QStringLiteral("export"), {&exportResults, true, {}, {}}},
-        {QStringLiteral("list"), {&listSubjects, true, {}, {QStringLiteral("--json")}}},
+        {QStringLiteral("list"),
+         {&listSubjects, true, {QStringLiteral("--group"), QStringLiteral("--first"), QStringLiteral("--last")},
+          {QStringLiteral("--json")}}},
+        {QStringLiteral("delete"), {&deleteOne, true, {}, {QStringLiteral("--yes")}}},
+        {QStringLiteral("group-list"), {&groupList, true, {QStringLiteral("--group")}, {}}},
     };
     return table;
 }

@@ -1,13 +1,16 @@
 #include "cli/Cli.h"
+#include "shell/FontMap.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
-
-#include <cstdio>
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Reports are drawn with fonts, which need a GUI application; it never shows a window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    velmar::installFontSubstitutions();
     QTextStream out(stdout);
     QTextStream err(stderr);
     out.setEncoding(QStringConverter::Utf8);

@@ -3,7 +3,9 @@
 #include "Factors.h"
 #include "RawScores.h"
 #include "SubjectScore.h"
+#include "reports/ReportLayouts.h"
 #include "settings/ApplySkin.h"
+#include "settings/ClinicDetails.h"
 #include "shell/DigitKeyFilter.h"
 #include "shell/Dialogs.h"
 #include "shell/Messages.h"
@@ -186,6 +188,8 @@ void FrmkLID::buildButtons()
         right -= b.width + 90;
     }
     connect(row->findChild<QPushButton *>(QStringLiteral("Command1")), &QPushButton::clicked, this, &FrmkLID::chooseSubject);
+    connect(row->findChild<QPushButton *>(QStringLiteral("Command3")), &QPushButton::clicked, this,
+            &FrmkLID::printAllSubjects);
     connect(row->findChild<QPushButton *>(QStringLiteral("Command2")), &QPushButton::clicked, this, [this] {
         m_helpPanel->show();
         m_helpPanel->raise();
@@ -351,6 +355,16 @@ void FrmkLID::saveChanges()
         return;
     }
     m_ctx.dialogs.autoClosingMessage(this, QStringLiteral("ذخيره شد"));
+}
+
+void FrmkLID::printAllSubjects()
+{
+    // Read afresh, so raw scores stored during this visit are on the list.
+    const RecordSet allSubjects(m_ctx.store, QStringLiteral("IDE")); // Adodc6
+    ReportLayout report = ReportLayouts::DataRPrint();
+    ReportLayouts::fillGroupList(report, allSubjects.rows(ReportLayouts::groupListFields()),
+                                 loadClinicData(m_ctx.store, m_ctx.programFolder));
+    m_ctx.dialogs.showReport(this, report);
 }
 
 void FrmkLID::closeEvent(QCloseEvent *event)

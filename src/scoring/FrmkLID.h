@@ -28,6 +28,7 @@ public:
 
     void chooseSubject();
     void saveChanges();
+    void printAllSubjects();
 
     // The chosen subject's state.
     const QString &chosenCode() const { return m_chosenCode; } // Text5; empty until chosen

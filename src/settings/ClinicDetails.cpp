@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include "store/FirstRunData.h"
+#include "store/RecordSet.h"
 
 namespace velmar {
 
@@ -15,6 +16,16 @@ QString contactBlock(const QStringList &contactLines)
         if (!line.isEmpty())
             block += line + QStringLiteral("\r\n");
     return block;
+}
+
+ClinicData loadClinicData(const DataStore &store, const QString &programFolder)
+{
+    const RecordSet row(store, QStringLiteral("Theme"));
+    QStringList lines;
+    for (const char *field : {"T1", "T2", "T3", "T4", "T5", "T6"})
+        lines << row.get(QString::fromLatin1(field));
+    return {row.get(QStringLiteral("Name")), row.get(QStringLiteral("Adress")), contactBlock(lines),
+            row.get(QStringLiteral("Check1")) == u"1", loadPicture(logoPath(programFolder))};
 }
 
 QString logoPath(const QString &programFolder)

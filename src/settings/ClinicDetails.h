@@ -6,6 +6,8 @@
 
 namespace velmar {
 
+class DataStore;
+
 // The contact lines T1..T6 joined for the reports: values only, each non-empty one followed
 // by CR LF, empty ones leaving no line.
 QString contactBlock(const QStringList &contactLines);
@@ -18,6 +20,9 @@ struct ClinicData {
     bool printLogo = false;
     QImage logo;
 };
+
+// The clinic's details as stored: the settings row, its contact block and the logo file.
+ClinicData loadClinicData(const DataStore &store, const QString &programFolder);
 
 // The clinic logo file of the program folder.
 QString logoPath(const QString &programFolder);

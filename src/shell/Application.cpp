@@ -1,7 +1,7 @@
 #include "Application.h"
 
 #include "FontMap.h"
-#include "Frm1.h"
+#include "MainWindowHost.h"
 #include "QtDialogs.h"
 #include "SingleInstanceGuard.h"
 #include "WebAddresses.h"
@@ -9,6 +9,7 @@
 #include "subjects/Clock.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -42,9 +43,8 @@ int runDesktopProgram(QApplication &app)
     SingleInstanceGuard guard(programFolder);
     AppContext context{programFolder, store, dialogs, web, clock, guard};
 
-    Frm1 mainWindow(context);
-    if (mainWindow.startUp())
-        mainWindow.show();
+    MainWindowHost host(context);
+    host.start();
     // A refused start has queued the end of the program with its status.
     return QApplication::exec();
 }

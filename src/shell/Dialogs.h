@@ -8,6 +8,8 @@ class QWidget;
 
 namespace velmar {
 
+class ReportLayout;
+
 // Everything a screen shows or starts outside its own window: message boxes, the auto-closing
 // message, input boxes, file dialogs, addresses, programs, and ending the program. The program
 // implements it with Qt; tests replace it with a scripted double.
@@ -33,6 +35,8 @@ public:
                                  const QString &filter) = 0;
     virtual QString saveFileName(QWidget *owner, const QString &title, const QString &folder,
                                  const QString &filter) = 0;
+    // The report in its preview window, from which the user prints it or saves it as PDF.
+    virtual void showReport(QWidget *owner, const ReportLayout &report) = 0;
     virtual bool openAddress(const QUrl &address) = 0;
     virtual bool startProgram(const QString &program, const QStringList &arguments) = 0;
     virtual void endProgram(int exitCode) = 0;

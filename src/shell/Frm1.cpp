@@ -16,6 +16,7 @@
 #include "store/DataStore.h"
 #include "store/ProgramFolder.h"
 #include "store/RecordSet.h"
+#include "subjects/FrmCode.h"
 #include "subjects/RegistrationPanel.h"
 
 #include <QCloseEvent>
@@ -204,6 +205,8 @@ void Frm1::buildMenu()
             &Frm1::runTest);
     connect(m_menu->findChild<QPushButton *>(QStringLiteral("Command3")), &QPushButton::clicked, this,
             &Frm1::openKeyingScreen);
+    connect(m_menu->findChild<QPushButton *>(QStringLiteral("Command4")), &QPushButton::clicked, this,
+            &Frm1::openLookupScreen);
     connect(m_menu->findChild<QPushButton *>(QStringLiteral("Command9")), &QPushButton::clicked, this,
             [this] { m_settingsPanel->open(); });
     auto *exitButton = m_menu->findChild<QPushButton *>(QStringLiteral("Command6"));
@@ -358,8 +361,7 @@ void Frm1::ClosePanels()
 
 ClinicData Frm1::clinicData() const
 {
-    return {m_clinicPanel->name(), m_clinicPanel->address(), m_contactBlockText, m_settingsPanel->logoFlag(),
-            m_settingsPanel->logoPicture()};
+    return loadClinicData(m_ctx.store, m_ctx.programFolder);
 }
 
 QString Frm1::exitPromptFlag() const
@@ -415,6 +417,20 @@ void Frm1::openKeyingScreen()
     connect(keying, &FrmkLID::closed, this, &QWidget::show);
     keying->show();
     hide();
+}
+
+void Frm1::openLookupScreen()
+{
+    m_adodc3->refresh();
+    if (m_adodc3->isEmpty())
+        return;
+    ClosePanels();
+    auto *lookup = new FrmCode(m_ctx);
+    lookup->setAttribute(Qt::WA_DeleteOnClose);
+    lookup->show();
+    setExitPromptFlag(QStringLiteral("1"));
+    hide();
+    Q_EMIT unloading(lookup);
 }
 
 void Frm1::openExitPrompt()

@@ -18,6 +18,7 @@ class QTimer;
 
 namespace velmar {
 
+class FrmCode;
 class FrmTest;
 class ClinicDetailsPanel;
 class QuestionEditorPanel;
@@ -66,6 +67,11 @@ public:
 
     static QString caption() { return QStringLiteral("VELMAR"); }
 
+Q_SIGNALS:
+    // The main window unloads while the lookup screen is open, and comes back with its whole
+    // start-up when that screen closes.
+    void unloading(FrmCode *lookup);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -83,6 +89,7 @@ private:
     void clearHint();
     void runTest();
     void openKeyingScreen();
+    void openLookupScreen();
     void openExitPrompt();
     void runUpdateCheck();
 

@@ -1,6 +1,7 @@
 #include "QtDialogs.h"
 
 #include "AppVersion.h"
+#include "reports/ReportPreview.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -88,6 +89,11 @@ QString QtDialogs::saveFileName(QWidget *owner, const QString &title, const QStr
                                 const QString &filter)
 {
     return QFileDialog::getSaveFileName(owner, title, folder, filter);
+}
+
+void QtDialogs::showReport(QWidget *owner, const ReportLayout &report)
+{
+    showReportPreview(report, *this, owner);
 }
 
 bool QtDialogs::openAddress(const QUrl &address)

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace velmar {
 
@@ -43,6 +45,27 @@ QSqlDatabase DataStore::connection(StoreFile file) const
 {
     const auto &db = m_files[slot(file)];
     return db ? db->connection() : QSqlDatabase();
+}
+
+QSqlDatabase DataStore::subjectsWithNorms(QString *error) const
+{
+    QSqlDatabase db = connection(StoreFile::Subjects);
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA database_list"))) {
+        *error = q.lastError().text();
+        return {};
+    }
+    while (q.next())
+        if (q.value(1).toString() == u"norms")
+            return db;
+    q.prepare(QStringLiteral("ATTACH DATABASE ? AS norms"));
+    q.addBindValue(filePath(StoreFile::Norms));
+    if (!q.exec() || !q.exec(QStringLiteral("PRAGMA norms.journal_mode=DELETE"))
+        || !q.exec(QStringLiteral("PRAGMA norms.synchronous=FULL"))) {
+        *error = q.lastError().text();
+        return {};
+    }
+    return db;
 }
 
 bool DataStore::open()

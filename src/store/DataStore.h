@@ -29,6 +29,9 @@ public:
     const QString &programFolder() const { return m_folder; }
     QString filePath(StoreFile file) const;
     QSqlDatabase connection(StoreFile file) const;
+    // The subjects connection with the norms file attached as "norms", so one transaction can
+    // span both files (journal mode DELETE makes such a commit atomic).
+    QSqlDatabase subjectsWithNorms(QString *error) const;
 
 private:
     bool openFile(StoreFile file);

@@ -123,6 +123,35 @@ bool RecordSet::moveNext()
     return loadRow(QStringLiteral("rowid > ?"), m_rowid);
 }
 
+QList<QStringList> RecordSet::rows(const QStringList &fields) const
+{
+    QStringList columns;
+    for (const QString &field : fields) {
+        const int i = columnIndex(field);
+        if (i < 0)
+            return {};
+        columns << quotedIdentifier(m_table->columns.at(i));
+    }
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY rowid")
+                  .arg(columns.join(u','), quotedIdentifier(m_table->name), whereClause()));
+    bindFilter(q);
+    QList<QStringList> result;
+    if (!q.exec()) {
+        m_error = q.lastError().text();
+        return result;
+    }
+    while (q.next()) {
+        QStringList row;
+        row.reserve(columns.size());
+        for (int c = 0; c < columns.size(); ++c)
+            row << q.value(c).toString();
+        result << row;
+    }
+    return result;
+}
+
 QString RecordSet::get(const QString &field) const
 {
     const int i = columnIndex(field);

@@ -40,6 +40,9 @@ public:
     bool moveLast();
     bool moveNext();
 
+    // Every row of the selection in stored order, the given fields of each, in one read.
+    QList<QStringList> rows(const QStringList &fields) const;
+
     QString get(const QString &field) const;
     bool set(const QString &field, const QString &text);
     bool hasPendingChanges() const { return m_adding || !m_pending.isEmpty(); }

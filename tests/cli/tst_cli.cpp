@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace velmar;
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void registerChecksAsThePanelDoes();
     void answersStoredThroughTheKeyingTables();
     void scoreAsTheKeyingScreenDoes();
+    void listFiltersDeleteAndGroupList();
 };
 
 void CliTest::listOnAnEmptyFolderCreatesTheFiles()
@@ -272,6 +274,50 @@ void CliTest::scoreAsTheKeyingScreenDoes()
         QCOMPARE(refused.status, 1);
         QVERIFY(!refused.err.isEmpty());
     }
+}
+
+void CliTest::listFiltersDeleteAndGroupList()
+{
+    TestFolder folder;
+    const QStringList data{u"--data"_s, folder.path()};
+    for (const char *group : {"B", "A", "B"})
+        QCOMPARE(cli(data + subject(u"علي"_s).replaceInStrings(u"C"_s, QString::fromLatin1(group))).status, 0);
+    const auto codes = [&](const QStringList &filter) {
+        QStringList found;
+        for (const QString &line : cli(data + QStringList{u"list"_s} + filter).out.split(u'\n', Qt::SkipEmptyParts))
+            found << line.section(u'\t', 0, 0);
+        return found;
+    };
+    QCOMPARE(codes({u"--group"_s, u"b"_s}), (QStringList{u"1"_s, u"3"_s}));
+    QCOMPARE(codes({u"--last"_s, u"کريمي"_s}), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+    QCOMPARE(codes({u"--group"_s, QString()}), (QStringList{u"1"_s, u"2"_s, u"3"_s})); // empty: no filter
+    QCOMPARE(cli(data + QStringList{u"list"_s, u"--group"_s, u"A"_s, u"--last"_s, u"x"_s}).status, 2);
+
+    const QString pdf = folder.filePath(u"g.pdf"_s);
+    QCOMPARE(cli(data + QStringList{u"group-list"_s, pdf, u"--group"_s, u"B"_s}).status, 0);
+    QProcess pdftotext;
+    pdftotext.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    QVERIFY(pdftotext.waitForFinished(60000));
+    QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    text.remove(QRegularExpression(u"[\u200e\u200f\u202a-\u202e]"_s));
+    // Group B's two subjects, codes 1 and 3, numbered 1 and 2; nobody else.
+    QVERIFY2(text.contains(QRegularExpression(u"\\bB\\s+1\\s+1\\s*$"_s, QRegularExpression::MultilineOption)), qPrintable(text));
+    QVERIFY(text.contains(QRegularExpression(u"\\bB\\s+3\\s+2\\s*$"_s, QRegularExpression::MultilineOption)));
+    QVERIFY(!text.contains(QRegularExpression(u"\\bA\\s+2\\s+\\d+\\s*$"_s, QRegularExpression::MultilineOption)));
+    QVERIFY(!QFile::exists(folder.filePath(u"missing/x.pdf"_s)));
+    QCOMPARE(cli(data + QStringList{u"group-list"_s, folder.filePath(u"missing/x.pdf"_s)}).status, 3);
+
+    Run run = cli(data + QStringList{u"delete"_s, u"2"_s});
+    QCOMPARE(run.status, 2); // not without --yes
+    run = cli(data + QStringList{u"delete"_s, u"9"_s, u"--yes"_s});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err.trimmed(), u"فردي با اين کد وجود ندارد"_s);
+    run = cli(data + QStringList{u"delete"_s, QString(), u"--yes"_s});
+    QCOMPARE(run.status, 1);
+    run = cli(data + QStringList{u"delete"_s, u"2"_s, u"--yes"_s});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(codes({}), (QStringList{u"1"_s, u"3"_s}));
+    QCOMPARE(cli(data + QStringList{u"answers"_s, u"2"_s}).status, 1); // its answers went with it
 }
 
 QTEST_GUILESS_MAIN(CliTest)

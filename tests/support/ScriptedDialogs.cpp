@@ -35,6 +35,11 @@ QString ScriptedDialogs::saveFileName(QWidget *, const QString &title, const QSt
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();
 }
 
+void ScriptedDialogs::showReport(QWidget *, const ReportLayout &report)
+{
+    shownReports.append(report);
+}
+
 bool ScriptedDialogs::openAddress(const QUrl &address)
 {
     openedAddresses.append(address);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/ReportLayout.h"
 #include "shell/Dialogs.h"
 
 #include <QList>
@@ -27,6 +28,7 @@ public:
     QQueue<Answer> answers;      // message answers; Ok when empty
     QQueue<QString> inputs;      // input boxes; empty (cancel) when empty
     QQueue<QString> fileNames;   // file dialogs; empty (cancel) when empty
+    QList<ReportLayout> shownReports;
     QList<QUrl> openedAddresses;
     QList<QPair<QString, QStringList>> startedPrograms;
     std::optional<int> endedWith;
@@ -42,6 +44,7 @@ public:
                          const QString &filter) override;
     QString saveFileName(QWidget *owner, const QString &title, const QString &folder,
                          const QString &filter) override;
+    void showReport(QWidget *owner, const ReportLayout &report) override;
     bool openAddress(const QUrl &address) override;
     bool startProgram(const QString &program, const QStringList &arguments) override;
     void endProgram(int exitCode) override;

@@ -1,0 +1,91 @@
+// The group list of 10,000 subjects written as PDF; the lookup grid filled and filtered with
+// 100,000 subjects on file.
+#include "BenchData.h"
+#include "reports/ReportLayouts.h"
+#include "reports/ReportRenderer.h"
+#include "settings/ClinicDetails.h"
+#include "shell/FontMap.h"
+#include "store/RecordSet.h"
+#include "subjects/SubjectTableModel.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+using namespace velmar;
+using velmar::bench::populatedFolder;
+
+namespace {
+
+void BM_GroupListPdf10000(benchmark::State &state)
+{
+    DataStore store(populatedFolder());
+    store.open();
+    const QList<QStringList> subjects =
+        RecordSet(store, QStringLiteral("IDE")).rows(ReportLayouts::groupListFields()).mid(0, 10000);
+    QTemporaryDir out;
+    for (auto _ : state) {
+        ReportLayout report = ReportLayouts::DataRPrint();
+        ReportLayouts::fillGroupList(report, subjects, loadClinicData(store, populatedFolder()));
+        QString error;
+        if (!writeReportPdf(report, out.filePath(QStringLiteral("list.pdf")), &error))
+            state.SkipWithError("pdf failed");
+    }
+}
+BENCHMARK(BM_GroupListPdf10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_LookupGridFill(benchmark::State &state)
+{
+    DataStore store(populatedFolder());
+    store.open();
+    RecordSet subjects(store, QStringLiteral("IDE"));
+    SubjectTableModel model;
+    for (auto _ : state) {
+        subjects.refresh();
+        model.setRows(subjects.rows(SubjectTableModel::fields()));
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+BENCHMARK(BM_LookupGridFill)->Unit(benchmark::kMillisecond);
+
+void BM_LookupGridFilterByGroup(benchmark::State &state)
+{
+    DataStore store(populatedFolder());
+    store.open();
+    RecordSet subjects(store, QStringLiteral("IDE"));
+    SubjectTableModel model;
+    for (auto _ : state) {
+        subjects.select(QStringLiteral("Group"), QStringLiteral("B"));
+        model.setRows(subjects.rows(SubjectTableModel::fields()));
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+BENCHMARK(BM_LookupGridFilterByGroup)->Unit(benchmark::kMillisecond);
+
+void BM_LookupGridFilterByLastName(benchmark::State &state)
+{
+    DataStore store(populatedFolder());
+    store.open();
+    RecordSet subjects(store, QStringLiteral("IDE"));
+    SubjectTableModel model;
+    int i = 0;
+    for (auto _ : state) {
+        subjects.select(QStringLiteral("LName"), QStringLiteral("خانواده %1").arg(1 + (i++ * 7919) % 100000));
+        model.setRows(subjects.rows(SubjectTableModel::fields()));
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+BENCHMARK(BM_LookupGridFilterByLastName)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // reports draw with fonts
+    installFontSubstitutions();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+namespace velmar {
+
+// One item of a report section, placed in twips from the section's top-left corner.
+struct ReportControl {
+    enum class Kind { Label, Field, Picture, Line };
+
+    QString name;
+    Kind kind = Kind::Label;
+    QRect place;              // twips; a Line runs from its top-left to its bottom-right
+    QString caption;          // Label: the text shown
+    QString field;            // Field: the bound field of the data source
+    bool rowNumber = false;   // Field: shows the running row number (1, 2, 3 …) instead
+    QImage picture;           // Picture: drawn stretched over its place
+    bool visible = true;
+    bool boxed = false;       // drawn with a rule around it (table cells)
+    bool wrap = false;        // text may run over several lines
+    Qt::Alignment alignment = Qt::AlignRight;
+    qreal pointSize = 11;
+    bool bold = false;
+};
+
+struct ReportSection {
+    enum class Kind { ReportHeader, PageHeader, Detail, PageFooter };
+
+    QString name; // Section1, Section2 …
+    Kind kind;
+    int height; // twips
+    QList<ReportControl> controls;
+};
+
+// A report layout: named sections of named controls, and a data source whose rows the detail
+// section repeats. Callers set the data source, then captions, pictures and visibility of named
+// controls in named sections, then show or write it.
+class ReportLayout
+{
+public:
+    ReportLayout(const QString &name, const QList<ReportSection> &sections);
+
+    const QString &name() const { return m_name; }
+    const QList<ReportSection> &sections() const { return m_sections; }
+
+    void setDataSource(const QStringList &fields, const QList<QStringList> &rows);
+    const QList<QStringList> &rows() const { return m_rows; }
+    QString value(int row, const QString &field) const;
+
+    // False when the section has no such control.
+    bool setCaption(const QString &section, const QString &control, const QString &text);
+    bool setPicture(const QString &section, const QString &control, const QImage &picture);
+    bool setVisible(const QString &section, const QString &control, bool visible);
+    const ReportControl *control(const QString &section, const QString &control) const;
+
+private:
+    ReportControl *find(const QString &section, const QString &control);
+
+    QString m_name;
+    QList<ReportSection> m_sections;
+    QStringList m_fields;
+    QList<QStringList> m_rows;
+};
+
+} // namespace velmar

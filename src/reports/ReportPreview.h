@@ -1,0 +1,14 @@
+#pragma once
+
+class QWidget;
+
+namespace velmar {
+
+class Dialogs;
+class ReportLayout;
+
+// The report preview window: pages as they will print, the printer's own buttons, and one
+// more to save the report as a PDF file. Returns when the window closes.
+void showReportPreview(const ReportLayout &report, Dialogs &dialogs, QWidget *parent);
+
+} // namespace velmar

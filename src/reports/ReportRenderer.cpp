@@ -1,0 +1,193 @@
+#include "ReportRenderer.h"
+
+#include "store/FirstRunData.h"
+
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextOption>
+
+namespace velmar {
+
+namespace {
+
+constexpr int kTwipsPerPoint = 20;
+
+// Fonts are sized in twips, the unit the painter draws in.
+QFont reportFont(const ReportControl &c)
+{
+    QFont font(QStringLiteral("B Nazanin"));
+    font.setPixelSize(qRound(c.pointSize * kTwipsPerPoint));
+    font.setBold(c.bold);
+    return font;
+}
+
+void scaleToTwips(QPainter &painter, const QPaintDevice &device)
+{
+    painter.scale(device.logicalDpiX() / 1440.0, device.logicalDpiY() / 1440.0);
+}
+
+} // namespace
+
+ReportRenderer::ReportRenderer(const ReportLayout &layout)
+    : m_layout(layout)
+{
+    const auto height = [this](ReportSection::Kind kind) {
+        const ReportSection *s = section(kind);
+        return s ? s->height : 0;
+    };
+    const ReportSection *detail = section(ReportSection::Kind::Detail);
+    const int rowHeight = detail ? qMax(detail->height, 1) : 1;
+    const int rows = m_layout.rows().isEmpty() ? 1 : int(m_layout.rows().size());
+    const int body = kPageHeight - 2 * kMargin - height(ReportSection::Kind::PageHeader)
+                     - height(ReportSection::Kind::PageFooter);
+    int row = 0;
+    bool first = true;
+    while (row < rows) {
+        const int room = body - (first ? height(ReportSection::Kind::ReportHeader) : 0);
+        const int fits = qMax(1, room / rowHeight);
+        const int count = qMin(fits, rows - row);
+        m_pages.append({row, count});
+        row += count;
+        first = false;
+    }
+}
+
+const ReportSection *ReportRenderer::section(ReportSection::Kind kind) const
+{
+    for (const ReportSection &s : m_layout.sections())
+        if (s.kind == kind)
+            return &s;
+    return nullptr;
+}
+
+void ReportRenderer::paintSection(QPainter &painter, const ReportSection &s, int top, int row) const
+{
+    for (const ReportControl &c : s.controls) {
+        if (!c.visible)
+            continue;
+        const QRect at = c.place.translated(kMargin, top);
+        switch (c.kind) {
+        case ReportControl::Kind::Line:
+            painter.setPen(QPen(Qt::black, 15));
+            painter.drawLine(at.topLeft(), at.bottomRight());
+            break;
+        case ReportControl::Kind::Picture:
+            if (!c.picture.isNull())
+                painter.drawImage(at, c.picture);
+            break;
+        case ReportControl::Kind::Label:
+        case ReportControl::Kind::Field: {
+            const QString text = c.kind == ReportControl::Kind::Label ? c.caption
+                                 : c.rowNumber                        ? QString::number(row + 1)
+                                                                      : m_layout.value(row, c.field);
+            if (c.boxed) {
+                painter.setPen(QPen(Qt::black, 10));
+                painter.drawRect(at);
+            }
+            painter.setPen(Qt::black);
+            painter.setFont(reportFont(c));
+            QTextOption option(c.alignment | Qt::AlignAbsolute);
+            option.setTextDirection(Qt::LayoutDirectionAuto); // Persian right to left, an e-mail left to right
+            option.setWrapMode(c.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+            const QRect inner = at.adjusted(45, 0, -45, 0);
+            if (c.wrap) {
+                painter.drawText(inner, text, option);
+            } else {
+                option.setAlignment(c.alignment | Qt::AlignAbsolute | Qt::AlignVCenter);
+                painter.drawText(inner, text, option);
+            }
+            break;
+        }
+        }
+    }
+}
+
+void ReportRenderer::paintPage(QPainter &painter, int page) const
+{
+    painter.setLayoutDirection(Qt::RightToLeft);
+    const Page &p = m_pages.at(page);
+    int top = kMargin;
+    if (page == 0) {
+        if (const ReportSection *header = section(ReportSection::Kind::ReportHeader)) {
+            paintSection(painter, *header, top, 0);
+            top += header->height;
+        }
+    }
+    if (const ReportSection *header = section(ReportSection::Kind::PageHeader)) {
+        paintSection(painter, *header, top, 0);
+        top += header->height;
+    }
+    if (const ReportSection *detail = section(ReportSection::Kind::Detail)) {
+        for (int r = p.firstRow; r < p.firstRow + p.rowCount; ++r) {
+            paintSection(painter, *detail, top, r);
+            top += detail->height;
+        }
+    }
+    if (const ReportSection *footer = section(ReportSection::Kind::PageFooter))
+        paintSection(painter, *footer, kPageHeight - kMargin - footer->height, 0);
+}
+
+bool ReportRenderer::paint(QPagedPaintDevice &device) const
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    painter.setRenderHint(QPainter::Antialiasing);
+    scaleToTwips(painter, device);
+    for (int page = 0; page < pageCount(); ++page) {
+        if (page > 0 && !device.newPage())
+            return false;
+        painter.save();
+        paintPage(painter, page);
+        painter.restore();
+    }
+    return painter.end();
+}
+
+QList<QImage> ReportRenderer::pages(int dotsPerInch) const
+{
+    QList<QImage> images;
+    const QSize size(kPageWidth * dotsPerInch / 1440, kPageHeight * dotsPerInch / 1440);
+    for (int page = 0; page < pageCount(); ++page) {
+        QImage image(size, QImage::Format_RGB32);
+        image.setDotsPerMeterX(qRound(dotsPerInch / 0.0254));
+        image.setDotsPerMeterY(qRound(dotsPerInch / 0.0254));
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        scaleToTwips(painter, image);
+        paintPage(painter, page);
+        images << image;
+    }
+    return images;
+}
+
+bool writeReportPdf(const ReportLayout &layout, const QString &path, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    {
+        QPdfWriter pdf(&file);
+        pdf.setTitle(layout.name());
+        pdf.setCreator(QStringLiteral("VELMAR"));
+        pdf.setResolution(1440);
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        if (!ReportRenderer(layout).paint(pdf)) {
+            *error = QStringLiteral("cannot draw the report");
+            return false;
+        }
+    }
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    restrictToOwner(path);
+    return true;
+}
+
+} // namespace velmar

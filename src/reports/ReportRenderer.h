@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ReportLayout.h"
+
+#include <QImage>
+#include <QList>
+
+class QPagedPaintDevice;
+class QPainter;
+
+namespace velmar {
+
+// Lays a report out on A4 pages and paints it with a QPainter on any device: the preview's
+// printer, a PDF file, or pictures. The report header opens the first page; the page header
+// and page footer stand on every page; the detail section repeats once per data row (once
+// when there is no data source), numbered from 1 on each rendering.
+class ReportRenderer
+{
+public:
+    static constexpr int kPageWidth = 11906;  // A4, twips
+    static constexpr int kPageHeight = 16838;
+    static constexpr int kMargin = 540;
+
+    explicit ReportRenderer(const ReportLayout &layout);
+
+    int pageCount() const { return int(m_pages.size()); }
+    // Paints one page; the painter's coordinates are twips from the page's top-left corner.
+    void paintPage(QPainter &painter, int page) const;
+
+    // Every page on a paged device (printer or PDF writer), newPage() between them.
+    bool paint(QPagedPaintDevice &device) const;
+    QList<QImage> pages(int dotsPerInch) const;
+
+private:
+    struct Page {
+        int firstRow;
+        int rowCount;
+    };
+    const ReportSection *section(ReportSection::Kind kind) const;
+    void paintSection(QPainter &painter, const ReportSection &section, int top, int row) const;
+
+    const ReportLayout &m_layout;
+    QList<Page> m_pages;
+};
+
+// Writes the report as a PDF file, replacing the file only when complete.
+bool writeReportPdf(const ReportLayout &layout, const QString &path, QString *error);
+
+} // namespace velmar

@@ -1,0 +1,239 @@
+#include "FrmCode.h"
+
+#include "SubjectDeletion.h"
+#include "SubjectTableModel.h"
+#include "reports/ReportLayouts.h"
+#include "settings/ApplySkin.h"
+#include "settings/ClinicDetails.h"
+#include "shell/Dialogs.h"
+#include "shell/Twips.h"
+#include "store/RecordSet.h"
+#include "subjects/Registration.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableView>
+
+namespace velmar {
+
+namespace {
+
+QComboBox *chooser(QWidget *parent, const char *name, int top, const QString &label)
+{
+    auto *list = new QComboBox(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setEditable(true);
+    list->setInsertPolicy(QComboBox::NoInsert);
+    list->setGeometry(Twips::rect(6840, top, 2220, 405));
+    auto *caption = new QLabel(label, parent);
+    caption->setGeometry(Twips::rect(9105, top, 1260, 405));
+    caption->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
+    return list;
+}
+
+} // namespace
+
+FrmCode::FrmCode(AppContext &context, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_ctx(context)
+{
+    setObjectName(QStringLiteral("FrmCode"));
+    setWindowTitle(caption());
+    setFixedSize(Twips::size(10455, 8055));
+    QFont font(QStringLiteral("B Nazanin"), 12);
+    font.setBold(true);
+    setFont(font);
+
+    auto *gridCaption = new QLabel(QStringLiteral("مشخصات آزمودني"), this);
+    gridCaption->setObjectName(QStringLiteral("DataGrid1Caption"));
+    gridCaption->setGeometry(Twips::rect(300, 720, 6255, 405));
+    gridCaption->setAlignment(Qt::AlignCenter);
+    m_model = new SubjectTableModel(this);
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("DataGrid1"));
+    m_grid->setGeometry(Twips::rect(300, 1125, 6255, 6330));
+    m_grid->setModel(m_model);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_grid->verticalHeader()->setDefaultSectionSize(24);
+
+    m_firstNames = chooser(this, "DataCombo6", 1140, QStringLiteral(" :نام "));
+    m_lastNames = chooser(this, "DataCombo1", 1620, QStringLiteral(" :نام خانوادگي"));
+    m_group = chooser(this, "Combo3", 2100, QStringLiteral(" :گروه"));
+    m_group->addItems(Registration::groupTexts());
+    m_group->setCurrentIndex(-1);
+    connect(m_firstNames, &QComboBox::editTextChanged, this, [this](const QString &t) { choose(Chooser::FirstName, t); });
+    connect(m_lastNames, &QComboBox::editTextChanged, this, [this](const QString &t) { choose(Chooser::LastName, t); });
+    connect(m_group, &QComboBox::editTextChanged, this, [this](const QString &t) { choose(Chooser::Group, t); });
+
+    auto *deletion = new QGroupBox(QStringLiteral("حذف کردن آزمودني"), this);
+    deletion->setObjectName(QStringLiteral("Frame1"));
+    deletion->setGeometry(Twips::rect(6840, 3240, 3390, 2100));
+    auto *prompt = new QLabel(QStringLiteral("کد آزمودني را وارد کنيد"), deletion);
+    prompt->setGeometry(Twips::rect(120, 420, 3150, 405));
+    prompt->setAlignment(Qt::AlignCenter);
+    m_code = new QLineEdit(deletion);
+    m_code->setObjectName(QStringLiteral("Text5"));
+    m_code->setGeometry(Twips::rect(945, 900, 1500, 435));
+    m_code->setAlignment(Qt::AlignCenter);
+    connect(m_code, &QLineEdit::returnPressed, this, &FrmCode::deleteSubject);
+    auto *remove = new QPushButton(QStringLiteral("حذف "), deletion);
+    remove->setObjectName(QStringLiteral("Command2"));
+    remove->setGeometry(Twips::rect(1020, 1440, 1350, 480));
+    connect(remove, &QPushButton::clicked, this, &FrmCode::deleteSubject);
+
+    auto *print = new QPushButton(QStringLiteral("پرينت بر اساس گروه"), this);
+    print->setObjectName(QStringLiteral("Command1"));
+    print->setGeometry(Twips::rect(7440, 6000, 2460, 495));
+    connect(print, &QPushButton::clicked, this, &FrmCode::printGroup);
+    auto *exit = new QPushButton(QStringLiteral("خروج"), this);
+    exit->setObjectName(QStringLiteral("Command6"));
+    exit->setGeometry(Twips::rect(7860, 6780, 1620, 495));
+    connect(exit, &QPushButton::clicked, this, &QWidget::close);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, exit, &QPushButton::click);
+
+    // Load.
+    move(Twips::point(2340, 765));
+    applyCurrentSkin(*this, m_ctx.programFolder);
+    m_subjects = std::make_unique<RecordSet>(m_ctx.store, QStringLiteral("IDE"));
+    showSubjects();
+    fillNameLists();
+}
+
+FrmCode::~FrmCode() = default;
+
+void FrmCode::showSubjects()
+{
+    m_model->setRows(m_subjects->rows(SubjectTableModel::fields()));
+}
+
+void FrmCode::fillNameLists()
+{
+    // Each name once, in stored order.
+    const QList<QStringList> names = m_subjects->rows({QStringLiteral("FName"), QStringLiteral("LName")});
+    QStringList first, last;
+    QSet<QString> seenFirst, seenLast;
+    for (const QStringList &row : names) {
+        if (!seenFirst.contains(row.at(0)) && !row.at(0).isEmpty()) {
+            seenFirst.insert(row.at(0));
+            first << row.at(0);
+        }
+        if (!seenLast.contains(row.at(1)) && !row.at(1).isEmpty()) {
+            seenLast.insert(row.at(1));
+            last << row.at(1);
+        }
+    }
+    for (auto [list, entries] : {std::pair{m_firstNames, first}, std::pair{m_lastNames, last}}) {
+        const QSignalBlocker quiet(list);
+        const QString text = list->currentText();
+        list->clear();
+        list->addItems(entries);
+        list->setCurrentIndex(-1);
+        list->setEditText(text);
+    }
+}
+
+void FrmCode::clearQuietly(QComboBox *list)
+{
+    const QSignalBlocker quiet(list);
+    list->setCurrentIndex(-1);
+    list->clearEditText();
+}
+
+void FrmCode::choose(Chooser chooser, const QString &text)
+{
+    if (text.isEmpty())
+        return; // emptying a chooser is not a choice
+    // Each filter replaces the last; the other choosers are emptied.
+    switch (chooser) {
+    case Chooser::FirstName:
+        m_subjects->select(QStringLiteral("FName"), text);
+        showSubjects();
+        clearQuietly(m_lastNames);
+        clearQuietly(m_group);
+        break;
+    case Chooser::LastName:
+        clearQuietly(m_firstNames);
+        clearQuietly(m_group);
+        m_subjects->select(QStringLiteral("LName"), text);
+        showSubjects();
+        break;
+    case Chooser::Group:
+        clearQuietly(m_firstNames);
+        clearQuietly(m_lastNames);
+        m_subjects->select(QStringLiteral("Group"), text);
+        showSubjects();
+        break;
+    }
+}
+
+void FrmCode::deleteSubject()
+{
+    const QString code = m_code->text();
+    if (code.isEmpty()) {
+        m_ctx.dialogs.autoClosingMessage(this, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد"));
+        return;
+    }
+    RecordSet registered(m_ctx.store, QStringLiteral("IDE"));
+    registered.select(QStringLiteral("Code"), code);
+    if (registered.isEmpty()) {
+        m_ctx.dialogs.autoClosingMessage(this, QStringLiteral("فردي با اين کد وجود ندارد"));
+        return;
+    }
+    const auto answer = m_ctx.dialogs.message(this, QStringLiteral("آيا براي حذف کردن مطمئن هستيد؟"),
+                                              QStringLiteral("حذف آزمودني"), Dialogs::Icon::Question,
+                                              Dialogs::Buttons::YesNo);
+    if (answer != Dialogs::Answer::Yes) {
+        m_subjects->refresh();
+        return;
+    }
+    QString error;
+    switch (velmar::deleteSubject(m_ctx.store, code, &error)) {
+    case DeletionResult::Deleted:
+        m_ctx.dialogs.autoClosingMessage(this, QStringLiteral("حذف با موفقيت انجام گرفت"));
+        m_code->clear();
+        m_code->setFocus();
+        m_subjects->refresh(); // drops any filter: every remaining subject
+        showSubjects();
+        fillNameLists();
+        // The choosers no longer describe the grid; a group print must choose its group again.
+        for (QComboBox *list : {m_firstNames, m_lastNames, m_group})
+            clearQuietly(list);
+        break;
+    case DeletionResult::NotFound:
+        m_ctx.dialogs.autoClosingMessage(this, QStringLiteral("فردي با اين کد وجود ندارد"));
+        break;
+    case DeletionResult::Failed:
+        // Nothing was deleted: the three rows go together or not at all.
+        m_ctx.dialogs.message(this, error, QStringLiteral("Error"), Dialogs::Icon::Warning);
+        break;
+    }
+}
+
+void FrmCode::printGroup()
+{
+    if (m_group->currentText().isEmpty()) {
+        m_ctx.dialogs.autoClosingMessage(this, QStringLiteral("شما بايد گروه آزمودني مورد نظر را انتخاب كنيد"));
+        return;
+    }
+    ReportLayout report = ReportLayouts::DataRPrint();
+    ReportLayouts::fillGroupList(report, m_subjects->rows(ReportLayouts::groupListFields()),
+                                 loadClinicData(m_ctx.store, m_ctx.programFolder));
+    m_ctx.dialogs.showReport(this, report);
+}
+
+void FrmCode::closeEvent(QCloseEvent *event)
+{
+    Q_EMIT closed(); // the main window comes back, with its start-up, before this one goes
+    QWidget::closeEvent(event);
+}
+
+} // namespace velmar

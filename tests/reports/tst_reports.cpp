@@ -1,0 +1,380 @@
+#include "GuiTestMain.h"
+#include "MainWindowFixture.h"
+#include "reports/ReportLayouts.h"
+#include "reports/ReportRenderer.h"
+#include "scoring/FrmkLID.h"
+#include "settings/ClinicDetails.h"
+#include "shell/MainWindowHost.h"
+#include "store/RecordSet.h"
+#include "subjects/FrmCode.h"
+#include "subjects/Registration.h"
+#include "subjects/SubjectTableModel.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+using namespace velmar;
+using namespace Qt::StringLiterals;
+using velmar::test::MainWindowFixture;
+using velmar::test::ScriptedDialogs;
+using velmar::test::TestFolder;
+
+namespace {
+
+// Subjects K1 … Kn, stored in reverse (Kn first), alternately in groups A and B; last names
+// repeat every three subjects.
+void registerSubjects(DataStore &store, int n)
+{
+    for (int i = n; i >= 1; --i) {
+        QString error;
+        QVERIFY2(registerSubject(store,
+                                 {u"K%1"_s.arg(i), u"نام%1"_s.arg(i), u"خانواده%1"_s.arg(i % 3), u"زن"_s, u"30"_s,
+                                  u"مجرد"_s, u"کارشناسي ارشد"_s, i % 2 ? u"A"_s : u"B"_s, u"1403/01/06"_s, u"09:00"_s},
+                                 &error),
+                 qPrintable(error));
+    }
+}
+
+ClinicData clinic(bool printLogo)
+{
+    QImage logo(50, 50, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    return {u"کلينيک آرامش"_s, u"تهران، خيابان وليعصر"_s, u"@aramesh\r\n021-5555\r\n"_s, printLogo, logo};
+}
+
+// Text of a PDF by an independent reader, folded so that it compares with the program's texts:
+// presentation forms undone, the program's yeh and keheh, no direction marks.
+QString pdfText(const QString &path, bool layout = false)
+{
+    QProcess pdftotext;
+    QStringList args;
+    if (layout)
+        args << u"-layout"_s;
+    pdftotext.start(u"pdftotext"_s, args << path << u"-"_s);
+    if (!pdftotext.waitForFinished(60000))
+        return {};
+    QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    text.replace(QChar(0x06CC), QChar(0x064A)).replace(QChar(0x0643), QChar(0x06A9));
+    text.remove(QRegularExpression(u"[\u200e\u200f\u202a-\u202e]"_s));
+    return text;
+}
+
+QString folded(QString text)
+{
+    return text.replace(QChar(0x06CC), QChar(0x064A)).replace(QChar(0x0643), QChar(0x06A9));
+}
+
+} // namespace
+
+class ReportsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void groupListNumbersRowsOverPageBreaks();
+    void groupListLogoOnlyWhenPrinted_data();
+    void groupListLogoOnlyWhenPrinted();
+    void singleSubjectReportWithoutLogo();
+
+    void keyingScreenPrintsEverySubjectAsStoredNow();
+    void lookupFilters_data();
+    void lookupFilters();
+    void lookupDelete_data();
+    void lookupDelete();
+    void deletionIsAllOrNothing();
+    void groupPrint();
+    void mainWindowUnloadsWhileLookupIsOpen();
+};
+
+void ReportsTest::groupListNumbersRowsOverPageBreaks()
+{
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    registerSubjects(store, 70);
+    ReportLayout report = ReportLayouts::DataRPrint();
+    ReportLayouts::fillGroupList(report, RecordSet(store, u"IDE"_s).rows(ReportLayouts::groupListFields()), clinic(false));
+    const ReportRenderer renderer(report);
+    QVERIFY(renderer.pageCount() >= 2);
+    QCOMPARE(renderer.pages(48).size(), renderer.pageCount());
+
+    const QString path = folder.filePath(u"list.pdf"_s);
+    QString error;
+    QVERIFY2(writeReportPdf(report, path, &error), qPrintable(error));
+    // Each line carries a subject's code and, last, its row number: K70 is stored first.
+    QList<int> numbers;
+    for (const QString &line : pdfText(path, true).split(u'\n')) {
+        const QStringList tokens = line.split(u' ', Qt::SkipEmptyParts);
+        if (tokens.size() >= 2 && tokens.at(tokens.size() - 2).startsWith(u'K')) {
+            QCOMPARE(tokens.at(tokens.size() - 2), u"K%1"_s.arg(71 - tokens.last().toInt()));
+            numbers << tokens.last().toInt();
+        }
+    }
+    QList<int> expected;
+    for (int i = 1; i <= 70; ++i)
+        expected << i;
+    QCOMPARE(numbers, expected);
+
+    const QString text = pdfText(path);
+    for (const QString &phrase : {u"گزارش نتيجه"_s, u"کلينيک آرامش"_s, u"وليعصر"_s, u"کارشناسي ارشد"_s, u"رديف"_s})
+        QVERIFY2(text.contains(folded(phrase)), qPrintable(phrase));
+    QCOMPARE(text.count(u"وليعصر"_s), renderer.pageCount()); // the footer on every page
+
+    // Shown again, the list numbers from 1 again.
+    QVERIFY(writeReportPdf(report, path, &error));
+    QVERIFY(pdfText(path, true).contains(QRegularExpression(u"K70\\s+1\\s*\\n"_s)));
+}
+
+void ReportsTest::groupListLogoOnlyWhenPrinted_data()
+{
+    QTest::addColumn<bool>("printLogo");
+    QTest::newRow("logo flag on") << true;
+    QTest::newRow("logo flag off") << false;
+}
+
+void ReportsTest::groupListLogoOnlyWhenPrinted()
+{
+    QFETCH(bool, printLogo);
+    ReportLayout report = ReportLayouts::DataRPrint();
+    ReportLayouts::fillGroupList(report, {}, clinic(printLogo));
+    const QImage page = ReportRenderer(report).pages(72).first();
+    // The logo's place: 162,81 in the report header, plus the page margin.
+    const QPoint logoCentre((540 + 162 + 600) * 72 / 1440, (540 + 81 + 570) * 72 / 1440);
+    const QColor pixel = page.pixelColor(logoCentre);
+    QCOMPARE(pixel == QColor(Qt::red), printLogo);
+    QCOMPARE(pixel == QColor(Qt::white), !printLogo);
+}
+
+void ReportsTest::singleSubjectReportWithoutLogo()
+{
+    TestFolder folder;
+    ReportLayout report = ReportLayouts::DataR1();
+    QVERIFY(report.setCaption(u"Section1"_s, u"Label185"_s, u"کلينيک آرامش"_s));
+    QVERIFY(report.setCaption(u"Section1"_s, u"Label16"_s, u"مريم احمدي"_s));
+    QVERIFY(report.setCaption(u"Section3"_s, u"Label5"_s, u"تهران"_s));
+    QVERIFY(!report.setCaption(u"Section1"_s, u"NoSuchLabel"_s, u"x"_s));
+    const ReportRenderer renderer(report);
+    QCOMPARE(renderer.pageCount(), 1);
+    const QImage page = renderer.pages(72).first();
+    const QPoint logoCentre((540 + 238 + 742) * 72 / 1440, (540 + 81 + 705) * 72 / 1440);
+    QCOMPARE(page.pixelColor(logoCentre), QColor(Qt::white));
+
+    QString error;
+    const QString path = folder.filePath(u"one.pdf"_s);
+    QVERIFY(writeReportPdf(report, path, &error));
+    const QString text = pdfText(path);
+    for (const QString &phrase : {u"کلينيک آرامش"_s, u"مريم احمدي"_s, u"تاريخ اجراي آزمون"_s, u"تهران"_s})
+        QVERIFY2(text.contains(folded(phrase)), qPrintable(phrase));
+}
+
+void ReportsTest::keyingScreenPrintsEverySubjectAsStoredNow()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    registerSubjects(f.store, 3);
+    {
+        RecordSet theme(f.store, u"Theme"_s);
+        theme.set(u"Name"_s, u"کلينيک آرامش"_s);
+        theme.set(u"Check1"_s, u"0"_s);
+        QVERIFY(theme.commit());
+    }
+    FrmkLID keying(f.context);
+    // A score stored during the visit is on the list.
+    RecordSet subject(f.store, u"IDE"_s);
+    subject.select(u"Code"_s, u"K2"_s);
+    subject.set(u"N"_s, u"31"_s);
+    QVERIFY(subject.commit());
+
+    keying.findChild<QPushButton *>(u"Command3"_s)->click();
+    QCOMPARE(f.dialogs.shownReports.size(), 1);
+    const ReportLayout &report = f.dialogs.shownReports.first();
+    QCOMPARE(report.name(), u"DataRPrint"_s);
+    QCOMPARE(report.rows().size(), 3);
+    QCOMPARE(report.value(1, u"Code"_s), u"K2"_s);
+    QCOMPARE(report.value(1, u"N"_s), u"31"_s);
+    QCOMPARE(report.control(u"Section4"_s, u"Label9"_s)->caption, u"کلينيک آرامش"_s);
+    QVERIFY(report.control(u"Section4"_s, u"Image4"_s)->picture.isNull());
+}
+
+void ReportsTest::lookupFilters_data()
+{
+    QTest::addColumn<QString>("chooser");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("group B") << u"Combo3"_s << u"B"_s << QStringList{u"K6"_s, u"K4"_s, u"K2"_s};
+    QTest::newRow("lower-case b") << u"Combo3"_s << u"b"_s << QStringList{u"K6"_s, u"K4"_s, u"K2"_s};
+    QTest::newRow("last name across groups") << u"DataCombo1"_s << u"خانواده1"_s << QStringList{u"K4"_s, u"K1"_s};
+    QTest::newRow("first name") << u"DataCombo6"_s << u"نام5"_s << QStringList{u"K5"_s};
+    QTest::newRow("quote is literal") << u"DataCombo6"_s << u"x' OR '1'='1"_s << QStringList{};
+}
+
+void ReportsTest::lookupFilters()
+{
+    QFETCH(QString, chooser);
+    QFETCH(QString, text);
+    QFETCH(QStringList, codes);
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    registerSubjects(f.store, 6);
+    FrmCode lookup(f.context);
+    QCOMPARE(lookup.grid().rows().size(), 6);
+    auto *group = lookup.findChild<QComboBox *>(u"Combo3"_s);
+    auto *first = lookup.findChild<QComboBox *>(u"DataCombo6"_s);
+    auto *last = lookup.findChild<QComboBox *>(u"DataCombo1"_s);
+    // An earlier choice in another chooser is replaced, not combined.
+    if (chooser != u"Combo3")
+        group->setEditText(u"A"_s);
+    else
+        last->setEditText(u"خانواده2"_s);
+
+    lookup.findChild<QComboBox *>(chooser)->setEditText(text);
+    QStringList shown;
+    for (const QStringList &row : lookup.grid().rows())
+        shown << row.first();
+    QCOMPARE(shown, codes);
+    for (QComboBox *other : {group, first, last})
+        if (other->objectName() != chooser)
+            QCOMPARE(other->currentText(), QString());
+
+    // Emptying a chooser applies nothing.
+    lookup.findChild<QComboBox *>(chooser)->setEditText(QString());
+    QCOMPARE(lookup.grid().rows().size(), codes.size());
+}
+
+void ReportsTest::lookupDelete_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("answer"); // Dialogs::Answer
+    QTest::addColumn<bool>("byEnter");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("subjectsLeft");
+    QTest::newRow("yes") << u"K2"_s << int(Dialogs::Answer::Yes) << false << u"حذف با موفقيت انجام گرفت"_s << 3;
+    QTest::newRow("enter deletes too") << u"K2"_s << int(Dialogs::Answer::Yes) << true << u"حذف با موفقيت انجام گرفت"_s << 3;
+    QTest::newRow("no") << u"K2"_s << int(Dialogs::Answer::No) << false << u"آيا براي حذف کردن مطمئن هستيد؟"_s << 4;
+    QTest::newRow("unknown") << u"K9"_s << int(Dialogs::Answer::Yes) << false << u"فردي با اين کد وجود ندارد"_s << 4;
+    QTest::newRow("empty") << QString() << int(Dialogs::Answer::Yes) << false
+                           << u"شما بايد شماره آزمودني مورد نظر را وارد كنيد"_s << 4;
+}
+
+void ReportsTest::lookupDelete()
+{
+    QFETCH(QString, code);
+    QFETCH(int, answer);
+    QFETCH(bool, byEnter);
+    QFETCH(QString, message);
+    QFETCH(int, subjectsLeft);
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    registerSubjects(f.store, 4);
+    for (const QString &c : {u"K2"_s, u"K3"_s}) {
+        RecordSet extra(f.store, u"Otherr"_s);
+        extra.add();
+        extra.set(u"Code"_s, c);
+        extra.set(u"Tafsirr"_s, u"تفسير"_s);
+        QVERIFY(extra.commit());
+    }
+    FrmCode lookup(f.context);
+    lookup.show();
+    lookup.findChild<QComboBox *>(u"Combo3"_s)->setEditText(u"A"_s);
+    f.dialogs.answers.enqueue(Dialogs::Answer(answer));
+    auto *box = lookup.findChild<QLineEdit *>(u"Text5"_s);
+    box->setText(code);
+    if (byEnter)
+        QTest::keyClick(box, Qt::Key_Return);
+    else
+        lookup.findChild<QPushButton *>(u"Command2"_s)->click();
+
+    QCOMPARE(f.dialogs.last()->text, message);
+    const bool asked = code == u"K2";
+    if (asked) {
+        const auto &question = f.dialogs.shown.first();
+        QCOMPARE(question.title, u"حذف آزمودني"_s);
+        QCOMPARE(question.buttons, Dialogs::Buttons::YesNo);
+    }
+    QCOMPARE(RecordSet(f.store, u"IDE"_s).count(), subjectsLeft);
+    QCOMPARE(RecordSet(f.store, u"Answer"_s).count(), subjectsLeft);
+    QCOMPARE(RecordSet(f.store, u"Otherr"_s).count(), subjectsLeft == 3 ? 1 : 2);
+    if (subjectsLeft == 3) {
+        QCOMPARE(lookup.grid().rows().size(), 3); // every remaining subject, filter dropped
+        QCOMPARE(box->text(), QString());
+        RecordSet extra(f.store, u"Otherr"_s);
+        QCOMPARE(extra.get(u"Code"_s), u"K3"_s);
+    }
+}
+
+void ReportsTest::deletionIsAllOrNothing()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    registerSubjects(f.store, 2);
+    {
+        RecordSet extra(f.store, u"Otherr"_s);
+        extra.add();
+        extra.set(u"Code"_s, u"K1"_s);
+        QVERIFY(extra.commit());
+    }
+    QVERIFY(QSqlQuery(f.store.connection(StoreFile::Norms))
+                .exec(u"CREATE TRIGGER locked BEFORE DELETE ON Otherr BEGIN SELECT RAISE(ABORT, 'locked'); END"_s));
+    FrmCode lookup(f.context);
+    f.dialogs.answers.enqueue(Dialogs::Answer::Yes);
+    lookup.findChild<QLineEdit *>(u"Text5"_s)->setText(u"K1"_s);
+    lookup.findChild<QPushButton *>(u"Command2"_s)->click();
+    QCOMPARE(f.dialogs.last()->title, u"Error"_s);
+    QCOMPARE(f.dialogs.last()->icon, Dialogs::Icon::Warning);
+    QCOMPARE(RecordSet(f.store, u"IDE"_s).count(), 2);
+    QCOMPARE(RecordSet(f.store, u"Answer"_s).count(), 2);
+    QCOMPARE(RecordSet(f.store, u"Otherr"_s).count(), 1);
+}
+
+void ReportsTest::groupPrint()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    registerSubjects(f.store, 5);
+    FrmCode lookup(f.context);
+    lookup.findChild<QPushButton *>(u"Command1"_s)->click();
+    QCOMPARE(f.dialogs.last()->text, u"شما بايد گروه آزمودني مورد نظر را انتخاب كنيد"_s);
+    QVERIFY(f.dialogs.shownReports.isEmpty());
+
+    lookup.findChild<QComboBox *>(u"Combo3"_s)->setEditText(u"A"_s);
+    lookup.findChild<QPushButton *>(u"Command1"_s)->click();
+    QCOMPARE(f.dialogs.shownReports.size(), 1);
+    const ReportLayout &report = f.dialogs.shownReports.first();
+    QCOMPARE(report.rows().size(), 3);
+    for (int r = 0; r < 3; ++r)
+        QCOMPARE(report.value(r, u"Group"_s), u"A"_s);
+    QVERIFY(report.control(u"Section4"_s, u"Image4"_s)->picture.isNull()); // logo flag off
+}
+
+void ReportsTest::mainWindowUnloadsWhileLookupIsOpen()
+{
+    MainWindowFixture f;
+    f.window.reset();
+    QVERIFY(f.store.open());
+    registerSubjects(f.store, 1);
+    MainWindowHost host(f.context);
+    QVERIFY(host.start());
+    QPointer<Frm1> first = host.window();
+    first->setExitPromptFlag(u"2"_s);
+    first->findChild<QPushButton *>(u"Command4"_s)->click();
+    QTRY_VERIFY(first.isNull()); // unloaded
+    FrmCode *lookup = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *candidate = qobject_cast<FrmCode *>(w); candidate && candidate->isVisible())
+            lookup = candidate;
+    QVERIFY(lookup);
+    QCOMPARE(lookup->grid().rows().size(), 1);
+    lookup->close();
+    QVERIFY(host.window());
+    QVERIFY(host.window()->isVisible());
+    QCOMPARE(host.window()->exitPromptFlag(), u"2"_s); // a fresh start-up
+    QVERIFY(!f.dialogs.endedWith);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed lookup screen
+}
+
+VELMAR_GUI_TEST_MAIN(ReportsTest)
+#include "tst_reports.moc"
