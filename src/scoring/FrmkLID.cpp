@@ -1,4 +1,5 @@
 #include "FrmkLID.h"
+#include "shell/ScreenStyle.h"
 
 #include "Factors.h"
 #include "RawScores.h"
@@ -28,13 +29,6 @@ namespace {
 
 constexpr int kRowHeight = 405;
 
-QFont captionFont()
-{
-    QFont font(QStringLiteral("B Nazanin"), 12);
-    font.setBold(true);
-    return font;
-}
-
 QFrame *panel(QWidget *parent, const char *name, const QRect &at)
 {
     auto *frame = new QFrame(parent);
@@ -48,8 +42,7 @@ QFrame *panel(QWidget *parent, const char *name, const QRect &at)
 } // namespace
 
 FrmkLID::FrmkLID(AppContext &context, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    : QWidget(parent, kFixedWindowFlags)
     , m_ctx(context)
     , m_tScores(kFactorCount, QString())
 {

@@ -1,4 +1,5 @@
 #include "SettingsPanels.h"
+#include "shell/ScreenStyle.h"
 
 #include "ClinicDetails.h"
 #include "LogoPreview.h"
@@ -20,13 +21,6 @@
 namespace velmar {
 
 namespace {
-
-QFont captionFont()
-{
-    QFont font(QStringLiteral("B Nazanin"), 12);
-    font.setBold(true);
-    return font;
-}
 
 void placePanel(QFrame *frame, const char *name, const QRect &at)
 {

@@ -1,4 +1,5 @@
 #include "Frm1.h"
+#include "ScreenStyle.h"
 
 #include "AppVersion.h"
 #include "ClickableLabel.h"
@@ -84,13 +85,6 @@ constexpr Geometry kBanner{720, 6690, 6270, 690};
 constexpr Geometry kNewVersionPanel{2625, 780, 5340, 3795};
 constexpr Geometry kQuestionPanel{720, 720, 6915, 2970};
 
-QFont captionFont()
-{
-    QFont font(QStringLiteral("B Nazanin"), 12);
-    font.setBold(true);
-    return font;
-}
-
 QLabel *placedLabel(QWidget *parent, const char *name, const QString &text, const Geometry &at)
 {
     auto *label = new QLabel(text, parent);
@@ -139,9 +133,7 @@ QPixmap bannerPicture(const QSize &size, const QString &address)
 } // namespace
 
 Frm1::Frm1(AppContext &context, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                          | Qt::WindowCloseButtonHint)
+    : QWidget(parent, kFixedWindowFlags)
     , m_ctx(context)
 {
     setObjectName(QStringLiteral("Frm1"));

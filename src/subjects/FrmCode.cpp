@@ -1,4 +1,5 @@
 #include "FrmCode.h"
+#include "shell/ScreenStyle.h"
 
 #include "SubjectDeletion.h"
 #include "SubjectTableModel.h"
@@ -40,16 +41,13 @@ QComboBox *chooser(QWidget *parent, const char *name, int top, const QString &la
 } // namespace
 
 FrmCode::FrmCode(AppContext &context, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    : QWidget(parent, kFixedWindowFlags)
     , m_ctx(context)
 {
     setObjectName(QStringLiteral("FrmCode"));
     setWindowTitle(caption());
     setFixedSize(Twips::size(10455, 8055));
-    QFont font(QStringLiteral("B Nazanin"), 12);
-    font.setBold(true);
-    setFont(font);
+    setFont(captionFont());
 
     auto *gridCaption = new QLabel(QStringLiteral("مشخصات آزمودني"), this);
     gridCaption->setObjectName(QStringLiteral("DataGrid1Caption"));

@@ -1,5 +1,6 @@
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
+#include "TestSubjects.h"
 #include "capture/FrmTest.h"
 #include "capture/KeyingTables.h"
 #include "store/RecordSet.h"
@@ -16,15 +17,10 @@ using namespace velmar;
 using namespace Qt::StringLiterals;
 using velmar::test::MainWindowFixture;
 using velmar::test::ScriptedDialogs;
+using velmar::test::registerTestSubject;
+using velmar::test::testSubject;
 
 namespace {
-
-void registerSubject(DataStore &store, const QString &code)
-{
-    SubjectDetails details{code, u"سارا"_s, u"رحيمي"_s, u"زن"_s, u"29"_s, u"مجرد"_s, u"ليسانس"_s, u"A"_s, u"1403/01/06"_s, u"09:05:07"_s};
-    QString error;
-    QVERIFY2(velmar::registerSubject(store, details, &error), qPrintable(error));
-}
 
 QString stored(DataStore &store, const QString &code, int item)
 {
@@ -49,7 +45,7 @@ struct TestScreen {
     {
         if (!f.window->startUp())
             qFatal("start-up failed");
-        registerSubject(f.store, code);
+        registerTestSubject(f.store, testSubject(code));
         screen = std::make_unique<FrmTest>(f.context);
         screen->subjectsSet().select(u"Code"_s, code);
         screen->answersSet().select(u"Code"_s, code);
@@ -294,12 +290,12 @@ void CaptureTest::runTestButton()
     auto *runTest = f.control<QPushButton>("Command2");
 
     // With an empty answers table the button does nothing at all.
-    registerSubject(f.store, u"2"_s);
+    registerTestSubject(f.store, testSubject(u"2"_s));
     QSqlQuery(f.store.connection(StoreFile::Subjects)).exec(u"DELETE FROM Answer"_s);
     runTest->click();
     QVERIFY(f.dialogs.shown.isEmpty());
 
-    registerSubject(f.store, u"1"_s);
+    registerTestSubject(f.store, testSubject(u"1"_s));
     f.dialogs.inputs.enqueue(typed);
     bool sawOpeningView = false;
     QTimer::singleShot(0, this, [&] {

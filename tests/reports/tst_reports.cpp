@@ -1,5 +1,6 @@
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
+#include "TestSubjects.h"
 #include "reports/ReportLayouts.h"
 #include "reports/ReportRenderer.h"
 #include "scoring/FrmkLID.h"
@@ -22,6 +23,8 @@ using namespace Qt::StringLiterals;
 using velmar::test::MainWindowFixture;
 using velmar::test::ScriptedDialogs;
 using velmar::test::TestFolder;
+using velmar::test::registerTestSubject;
+using velmar::test::testSubject;
 
 namespace {
 
@@ -30,12 +33,11 @@ namespace {
 void registerSubjects(DataStore &store, int n)
 {
     for (int i = n; i >= 1; --i) {
-        QString error;
-        QVERIFY2(registerSubject(store,
-                                 {u"K%1"_s.arg(i), u"نام%1"_s.arg(i), u"خانواده%1"_s.arg(i % 3), u"زن"_s, u"30"_s,
-                                  u"مجرد"_s, u"کارشناسي ارشد"_s, i % 2 ? u"A"_s : u"B"_s, u"1403/01/06"_s, u"09:00"_s},
-                                 &error),
-                 qPrintable(error));
+        SubjectDetails subject = testSubject(u"K%1"_s.arg(i), u"زن"_s, i % 2 ? u"A"_s : u"B"_s);
+        subject.firstName = u"نام%1"_s.arg(i);
+        subject.lastName = u"خانواده%1"_s.arg(i % 3);
+        subject.education = u"کارشناسي ارشد"_s;
+        registerTestSubject(store, subject);
     }
 }
 

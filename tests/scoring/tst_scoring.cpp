@@ -1,5 +1,6 @@
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
+#include "TestSubjects.h"
 #include "capture/AnswersRow.h"
 #include "scoring/FrmkLID.h"
 #include "scoring/NormTable.h"
@@ -21,32 +22,15 @@ using namespace Qt::StringLiterals;
 using velmar::test::MainWindowFixture;
 using velmar::test::ScriptedDialogs;
 using velmar::test::TestFolder;
+using velmar::test::registerTestSubject;
+using velmar::test::storeTestAnswers;
+using velmar::test::testSubject;
 
 namespace {
 
 QStringList items(const QString &fill)
 {
     return QStringList(60, fill);
-}
-
-void registerSubject(DataStore &store, const QString &code, const QString &sex = u"زن"_s)
-{
-    QString error;
-    QVERIFY2(velmar::registerSubject(store,
-                                     {code, u"مريم"_s, u"احمدي"_s, sex, u"34"_s, u"متأهل"_s, u"کارشناسي"_s, u"B"_s,
-                                      u"1403/01/06"_s, u"09:05:07"_s},
-                                     &error),
-             qPrintable(error));
-}
-
-void storeAnswers(DataStore &store, const QString &code, const QStringList &texts)
-{
-    RecordSet answers(store, u"Answer"_s);
-    QString error;
-    QVERIFY(ensureAnswersRow(answers, code, &error));
-    for (int item = 1; item <= 60; ++item)
-        answers.set(QString::number(item), texts.at(item - 1));
-    QVERIFY(answers.commit());
 }
 
 // A norm table of the test's own whose men's and women's columns differ: men = raw + 100,
@@ -204,11 +188,11 @@ void ScoringTest::descriptionLineLetterForLetter()
 void ScoringTest::chooseSubjectScoresStoresAndLooksUp()
 {
     KeyingScreen k;
-    registerSubject(k.f.store, u"12"_s, u"مرد"_s);
+    registerTestSubject(k.f.store, testSubject(u"12"_s, u"مرد"_s));
     QStringList answers = items(u"1"_s);
     answers[56] = QString(); // item 57: E
     answers[2] = QString();  // item 3: O
-    storeAnswers(k.f.store, u"12"_s, answers);
+    storeTestAnswers(k.f.store, u"12"_s, answers);
 
     QVERIFY(k.control("Frame3")->isHidden());
     k.choose(u"12"_s);
@@ -248,9 +232,9 @@ void ScoringTest::chooseSubjectRefusals()
     QFETCH(QString, typed);
     QFETCH(QString, message);
     KeyingScreen k;
-    registerSubject(k.f.store, u"12"_s);
-    storeAnswers(k.f.store, u"12"_s, items(u"2"_s));
-    registerSubject(k.f.store, u"8"_s);
+    registerTestSubject(k.f.store, testSubject(u"12"_s));
+    storeTestAnswers(k.f.store, u"12"_s, items(u"2"_s));
+    registerTestSubject(k.f.store, testSubject(u"8"_s));
     QSqlQuery(k.f.store.connection(StoreFile::Subjects)).exec(u"DELETE FROM Answer WHERE Code = '8'"_s);
     k.choose(u"12"_s);
     const QStringList before = k.screen->tScores();
@@ -268,14 +252,14 @@ void ScoringTest::scoresThatCannotBeStoredAreReported()
 {
     KeyingScreen k;
     // Answers on file for a code nobody is registered under.
-    storeAnswers(k.f.store, u"5"_s, items(u"3"_s));
+    storeTestAnswers(k.f.store, u"5"_s, items(u"3"_s));
     k.choose(u"5"_s);
     QCOMPARE(k.screen->rawScores(), QStringList(5, u"36"_s));
     QCOMPARE(k.f.dialogs.last()->title, u"خطا"_s);
     QCOMPARE(k.screen->tScores(), QStringList(5, QString()));
 
-    registerSubject(k.f.store, u"6"_s);
-    storeAnswers(k.f.store, u"6"_s, items(u"3"_s));
+    registerTestSubject(k.f.store, testSubject(u"6"_s));
+    storeTestAnswers(k.f.store, u"6"_s, items(u"3"_s));
     QSqlQuery(k.f.store.connection(StoreFile::Subjects))
         .exec(u"CREATE TRIGGER full BEFORE UPDATE ON IDE BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
     k.f.dialogs.shown.clear();
@@ -291,8 +275,8 @@ void ScoringTest::scoresThatCannotBeStoredAreReported()
 void ScoringTest::subjectPanelSavesAndReportsFailure()
 {
     KeyingScreen k;
-    registerSubject(k.f.store, u"12"_s);
-    storeAnswers(k.f.store, u"12"_s, items(u"2"_s));
+    registerTestSubject(k.f.store, testSubject(u"12"_s));
+    storeTestAnswers(k.f.store, u"12"_s, items(u"2"_s));
     k.choose(u"12"_s);
     auto *marital = k.control<QComboBox>("Combo1");
     QCOMPARE(marital->currentText(), u"متأهل"_s);
@@ -319,7 +303,7 @@ void ScoringTest::helpPanelAndExit()
     MainWindowFixture f;
     QVERIFY(f.window->startUp());
     f.window->show();
-    registerSubject(f.store, u"1"_s);
+    registerTestSubject(f.store, testSubject(u"1"_s));
     f.control<QPushButton>("Command3")->click();
     QVERIFY(f.window->isHidden());
     QCOMPARE(f.window->exitPromptFlag(), u"1"_s);
@@ -358,13 +342,13 @@ void ScoringTest::exportReadsBackAsStored()
     DataStore store(folder.path());
     QVERIFY(store.open());
     useTestNorms(store);
-    registerSubject(store, u"12"_s, u"مرد"_s);
-    registerSubject(store, u"a,\"b\""_s, u"زن"_s); // a code that needs quoting
-    registerSubject(store, u"3"_s);
+    registerTestSubject(store, testSubject(u"12"_s, u"مرد"_s));
+    registerTestSubject(store, testSubject(u"a,\"b\""_s, u"زن"_s)); // a code that needs quoting
+    registerTestSubject(store, testSubject(u"3"_s));
     QStringList answers = items(u"1"_s);
     answers[0] = QString();
-    storeAnswers(store, u"12"_s, answers);
-    storeAnswers(store, u"a,\"b\""_s, items(u"4"_s));
+    storeTestAnswers(store, u"12"_s, answers);
+    storeTestAnswers(store, u"a,\"b\""_s, items(u"4"_s));
     RecordSet subjects(store, u"IDE"_s);
     for (bool more = !subjects.atEnd(); more; more = subjects.moveNext()) {
         RecordSet a(store, u"Answer"_s);
@@ -415,7 +399,7 @@ void ScoringTest::exportThatCannotBeWrittenLeavesNoFile()
     TestFolder folder;
     DataStore store(folder.path());
     QVERIFY(store.open());
-    registerSubject(store, u"1"_s);
+    registerTestSubject(store, testSubject(u"1"_s));
     for (const QString &name : {u"missing/x.csv"_s, u"missing/x.xlsx"_s}) {
         QString error;
         QVERIFY(!ResultsExport::write(store, folder.filePath(name), &error));

@@ -1,5 +1,6 @@
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
+#include "TestSubjects.h"
 #include "capture/FrmTest.h"
 #include "settings/ClinicDetails.h"
 #include "settings/QuestionNumber.h"
@@ -20,6 +21,8 @@ using namespace Qt::StringLiterals;
 using velmar::test::MainWindowFixture;
 using velmar::test::ScriptedDialogs;
 using velmar::test::TestFolder;
+using velmar::test::registerTestSubject;
+using velmar::test::testSubject;
 
 namespace {
 
@@ -293,8 +296,7 @@ void SettingsTest::savedQuestionIsWhatTheTestShows()
     click(f, "Command16");
     QCOMPARE(f.dialogs.shown.size(), 0); // saving says nothing
 
-    QString error;
-    QVERIFY(registerSubject(f.store, {u"1"_s, u"a"_s, u"b"_s, u"زن"_s, u"30"_s, u"مجرد"_s, u"x"_s, u"A"_s, {}, {}}, &error));
+    registerTestSubject(f.store, testSubject(u"1"_s));
     FrmTest test(f.context);
     test.subjectsSet().select(u"Code"_s, u"1"_s);
     test.answersSet().select(u"Code"_s, u"1"_s);
