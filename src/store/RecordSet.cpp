@@ -203,9 +203,10 @@ bool RecordSet::commit()
             q.addBindValue(m_pending.value(i));
         q.addBindValue(m_rowid);
     }
-    if (!q.exec()) {
+    if (!q.exec() || (!m_adding && q.numRowsAffected() == 0)) {
         // Pending edits are kept, so the caller can report the failure and nothing typed is lost.
-        m_error = q.lastError().text();
+        m_error = q.lastError().isValid() ? q.lastError().text()
+                                          : QStringLiteral("the row was deleted by another window");
         return false;
     }
     if (m_adding) {

@@ -155,6 +155,12 @@ void StoreTest::twoRecordSetsOnOneTable()
     reader.refresh();
     QCOMPARE(reader.count(), 1);
     QCOMPARE(reader.get(QStringLiteral("Code")), QStringLiteral("5"));
+
+    // An edit to a row that another set has deleted is a failed write, not a silent one.
+    QVERIFY(writer.remove());
+    reader.set(QStringLiteral("FName"), QStringLiteral("x"));
+    QVERIFY(!reader.commit());
+    QVERIFY(reader.hasPendingChanges());
 }
 
 void StoreTest::pendingEditsAndCommit()
