@@ -6,6 +6,7 @@
 #include "shell/Dialogs.h"
 #include "shell/DigitKeyFilter.h"
 #include "shell/Frm1.h"
+#include "shell/ScreenStyle.h"
 #include "shell/Twips.h"
 #include "store/RecordSet.h"
 #include "subjects/Clock.h"
@@ -79,13 +80,14 @@ RegistrationPanel::RegistrationPanel(AppContext &context, Frm1 &mainWindow)
 {
     setObjectName(QStringLiteral("Frame10"));
     setFrameShape(QFrame::StyledPanel);
+    setFont(captionFont());
     setGeometry(Twips::rect(900, 780, 7350, 2895));
 
-    m_code = placed<QLineEdit>(this, {"Text11", 5295, 300, 900, QStringLiteral(":کدآزمودني"), 990});
+    m_code = placed<QLineEdit>(this, {"Text11", 5295, 300, 720, QStringLiteral(":کدآزمودني"), 1230});
     m_firstName = placed<QLineEdit>(this, {"Text6", 3180, 300, 1100, QStringLiteral(" :نام"), 900});
     m_lastName = placed<QLineEdit>(this, {"Text4", 120, 300, 1800, QStringLiteral(" :نام خانوادگي"), 1170});
     m_age = placed<QLineEdit>(this, {"Text5", 6030, 840, 500, QStringLiteral(":سن"), 700});
-    m_marital = fixedList(this, {"Combo1", 4545, 855, 1000, QStringLiteral(" :تاهل"), 440},
+    m_marital = fixedList(this, {"Combo1", 4545, 855, 900, QStringLiteral(" :تاهل"), 540},
                           Registration::maritalStatusTexts(), QStringLiteral("وضعيت تأهل خود را مشخص کنيد"));
     m_date = placed<QLineEdit>(this, {"Text8", 2400, 840, 1300, QStringLiteral(" :تاريخ"), 760});
     m_time = placed<QLineEdit>(this, {"Text9", 120, 840, 1300, QStringLiteral(":ساعت"), 900});
