@@ -116,11 +116,6 @@ bool SettingsPanel::logoFlag() const
     return m_logoSwitch->isChecked();
 }
 
-QImage SettingsPanel::logoPicture() const
-{
-    return m_preview->picture();
-}
-
 void SettingsPanel::logoSwitched(bool printLogo)
 {
     m_logoSwitch->setText(captionFor(printLogo));
@@ -206,16 +201,6 @@ ClinicDetailsPanel::ClinicDetailsPanel(AppContext &context, Frm1 &mainWindow)
             this, &ClinicDetailsPanel::save);
     connect(button(this, "Command7", QStringLiteral("انصراف"), Twips::rect(2175, 4215, 1260, 495)), &QPushButton::clicked,
             this, &ClinicDetailsPanel::cancel);
-}
-
-QString ClinicDetailsPanel::name() const
-{
-    return m_boxes.at(0).first->text();
-}
-
-QString ClinicDetailsPanel::address() const
-{
-    return m_boxes.at(1).first->text();
 }
 
 void ClinicDetailsPanel::loadRow()

@@ -27,7 +27,6 @@ public:
     void chooseLogo();
 
     bool logoFlag() const;
-    QImage logoPicture() const;
 
     static QString captionFor(bool printLogo);
 
@@ -53,9 +52,6 @@ public:
     void save();
     void cancel();
     void loadRow(); // the settings row into the boxes
-
-    QString name() const;
-    QString address() const;
 
 Q_SIGNALS:
     void nameChanged(const QString &name);

@@ -27,9 +27,4 @@ bool SingleInstanceGuard::acquire()
     return m_lock->isLocked() || m_lock->tryLock(0);
 }
 
-bool SingleInstanceGuard::isHeld() const
-{
-    return m_lock->isLocked();
-}
-
 } // namespace velmar

@@ -18,7 +18,6 @@ public:
 
     // True when this process holds the lock (now or already).
     bool acquire();
-    bool isHeld() const;
 
 private:
     std::unique_ptr<QLockFile> m_lock;

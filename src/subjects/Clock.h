@@ -24,7 +24,6 @@ class FixedClock final : public Clock
 public:
     explicit FixedClock(const QDateTime &at) : m_at(at) {}
     QDateTime now() const override { return m_at; }
-    void setNow(const QDateTime &at) { m_at = at; }
 
 private:
     QDateTime m_at;
