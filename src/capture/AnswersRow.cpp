@@ -64,15 +64,7 @@ bool storeSheet(DataStore &store, const QString &code, const SheetCodes &sheet, 
         const auto keyed = sheet.at(item - 1) ? Keying::keyedAnswer(item, *sheet.at(item - 1)) : std::nullopt;
         answers.set(QString::number(item), keyed ? QString::number(*keyed) : QStringLiteral(""));
     }
-    if (!answers.commit()) {
-        *error = answers.lastError();
-        return false;
-    }
-    if (!transaction.commit()) {
-        *error = transaction.lastError();
-        return false;
-    }
-    return true;
+    return commitTogether(transaction, {&answers}, error);
 }
 
 } // namespace velmar

@@ -74,6 +74,12 @@ int refuse(QTextStream &err, const QString &message)
     return CliRefused;
 }
 
+int reportUnwritten(Call &call, const QString &path, const QString &error)
+{
+    call.err << QStringLiteral("فايل «%1» نوشته نشد و هيچ فايلي ساخته نشد.").arg(path) << '\n' << error << '\n';
+    return CliDataError;
+}
+
 int printDate(Call &call)
 {
     if (call.positional.size() > 1)
@@ -218,10 +224,8 @@ int exportResults(Call &call)
     if (suffix != u"csv" && suffix != u"xlsx")
         return usage(call.err, QStringLiteral("export: the file must end in .csv or .xlsx"));
     QString error;
-    if (!ResultsExport::write(*call.store, path, &error)) {
-        call.err << QStringLiteral("فايل «%1» نوشته نشد و هيچ فايلي ساخته نشد.").arg(path) << '\n' << error << '\n';
-        return CliDataError;
-    }
+    if (!ResultsExport::write(*call.store, path, &error))
+        return reportUnwritten(call, path, error);
     return CliDone;
 }
 
@@ -305,11 +309,8 @@ int groupList(Call &call)
     ReportLayouts::fillGroupList(report, subjects.rows(ReportLayouts::groupListFields()),
                                  loadClinicData(*call.store, call.store->programFolder()));
     QString error;
-    if (!writeReportPdf(report, call.positional.first(), &error)) {
-        call.err << QStringLiteral("فايل «%1» نوشته نشد و هيچ فايلي ساخته نشد.").arg(call.positional.first()) << '\n'
-                 << error << '\n';
-        return CliDataError;
-    }
+    if (!writeReportPdf(report, call.positional.first(), &error))
+        return reportUnwritten(call, call.positional.first(), error);
     return CliDone;
 }
 

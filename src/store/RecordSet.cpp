@@ -242,4 +242,23 @@ bool RecordSet::remove()
     return true;
 }
 
+bool commitTogether(Transaction &transaction, std::initializer_list<RecordSet *> sets, QString *error)
+{
+    if (!transaction.isActive()) {
+        *error = transaction.lastError();
+        return false;
+    }
+    for (RecordSet *set : sets) {
+        if (!set->commit()) {
+            *error = set->lastError();
+            return false; // the transaction rolls back
+        }
+    }
+    if (!transaction.commit()) {
+        *error = transaction.lastError();
+        return false;
+    }
+    return true;
+}
+
 } // namespace velmar

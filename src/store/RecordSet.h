@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <optional>
 
 namespace velmar {
@@ -73,5 +74,10 @@ private:
     mutable std::optional<int> m_count;
     mutable QString m_error;
 };
+
+class Transaction;
+
+// Commits each set's pending row, then the transaction: all of it is written, or none.
+bool commitTogether(Transaction &transaction, std::initializer_list<RecordSet *> sets, QString *error);
 
 } // namespace velmar

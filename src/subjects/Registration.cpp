@@ -88,10 +88,6 @@ QString ProposeNextCode(RecordSet &lookup)
 bool registerSubject(DataStore &store, const SubjectDetails &details, QString *error)
 {
     Transaction transaction(store.connection(StoreFile::Subjects));
-    if (!transaction.isActive()) {
-        *error = transaction.lastError();
-        return false;
-    }
     RecordSet subjects(store, QStringLiteral("IDE"));
     subjects.add();
     const std::pair<const char *, const QString &> fields[] = {
@@ -105,19 +101,7 @@ bool registerSubject(DataStore &store, const SubjectDetails &details, QString *e
     RecordSet answers(store, QStringLiteral("Answer"));
     answers.add();
     answers.set(QStringLiteral("Code"), details.code.trimmed());
-    if (!subjects.commit()) {
-        *error = subjects.lastError();
-        return false;
-    }
-    if (!answers.commit()) {
-        *error = answers.lastError();
-        return false;
-    }
-    if (!transaction.commit()) {
-        *error = transaction.lastError();
-        return false;
-    }
-    return true;
+    return commitTogether(transaction, {&subjects, &answers}, error);
 }
 
 } // namespace velmar

@@ -55,10 +55,7 @@ struct TestScreen {
     template<typename T = QWidget>
     T *control(const char *name) const
     {
-        T *found = screen->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
+        return velmar::test::findControl<T>(screen.get(), name);
     }
     QLineEdit *counter() const { return control<QLineEdit>("Text6"); }
     QString itemOnScreen() const { return control<QGroupBox>("Frame2")->title(); }

@@ -81,10 +81,7 @@ struct KeyingScreen {
     template<typename T = QWidget>
     T *control(const char *name) const
     {
-        T *found = screen->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
+        return velmar::test::findControl<T>(screen.get(), name);
     }
 };
 

@@ -13,6 +13,16 @@
 
 namespace velmar::test {
 
+// A screen's control by its object name; a missing one ends the test run at once.
+template<typename T = QWidget>
+T *findControl(const QWidget *screen, const char *name)
+{
+    T *found = screen->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
 inline const QByteArray kTestAddresses = "site=http://site.test/\nshop=http://shop.test\n"
                                          "channel=https://t.me/test_channel\nchannelHandle=@test_channel\n";
 
@@ -38,10 +48,7 @@ struct MainWindowFixture {
     template<typename T = QWidget>
     T *control(const char *name) const
     {
-        T *found = window->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
+        return findControl<T>(window.get(), name);
     }
 };
 
