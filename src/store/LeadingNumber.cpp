@@ -29,6 +29,19 @@ double leadingNumber(const QString &text)
     return digits ? number.toDouble() : 0.0;
 }
 
+QString asciiDigits(const QString &text)
+{
+    QString ascii = text;
+    for (QChar &c : ascii) {
+        const char16_t u = c.unicode();
+        if (u >= 0x06F0 && u <= 0x06F9)
+            c = QChar(u'0' + (u - 0x06F0));
+        else if (u >= 0x0660 && u <= 0x0669)
+            c = QChar(u'0' + (u - 0x0660));
+    }
+    return ascii;
+}
+
 QString numberText(double value)
 {
     if (value == 0)

@@ -9,6 +9,10 @@ namespace velmar {
 // text starts with no number. A carriage return ends the number like any other character.
 double leadingNumber(const QString &text);
 
+// Persian (U+06F0..U+06F9) and Arabic-Indic (U+0660..U+0669) digits as the ASCII digits they
+// stand for; every other character as it is. Persian keyboards type those digits.
+QString asciiDigits(const QString &text);
+
 // A number written back as text: the shortest general form ("6", "3.5", "-2").
 QString numberText(double value);
 

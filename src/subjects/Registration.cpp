@@ -32,6 +32,11 @@ QStringList groupTexts()
 
 } // namespace Registration
 
+QString subjectCode(const QString &typed)
+{
+    return asciiDigits(typed).trimmed();
+}
+
 std::optional<RegistrationProblem> checkRegistration(const SubjectDetails &details, RecordSet &lookup)
 {
     using F = RegistrationField;

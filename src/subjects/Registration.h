@@ -38,6 +38,10 @@ QStringList maritalStatusTexts(); // "مجرد", "متأهل", "مطلقه", "ب
 QStringList groupTexts();         // "A" … "G"
 } // namespace Registration
 
+// A subject code as typed in a box, a prompt or on the command line, made the code it stands
+// for: digits as ASCII, surrounding blanks trimmed ("۱۲ " is the code "12").
+QString subjectCode(const QString &typed);
+
 // The checks of a registration in their order; the first failure wins. A text of blanks is not
 // empty. The age must be digits, at most two; sex, marital status and group one of their lists.
 // lookup is a record set on IDE; a taken code leaves it re-read.
