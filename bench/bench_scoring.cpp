@@ -2,10 +2,8 @@
 // 100,000 subjects on file; the export beside sqlite3 -csv dumping the same rows.
 #include "BenchData.h"
 #include "scoring/NormTable.h"
-#include "scoring/RawScores.h"
 #include "scoring/ResultsExport.h"
-#include "scoring/SubjectScore.h"
-#include "store/RecordSet.h"
+#include "scoring/SubjectScoring.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -16,25 +14,17 @@ using velmar::bench::populatedFolder;
 
 namespace {
 
+// The scoring service: answers read, raw scores stored (a synced write), T scores looked up.
 void BM_ChooseSubject(benchmark::State &state)
 {
     DataStore store(populatedFolder());
     store.open();
     const NormTable norms = NormTable::load(store);
-    RecordSet answers(store, QStringLiteral("Answer"));
-    RecordSet subject(store, QStringLiteral("IDE"));
     int i = 0;
     for (auto _ : state) {
         const QString code = QString::number(1 + (i++ * 7919) % kSubjects);
-        answers.refresh();
-        answers.select(QStringLiteral("Code"), code);
-        const QStringList items = storedItemTexts(answers);
-        benchmark::DoNotOptimize(unansweredItems(items));
-        const QStringList raw = rawScoreTexts(items);
-        subject.select(QStringLiteral("Code"), code);
-        QString error;
-        storeRawScores(subject, raw, &error);
-        benchmark::DoNotOptimize(norms.LookupTScores(raw, subject.get(QStringLiteral("Jens"))));
+        if (scoreSubject(store, norms, code).rawStore != SubjectScoring::RawStore::Stored)
+            state.SkipWithError("not stored");
     }
 }
 BENCHMARK(BM_ChooseSubject)->Unit(benchmark::kMillisecond);

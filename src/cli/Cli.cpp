@@ -3,14 +3,14 @@
 #include "capture/AnswersRow.h"
 #include "scoring/Factors.h"
 #include "scoring/NormTable.h"
-#include "scoring/RawScores.h"
 #include "scoring/ResultsExport.h"
-#include "scoring/SubjectScore.h"
+#include "scoring/SubjectScoring.h"
 #include "shell/Messages.h"
 #include "reports/ReportLayouts.h"
 #include "reports/ReportRenderer.h"
 #include "settings/ClinicDetails.h"
 #include "store/DataStore.h"
+#include "store/LeadingNumber.h"
 #include "store/ProgramFolder.h"
 #include "store/RecordSet.h"
 #include "subjects/ClockTexts.h"
@@ -80,18 +80,25 @@ int reportUnwritten(Call &call, const QString &path, const QString &error)
     return CliDataError;
 }
 
+// A data file that could not be read or written: the message, the database's own text, status 3.
+int dataError(Call &call, const QString &message, const QString &detail)
+{
+    call.err << Messages::withDetail(message, detail) << '\n';
+    return CliDataError;
+}
+
 int printDate(Call &call)
 {
     if (call.positional.size() > 1)
         return usage(call.err, QStringLiteral("date: one day at most"));
     QDate day = QDate::currentDate();
     if (!call.positional.isEmpty()) {
-        day = QDate::fromString(call.positional.first(), Qt::ISODate);
+        day = QDate::fromString(asciiDigits(call.positional.first()), Qt::ISODate);
         if (!day.isValid())
             return usage(call.err, QStringLiteral("date: not a day in the form YYYY-MM-DD: %1").arg(call.positional.first()));
     }
     bool ok = true;
-    const int format = call.options.value(QStringLiteral("--format"), QStringLiteral("0")).toInt(&ok);
+    const int format = asciiDigits(call.options.value(QStringLiteral("--format"), QStringLiteral("0"))).toInt(&ok);
     if (!ok || format < 0 || format > 4)
         return usage(call.err, QStringLiteral("date: --format takes 0 to 4"));
     call.out << PersianDate(day, format) << '\n';
@@ -130,27 +137,29 @@ int answers(Call &call)
 {
     if (call.positional.isEmpty() || call.positional.size() > 2)
         return usage(call.err, QStringLiteral("answers: CODE [SHEET]"));
-    const QString code = call.positional.at(0);
+    const QString code = subjectCode(call.positional.at(0));
     RecordSet subjects(*call.store, QStringLiteral("IDE"));
     subjects.select(QStringLiteral("Code"), code);
+    if (subjects.readFailed())
+        return dataError(call, Messages::readFailed(), subjects.lastError());
     if (subjects.isEmpty())
         return refuse(call.err, Messages::noSuchSubject());
 
     if (call.positional.size() == 1) {
         RecordSet stored(*call.store, QStringLiteral("Answer"));
         stored.select(QStringLiteral("Code"), code);
+        if (stored.readFailed())
+            return dataError(call, Messages::readFailed(), stored.lastError());
         call.out << sheetText(stored) << '\n';
         return CliDone;
     }
-    const auto sheet = parseSheet(call.positional.at(1));
+    const auto sheet = parseSheet(asciiDigits(call.positional.at(1)));
     if (!sheet)
         return refuse(call.err, QStringLiteral("پاسخنامه بايد دقيقاً 60 نويسه باشد: براي هر سؤال يکي از ارقام 0 تا 5، "
                                                "يا - براي پاسخ خالي. هيچ پاسخي ذخيره نشد."));
     QString error;
-    if (!storeSheet(*call.store, code, *sheet, &error)) {
-        call.err << QStringLiteral("پاسخ ها ذخيره نشد.") << '\n' << error << '\n';
-        return CliDataError;
-    }
+    if (!storeSheet(*call.store, code, *sheet, &error))
+        return dataError(call, QStringLiteral("پاسخ ها ذخيره نشد."), error);
     return CliDone;
 }
 
@@ -158,60 +167,57 @@ int score(Call &call)
 {
     if (call.positional.size() != 1)
         return usage(call.err, QStringLiteral("score: CODE [--json]"));
-    const QString code = call.positional.first();
+    const QString code = subjectCode(call.positional.first());
     if (code.isEmpty())
-        return refuse(call.err, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد"));
-    RecordSet answers(*call.store, QStringLiteral("Answer"));
-    answers.select(QStringLiteral("Code"), code);
-    if (answers.isEmpty())
+        return refuse(call.err, Messages::enterSubjectCode());
+    const SubjectScoring scored = scoreSubject(*call.store, NormTable::load(*call.store), code);
+    switch (scored.outcome) {
+    case SubjectScoring::Outcome::ReadFailed:
+        return dataError(call, Messages::readFailed(), scored.error);
+    case SubjectScoring::Outcome::NoAnswers:
         return refuse(call.err, Messages::noSuchSubject());
-
-    const QStringList items = storedItemTexts(answers);
-    const QList<int> unanswered = unansweredItems(items);
-    const QStringList raw = rawScoreTexts(items);
-    RecordSet subject(*call.store, QStringLiteral("IDE"));
-    subject.select(QStringLiteral("Code"), code);
-    int status = CliDone;
-    QString error;
-    if (subject.atEnd()) {
-        call.err << QStringLiteral("امتيازهاي خام محاسبه شد اما ذخيره نشد: آزمودني با اين کد ثبت نشده است.") << '\n';
-        status = CliRefused;
-    } else if (!storeRawScores(subject, raw, &error)) {
-        call.err << QStringLiteral("امتيازهاي خام محاسبه شد اما در پايگاه داده ذخيره نشد.") << '\n' << error << '\n';
-        status = CliDataError;
+    case SubjectScoring::Outcome::Scored:
+        break;
     }
-    const QStringList t = NormTable::load(*call.store).LookupTScores(raw, subject.get(QStringLiteral("Jens")));
-    const QString description = descriptionLine(
-        {subject.get(QStringLiteral("Code")), subject.get(QStringLiteral("FName")), subject.get(QStringLiteral("LName")),
-         subject.get(QStringLiteral("Sen")), subject.get(QStringLiteral("Jens")), subject.get(QStringLiteral("Taahol")),
-         subject.get(QStringLiteral("Tahsil"))});
+    int status = CliDone;
+    switch (scored.rawStore) {
+    case SubjectScoring::RawStore::NotRegistered:
+        call.err << Messages::rawScoresNotRegistered() << '\n';
+        status = CliRefused;
+        break;
+    case SubjectScoring::RawStore::WriteFailed:
+        status = dataError(call, Messages::rawScoresNotStored(), scored.error);
+        break;
+    case SubjectScoring::RawStore::Stored:
+        break;
+    }
 
     if (call.flags.contains(QStringLiteral("--json"))) {
         QJsonArray missing;
-        for (int item : unanswered)
+        for (int item : scored.unanswered)
             missing.append(item);
         QJsonObject rawObject, tObject;
         for (Factor f : kFactors) {
-            rawObject.insert(factorLetter(f), raw.at(int(f)));
-            tObject.insert(factorLetter(f), t.at(int(f)));
+            rawObject.insert(factorLetter(f), scored.raw.at(int(f)));
+            tObject.insert(factorLetter(f), scored.t.at(int(f)));
         }
         const QJsonObject result{{QStringLiteral("code"), code},
                                  {QStringLiteral("unanswered"), missing},
                                  {QStringLiteral("raw"), rawObject},
                                  {QStringLiteral("t"), tObject},
-                                 {QStringLiteral("description"), description}};
+                                 {QStringLiteral("description"), scored.description}};
         call.out << QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact)) << '\n';
         return status;
     }
-    if (!unanswered.isEmpty()) {
+    if (!scored.unanswered.isEmpty()) {
         QStringList numbers;
-        for (int item : unanswered)
+        for (int item : scored.unanswered)
             numbers << QString::number(item);
         call.out << QStringLiteral("شما به سوالات زير پاسخ نداده ايد: ") << numbers.join(u' ') << '\n';
     }
     for (Factor f : kFactors)
-        call.out << factorLetter(f) << '\t' << raw.at(int(f)) << '\t' << t.at(int(f)) << '\n';
-    call.out << description << '\n';
+        call.out << factorLetter(f) << '\t' << scored.raw.at(int(f)) << '\t' << scored.t.at(int(f)) << '\n';
+    call.out << scored.description << '\n';
     return status;
 }
 
@@ -258,9 +264,12 @@ int listSubjects(Call &call)
     RecordSet subjects(*call.store, QStringLiteral("IDE"));
     if (filter)
         subjects.select(filter->first, filter->second);
+    const QList<QStringList> found = subjects.rows(SubjectTableModel::fields());
+    if (subjects.readFailed())
+        return dataError(call, Messages::readFailed(), subjects.lastError());
     const bool json = call.flags.contains(QStringLiteral("--json"));
     QJsonArray rows;
-    for (const QStringList &row : subjects.rows(SubjectTableModel::fields())) {
+    for (const QStringList &row : found) {
         if (json)
             rows.append(QJsonObject{{QStringLiteral("code"), row.at(0)},
                                     {QStringLiteral("first"), row.at(1)},
@@ -278,23 +287,22 @@ int deleteOne(Call &call)
 {
     if (call.positional.size() != 1)
         return usage(call.err, QStringLiteral("delete: CODE --yes"));
-    const QString code = call.positional.first();
+    const QString code = subjectCode(call.positional.first());
     if (code.isEmpty())
-        return refuse(call.err, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد"));
+        return refuse(call.err, Messages::enterSubjectCode());
     if (!call.flags.contains(QStringLiteral("--yes")))
         return usage(call.err, QStringLiteral("delete: deleting cannot be undone; confirm with --yes"));
     QString error;
     switch (deleteSubject(*call.store, code, &error)) {
     case DeletionResult::Deleted:
-        call.out << QStringLiteral("حذف با موفقيت انجام گرفت") << '\n';
+        call.out << Messages::deleted() << '\n';
         return CliDone;
     case DeletionResult::NotFound:
-        return refuse(call.err, QStringLiteral("فردي با اين کد وجود ندارد"));
+        return refuse(call.err, Messages::noSubjectWithCode());
     case DeletionResult::Failed:
         break;
     }
-    call.err << QStringLiteral("حذف انجام نشد؛ هيچ اطلاعاتي پاک نشد.") << '\n' << error << '\n';
-    return CliDataError;
+    return dataError(call, QStringLiteral("حذف انجام نشد؛ هيچ اطلاعاتي پاک نشد."), error);
 }
 
 int groupList(Call &call)
@@ -305,9 +313,11 @@ int groupList(Call &call)
     const QString group = call.options.value(QStringLiteral("--group"));
     if (!group.isEmpty())
         subjects.select(QStringLiteral("Group"), group);
+    const QList<QStringList> listed = subjects.rows(ReportLayouts::groupListFields());
+    if (subjects.readFailed())
+        return dataError(call, Messages::readFailed(), subjects.lastError());
     ReportLayout report = ReportLayouts::DataRPrint();
-    ReportLayouts::fillGroupList(report, subjects.rows(ReportLayouts::groupListFields()),
-                                 loadClinicData(*call.store, call.store->programFolder()));
+    ReportLayouts::fillGroupList(report, listed, loadClinicData(*call.store, call.store->programFolder()));
     QString error;
     if (!writeReportPdf(report, call.positional.first(), &error))
         return reportUnwritten(call, call.positional.first(), error);

@@ -3,7 +3,7 @@
 
 #include "Factors.h"
 #include "RawScores.h"
-#include "SubjectScore.h"
+#include "SubjectScoring.h"
 #include "reports/ReportLayouts.h"
 #include "settings/ApplySkin.h"
 #include "settings/ClinicDetails.h"
@@ -44,7 +44,6 @@ QFrame *panel(QWidget *parent, const char *name, const QRect &at)
 FrmkLID::FrmkLID(AppContext &context, QWidget *parent)
     : QWidget(parent, kFixedWindowFlags)
     , m_ctx(context)
-    , m_tScores(kFactorCount, QString())
 {
     setObjectName(QStringLiteral("FrmkLID"));
     setWindowTitle(caption());
@@ -57,9 +56,7 @@ FrmkLID::FrmkLID(AppContext &context, QWidget *parent)
 
     move(Twips::point(2340, 765));
     applyCurrentSkin(*this, m_ctx.programFolder);
-    m_answers = std::make_unique<RecordSet>(m_ctx.store, QStringLiteral("Answer"));
     m_details = std::make_unique<RecordSet>(m_ctx.store, QStringLiteral("IDE"));
-    m_rawRow = std::make_unique<RecordSet>(m_ctx.store, QStringLiteral("IDE"));
     m_norms = NormTable::load(m_ctx.store);
     m_clinicName = RecordSet(m_ctx.store, QStringLiteral("Theme")).get(QStringLiteral("Name"));
 }
@@ -257,22 +254,6 @@ void FrmkLID::buildHelpPanel()
     connect(close, &QPushButton::clicked, m_helpPanel, &QWidget::hide);
 }
 
-QStringList FrmkLID::rawScores() const
-{
-    QStringList scores;
-    for (const QLineEdit *box : m_rawBoxes)
-        scores << box->text();
-    return scores;
-}
-
-QString FrmkLID::subjectField(const QString &field) const
-{
-    for (const auto &[box, name] : m_boundBoxes)
-        if (name == field)
-            return box->text();
-    return {};
-}
-
 void FrmkLID::showSubjectRecord()
 {
     for (const auto &[box, field] : m_boundBoxes)
@@ -288,66 +269,64 @@ void FrmkLID::showSubjectRecord()
 
 void FrmkLID::chooseSubject()
 {
-    const QString code = m_ctx.dialogs.inputBox(this, QStringLiteral(" Enter Number "),
-                                                QStringLiteral(" کد آزمودني ") + QStringLiteral("را وارد کنيد"));
+    const QString code = subjectCode(m_ctx.dialogs.inputBox(this, QStringLiteral(" Enter Number "),
+                                                            QStringLiteral(" کد آزمودني ") + QStringLiteral("را وارد کنيد")));
     if (code.isEmpty()) {
-        m_ctx.dialogs.autoClosingMessage(this, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد"));
+        m_ctx.dialogs.autoClosingMessage(this, Messages::enterSubjectCode());
         return;
     }
-    m_answers->refresh();
-    m_answers->select(QStringLiteral("Code"), code);
-    m_details->select(QStringLiteral("Code"), code);
-    showSubjectRecord();
-    if (m_answers->isEmpty()) {
+    const SubjectScoring scored = scoreSubject(m_ctx.store, m_norms, code);
+    switch (scored.outcome) {
+    case SubjectScoring::Outcome::ReadFailed:
+        m_ctx.dialogs.message(this, Messages::withDetail(Messages::readFailed(), scored.error), Messages::errorTitle(),
+                              Dialogs::Icon::Critical);
+        return;
+    case SubjectScoring::Outcome::NoAnswers:
+        // The previous subject stays chosen, whole: its details, marker and scores.
         m_ctx.dialogs.autoClosingMessage(this, Messages::noSuchSubject());
         m_resultsPanel->hide();
         m_subjectPanel->hide();
         return;
+    case SubjectScoring::Outcome::Scored:
+        break;
     }
-    const QStringList items = storedItemTexts(*m_answers);
-    if (const QList<int> unanswered = unansweredItems(items); !unanswered.isEmpty())
-        m_ctx.dialogs.message(this, unansweredWarning(unanswered), QStringLiteral("خطا"), Dialogs::Icon::Warning);
+    if (!scored.unanswered.isEmpty())
+        m_ctx.dialogs.message(this, unansweredWarning(scored.unanswered), Messages::errorTitle(), Dialogs::Icon::Warning);
+    m_chosen = scored;
+    m_details->select(QStringLiteral("Code"), code);
+    showSubjectRecord();
     m_resultsPanel->show();
     m_subjectPanel->show();
-
-    m_rawRow->select(QStringLiteral("Code"), code);
-    m_chosenCode = code;
-    const QStringList raw = rawScoreTexts(items);
     for (int f = 0; f < kFactorCount; ++f)
-        m_rawBoxes[f]->setText(raw.at(f));
+        m_rawBoxes[f]->setText(scored.raw.at(f));
 
-    QString error;
-    if (m_rawRow->atEnd()) {
-        m_ctx.dialogs.message(this,
-                              QStringLiteral("امتيازهاي خام محاسبه شد اما ذخيره نشد: آزمودني با اين کد ثبت نشده است."),
-                              QStringLiteral("خطا"), Dialogs::Icon::Warning);
-    } else if (!storeRawScores(*m_rawRow, raw, &error)) {
-        m_ctx.dialogs.message(this,
-                              QStringLiteral("امتيازهاي خام محاسبه شد اما در پايگاه داده ذخيره نشد.\n%1").arg(error),
-                              QStringLiteral("خطا"), Dialogs::Icon::Critical);
-    } else {
+    switch (scored.rawStore) {
+    case SubjectScoring::RawStore::NotRegistered:
+        m_ctx.dialogs.message(this, Messages::rawScoresNotRegistered(), Messages::errorTitle(), Dialogs::Icon::Warning);
+        break;
+    case SubjectScoring::RawStore::WriteFailed:
+        m_ctx.dialogs.message(this, Messages::withDetail(Messages::rawScoresNotStored(), scored.error),
+                              Messages::errorTitle(), Dialogs::Icon::Critical);
+        break;
+    case SubjectScoring::RawStore::Stored:
         m_ctx.dialogs.autoClosingMessage(this, QStringLiteral("اطلاعات با موفقيت محاسبه و ذخيره شد"));
+        break;
     }
-
-    m_tScores = m_norms.LookupTScores(raw, m_sexBox->text());
-    m_description = descriptionLine({subjectField(QStringLiteral("Code")), subjectField(QStringLiteral("FName")),
-                                     subjectField(QStringLiteral("LName")), subjectField(QStringLiteral("Sen")),
-                                     m_sexBox->text(), m_maritalBox->text(), subjectField(QStringLiteral("Tahsil"))});
 }
 
 void FrmkLID::saveChanges()
 {
     if (m_details->atEnd()) {
         m_ctx.dialogs.message(this, QStringLiteral("آزمودني با اين کد ثبت نشده است؛ تغييرات ذخيره نشد."),
-                              QStringLiteral("خطا"), Dialogs::Icon::Warning);
+                              Messages::errorTitle(), Dialogs::Icon::Warning);
         return;
     }
     if (!m_details->commit()) {
         m_ctx.dialogs.message(this, QStringLiteral("تغييرات ذخيره نشد.\n%1").arg(m_details->lastError()),
-                              QStringLiteral("خطا"), Dialogs::Icon::Critical);
+                              Messages::errorTitle(), Dialogs::Icon::Critical);
         return;
     }
-    m_ctx.dialogs.autoClosingMessage(this, QStringLiteral("ذخيره شد"));
+    m_ctx.dialogs.autoClosingMessage(this, Messages::saved());
 }
 
 void FrmkLID::printAllSubjects()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NormTable.h"
+#include "SubjectScoring.h"
 #include "shell/AppContext.h"
 
 #include <QStringList>
@@ -30,11 +31,12 @@ public:
     void saveChanges();
     void printAllSubjects();
 
-    // The chosen subject's state.
-    const QString &chosenCode() const { return m_chosenCode; } // Text5; empty until chosen
-    QStringList rawScores() const;                             // as shown in TextN … TextC
-    const QStringList &tScores() const { return m_tScores; }   // TxtTN … TxtTC
-    const QString &description() const { return m_description; } // Txtid1
+    // The chosen subject, kept whole until another subject is scored.
+    const SubjectScoring &chosen() const { return m_chosen; }
+    const QString &chosenCode() const { return m_chosen.code; } // Text5; empty until chosen
+    const QStringList &rawScores() const { return m_chosen.raw; }
+    const QStringList &tScores() const { return m_chosen.t; }
+    const QString &description() const { return m_chosen.description; } // Txtid1
 
     static QString caption() { return QStringLiteral("کليد گذاري"); }
     static QStringList helpLines();
@@ -51,18 +53,13 @@ private:
     void buildResultsPanel();
     void buildHelpPanel();
     void showSubjectRecord();
-    QString subjectField(const QString &field) const;
 
     AppContext &m_ctx;
-    std::unique_ptr<RecordSet> m_answers;  // Adodc2: the chosen subject's answers
     std::unique_ptr<RecordSet> m_details;  // Adodc3: the subject panel's record
-    std::unique_ptr<RecordSet> m_rawRow;   // Adodc5: the record the raw scores are written to
     NormTable m_norms;                     // Adodc8, read once
     QString m_clinicName;                  // Text13
 
-    QString m_chosenCode;
-    QStringList m_tScores;
-    QString m_description;
+    SubjectScoring m_chosen;
 
     QFrame *m_subjectPanel;   // Frame5
     QFrame *m_resultsPanel;   // Frame3

@@ -21,6 +21,10 @@ NormTable NormTable::load(const DataStore &store)
         }
         table.m_rows.insert(code, row);
     }
+    if (rows.readFailed()) {
+        table.m_rows.clear();
+        table.m_error = rows.lastError();
+    }
     return table;
 }
 

@@ -14,6 +14,10 @@ class NormTable
 {
 public:
     static NormTable load(const DataStore &store);
+    // A table that could not be read is empty and says so: blank T scores must never stand in
+    // for a damaged file.
+    bool readFailed() const { return !m_error.isEmpty(); }
+    const QString &error() const { return m_error; }
 
     // Empties all five, then fills each factor whose raw-score text has a row, from the men's
     // columns for exactly "مرد" and the women's for exactly "زن"; any other sex fills none.
@@ -26,6 +30,7 @@ private:
         QStringList women; // NF … CF
     };
     QHash<QString, Row> m_rows;
+    QString m_error;
 };
 
 } // namespace velmar

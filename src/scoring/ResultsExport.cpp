@@ -123,6 +123,10 @@ QStringList header()
 bool forEachRow(const DataStore &store, const std::function<void(const QStringList &)> &row, QString *error)
 {
     const NormTable norms = NormTable::load(store);
+    if (norms.readFailed()) {
+        *error = norms.error();
+        return false;
+    }
     QStringList fields;
     for (const QString &f : detailFields())
         fields << QStringLiteral("i.") + quotedIdentifier(f);

@@ -43,6 +43,12 @@ void RecordSet::bindFilter(QSqlQuery &query) const
         query.addBindValue(m_filterValue);
 }
 
+void RecordSet::readError(const QSqlQuery &query) const
+{
+    m_error = query.lastError().text();
+    m_readFailed = true;
+}
+
 void RecordSet::clearCurrent()
 {
     m_rowid = -1;
@@ -66,11 +72,14 @@ bool RecordSet::loadRow(const QString &extraCondition, qint64 bound, bool last)
     if (!extraCondition.isEmpty())
         q.addBindValue(bound);
     if (!q.exec()) {
-        m_error = q.lastError().text();
+        readError(q);
         return false;
     }
-    if (!q.next())
+    if (!q.next()) {
+        if (q.lastError().isValid())
+            readError(q);
         return false;
+    }
     m_rowid = q.value(0).toLongLong();
     for (qsizetype i = 0; i < m_table->columns.size(); ++i)
         m_values << q.value(int(i) + 1).toString();
@@ -81,6 +90,7 @@ void RecordSet::select(const QString &column, const QString &value)
 {
     m_filterColumn = value.isEmpty() ? -1 : columnIndex(column);
     m_filterValue = value;
+    m_readFailed = false;
     invalidateCount();
     moveFirst();
 }
@@ -99,7 +109,7 @@ int RecordSet::count() const
         if (q.exec() && q.next()) {
             m_count = q.value(0).toInt();
         } else {
-            m_error = q.lastError().text();
+            readError(q);
             return 0;
         }
     }
@@ -139,7 +149,7 @@ QList<QStringList> RecordSet::rows(const QStringList &fields) const
     bindFilter(q);
     QList<QStringList> result;
     if (!q.exec()) {
-        m_error = q.lastError().text();
+        readError(q);
         return result;
     }
     while (q.next()) {
@@ -148,6 +158,10 @@ QList<QStringList> RecordSet::rows(const QStringList &fields) const
         for (int c = 0; c < columns.size(); ++c)
             row << q.value(c).toString();
         result << row;
+    }
+    if (q.lastError().isValid()) {
+        readError(q);
+        result.clear();
     }
     return result;
 }

@@ -52,6 +52,9 @@ public:
     bool commit();
     bool remove();
 
+    // True when a read since the last select or refresh failed (a damaged file, an I/O
+    // error): the set then looks empty, which callers must not take for "no such row".
+    bool readFailed() const { return m_readFailed; }
     const QString &lastError() const { return m_error; }
 
 private:
@@ -60,6 +63,7 @@ private:
     void bindFilter(class QSqlQuery &query) const;
     bool loadRow(const QString &extraCondition, qint64 bound, bool last = false);
     void clearCurrent();
+    void readError(const class QSqlQuery &query) const;
     void invalidateCount() { m_count.reset(); }
 
     QSqlDatabase m_db;
@@ -73,6 +77,7 @@ private:
     bool m_adding = false;
     mutable std::optional<int> m_count;
     mutable QString m_error;
+    mutable bool m_readFailed = false;
 };
 
 class Transaction;

@@ -32,6 +32,13 @@ QStringList groupTexts()
 
 } // namespace Registration
 
+SubjectDetails subjectDetails(const RecordSet &s)
+{
+    const auto field = [&s](const char *name) { return s.atEnd() ? QString() : s.get(QString::fromLatin1(name)); };
+    return {field("Code"), field("FName"), field("LName"),  field("Jens"), field("Sen"),
+            field("Taahol"), field("Tahsil"), field("Group"), field("Date"), field("Time")};
+}
+
 QString subjectCode(const QString &typed)
 {
     return asciiDigits(typed).trimmed();

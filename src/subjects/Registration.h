@@ -24,6 +24,9 @@ struct SubjectDetails {
     QString time;
 };
 
+// The details of the set's current IDE row; empty texts when it has none.
+SubjectDetails subjectDetails(const RecordSet &subjects);
+
 // The field a refused registration points at, in check order.
 enum class RegistrationField { Code, FirstName, LastName, Sex, Age, MaritalStatus, Group, Education, TakenCode };
 

@@ -1,4 +1,5 @@
 #include "TestFolder.h"
+#include "TestSubjects.h"
 #include "store/DataStore.h"
 #include "capture/KeyingTables.h"
 #include "store/RecordSet.h"
@@ -50,6 +51,8 @@ private Q_SLOTS:
     void answersStoredThroughTheKeyingTables();
     void scoreAsTheKeyingScreenDoes();
     void listFiltersDeleteAndGroupList();
+    void damagedTablesAreADataError_data();
+    void damagedTablesAreADataError();
 };
 
 void CliTest::listOnAnEmptyFolderCreatesTheFiles()
@@ -322,3 +325,36 @@ void CliTest::listFiltersDeleteAndGroupList()
 
 QTEST_GUILESS_MAIN(CliTest)
 #include "tst_cli.moc"
+
+void CliTest::damagedTablesAreADataError_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("command");
+    QTest::newRow("score, answers damaged") << u"Answer"_s << QStringList{u"score"_s, u"1"_s};
+    QTest::newRow("score, subjects damaged") << u"IDE"_s << QStringList{u"score"_s, u"1"_s};
+    QTest::newRow("answers, subjects damaged") << u"IDE"_s << QStringList{u"answers"_s, u"1"_s};
+    QTest::newRow("list, subjects damaged") << u"IDE"_s << QStringList{u"list"_s};
+    QTest::newRow("group list, subjects damaged") << u"IDE"_s << QStringList{u"group-list"_s, u"x.pdf"_s};
+}
+
+// A damaged page is an error (status 3), never "no such subject" or an empty list.
+void CliTest::damagedTablesAreADataError()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, command);
+    TestFolder folder;
+    const QStringList data{u"--data"_s, folder.path()};
+    QCOMPARE(cli(data + subject(u"علي"_s)).status, 0);
+    QCOMPARE(cli(data + QStringList{u"answers"_s, u"1"_s, QString(60, u'3')}).status, 0);
+    {
+        DataStore store(folder.path());
+        QVERIFY(store.open());
+        velmar::test::damageTable(store, StoreFile::Subjects, table);
+    }
+    if (command.first() == u"group-list")
+        command[1] = folder.filePath(command[1]);
+    const Run run = cli(data + command);
+    QCOMPARE(run.status, 3);
+    QVERIFY2(run.err.contains(u"خوانده نشد"_s), qPrintable(run.err));
+    QVERIFY(!QFile::exists(folder.filePath(u"x.pdf"_s)));
+}

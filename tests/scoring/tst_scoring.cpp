@@ -6,7 +6,8 @@
 #include "scoring/NormTable.h"
 #include "scoring/RawScores.h"
 #include "scoring/ResultsExport.h"
-#include "scoring/SubjectScore.h"
+#include "scoring/SubjectScoring.h"
+#include "shell/Messages.h"
 #include "store/RecordSet.h"
 #include "subjects/Registration.h"
 
@@ -103,6 +104,7 @@ private Q_SLOTS:
     void chooseSubjectRefusals_data();
     void chooseSubjectRefusals();
     void scoresThatCannotBeStoredAreReported();
+    void damagedAnswersAreAnErrorNotNoSubject();
     void subjectPanelSavesAndReportsFailure();
     void helpPanelAndExit();
 
@@ -177,7 +179,7 @@ void ScoringTest::tScoreLookup()
 
 void ScoringTest::descriptionLineLetterForLetter()
 {
-    QCOMPARE(descriptionLine({u"12"_s, u"مريم"_s, u"احمدي"_s, u"34"_s, u"زن"_s, u"متأهل"_s, u"کارشناسي"_s}),
+    QCOMPARE(descriptionLine(testSubject(u"12"_s)),
              u"كد آزمودني: 12  -  نام و نام خانوادگي: مريم احمدي  -  سن: 34  -  جنس: زن  -  "
              u"وضعيت تاهل: متأهل  -  ميزان تحصيلات: کارشناسي"_s);
 }
@@ -243,6 +245,8 @@ void ScoringTest::chooseSubjectRefusals()
     QCOMPARE(k.screen->chosenCode(), u"12"_s); // the previous subject's state stays
     QCOMPARE(k.screen->tScores(), before);
     QCOMPARE(k.control("Frame3")->isVisible(), typed.isEmpty());
+    // The subject panel keeps the chosen subject: details and scores never belong to two people.
+    QCOMPARE(k.control<QLineEdit>("Text15")->text(), u"12"_s);
 }
 
 void ScoringTest::scoresThatCannotBeStoredAreReported()
@@ -267,6 +271,24 @@ void ScoringTest::scoresThatCannotBeStoredAreReported()
         QVERIFY(shown.text != u"اطلاعات با موفقيت محاسبه و ذخيره شد"_s);
     QCOMPARE(rawStored(k.f.store, u"6"_s), QStringList(5, QString()));
     QCOMPARE(k.screen->tScores(), QStringList(5, u"236"_s)); // the rest of the path goes on
+}
+
+void ScoringTest::damagedAnswersAreAnErrorNotNoSubject()
+{
+    KeyingScreen k;
+    registerTestSubject(k.f.store, testSubject(u"12"_s));
+    storeTestAnswers(k.f.store, u"12"_s, items(u"2"_s));
+    k.choose(u"12"_s);
+    const SubjectScoring before = k.screen->chosen();
+    velmar::test::damageTable(k.f.store, StoreFile::Subjects, u"Answer"_s);
+
+    k.f.dialogs.shown.clear();
+    k.choose(u"12"_s);
+    QCOMPARE(k.f.dialogs.last()->title, u"خطا"_s);
+    QCOMPARE(k.f.dialogs.last()->icon, Dialogs::Icon::Critical);
+    QVERIFY(k.f.dialogs.last()->text.startsWith(Messages::readFailed()));
+    QCOMPARE(k.screen->tScores(), before.t);
+    QVERIFY(k.control("Frame3")->isVisible());
 }
 
 void ScoringTest::subjectPanelSavesAndReportsFailure()
@@ -346,13 +368,9 @@ void ScoringTest::exportReadsBackAsStored()
     answers[0] = QString();
     storeTestAnswers(store, u"12"_s, answers);
     storeTestAnswers(store, u"a,\"b\""_s, items(u"4"_s));
-    RecordSet subjects(store, u"IDE"_s);
-    for (bool more = !subjects.atEnd(); more; more = subjects.moveNext()) {
-        RecordSet a(store, u"Answer"_s);
-        a.select(u"Code"_s, subjects.get(u"Code"_s));
-        QString error;
-        QVERIFY(storeRawScores(subjects, rawScoreTexts(storedItemTexts(a)), &error));
-    }
+    const NormTable norms = NormTable::load(store);
+    for (const QString &code : {u"12"_s, u"a,\"b\""_s, u"3"_s})
+        QCOMPARE(scoreSubject(store, norms, code).rawStore, SubjectScoring::RawStore::Stored);
 
     const QString path = folder.filePath(file);
     QString error;

@@ -5,6 +5,8 @@
 #include "store/RecordSet.h"
 #include "subjects/Registration.h"
 
+#include <QFile>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace velmar::test {
@@ -33,6 +35,28 @@ inline void storeTestAnswers(DataStore &store, const QString &code, const QStrin
     for (int item = 1; item <= 60; ++item)
         answers.set(QString::number(item), texts.at(item - 1));
     QVERIFY2(answers.commit(), qPrintable(answers.lastError()));
+}
+
+// Overwrites the root page of a table with rubbish, as a failing disk would, and bumps the file's
+// change counter so that open connections read the page again: reading the table then fails
+// while the rest of the file (and its check at start-up) stays sound.
+inline void damageTable(const DataStore &store, StoreFile file, const QString &table)
+{
+    QSqlQuery q(store.connection(file));
+    QVERIFY(q.exec(QStringLiteral("PRAGMA page_size")) && q.next());
+    const qint64 pageSize = q.value(0).toLongLong();
+    q.prepare(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    q.addBindValue(table);
+    QVERIFY(q.exec() && q.next());
+    const qint64 root = q.value(0).toLongLong();
+    QFile data(store.filePath(file));
+    QVERIFY(data.open(QIODevice::ReadWrite));
+    QVERIFY(data.seek((root - 1) * pageSize));
+    QVERIFY(data.write(QByteArray(pageSize, '\xA5')) == pageSize);
+    QVERIFY(data.seek(24));
+    QByteArray counter = data.read(4);
+    counter[3] = char(counter[3] + 1);
+    QVERIFY(data.seek(24) && data.write(counter) == 4);
 }
 
 } // namespace velmar::test

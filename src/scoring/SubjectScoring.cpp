@@ -1,0 +1,75 @@
+#include "SubjectScoring.h"
+
+#include "Factors.h"
+#include "NormTable.h"
+#include "RawScores.h"
+#include "store/RecordSet.h"
+
+namespace velmar {
+
+namespace {
+
+bool storeRawScores(RecordSet &subjectRow, const QStringList &rawScores, QString *error)
+{
+    for (Factor f : kFactors)
+        subjectRow.set(factorLetter(f), rawScores.at(int(f)).trimmed());
+    if (subjectRow.commit())
+        return true;
+    *error = subjectRow.lastError();
+    return false;
+}
+
+SubjectScoring readFailure(SubjectScoring result, const QString &error)
+{
+    result.outcome = SubjectScoring::Outcome::ReadFailed;
+    result.error = error;
+    return result;
+}
+
+} // namespace
+
+QString descriptionLine(const SubjectDetails &s)
+{
+    return QStringList{QStringLiteral("كد آزمودني: ") + s.code,
+                       QStringLiteral("نام و نام خانوادگي: ") + s.firstName + u' ' + s.lastName,
+                       QStringLiteral("سن: ") + s.age,
+                       QStringLiteral("جنس: ") + s.sex,
+                       QStringLiteral("وضعيت تاهل: ") + s.maritalStatus,
+                       QStringLiteral("ميزان تحصيلات: ") + s.education}
+        .join(QStringLiteral("  -  "));
+}
+
+SubjectScoring scoreSubject(const DataStore &store, const NormTable &norms, const QString &code)
+{
+    SubjectScoring result;
+    result.code = code;
+    if (norms.readFailed())
+        return readFailure(result, norms.error());
+
+    RecordSet answers(store, QStringLiteral("Answer"));
+    answers.select(QStringLiteral("Code"), code);
+    if (answers.readFailed())
+        return readFailure(result, answers.lastError());
+    if (answers.atEnd())
+        return result;
+
+    RecordSet subject(store, QStringLiteral("IDE"));
+    subject.select(QStringLiteral("Code"), code);
+    if (subject.readFailed())
+        return readFailure(result, subject.lastError());
+
+    result.outcome = SubjectScoring::Outcome::Scored;
+    result.registered = !subject.atEnd();
+    result.subject = subjectDetails(subject);
+    result.items = storedItemTexts(answers);
+    result.unanswered = unansweredItems(result.items);
+    result.raw = rawScoreTexts(result.items);
+    if (result.registered)
+        result.rawStore = storeRawScores(subject, result.raw, &result.error) ? SubjectScoring::RawStore::Stored
+                                                                             : SubjectScoring::RawStore::WriteFailed;
+    result.t = norms.LookupTScores(result.raw, result.subject.sex);
+    result.description = descriptionLine(result.subject);
+    return result;
+}
+
+} // namespace velmar
