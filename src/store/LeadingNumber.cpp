@@ -44,11 +44,15 @@ QString asciiDigits(const QString &text)
 
 QString numberText(double value)
 {
-    if (value == 0)
+    // Sums of fractional texts carry binary noise (0.1 + 0.2): 15 significant digits are what
+    // a double holds exactly, so the text is the shortest one that reads back as the same sum
+    // to 15 digits ("0.3", not "0.30000000000000004").
+    const double rounded = QString::number(value, 'g', 15).toDouble();
+    if (rounded == 0)
         return QStringLiteral("0"); // never "-0"
     // Plain digits for everyday magnitudes (1000000, not 1e+06); exponent form only beyond.
-    const char form = std::abs(value) < 1e15 ? 'f' : 'g';
-    return QString::number(value, form, QLocale::FloatingPointShortest);
+    const char form = std::abs(rounded) < 1e15 ? 'f' : 'g';
+    return QString::number(rounded, form, QLocale::FloatingPointShortest);
 }
 
 } // namespace velmar

@@ -13,7 +13,8 @@ double leadingNumber(const QString &text);
 // stand for; every other character as it is. Persian keyboards type those digits.
 QString asciiDigits(const QString &text);
 
-// A number written back as text: the shortest general form ("6", "3.5", "-2").
+// A number written back as text: the shortest general form ("6", "3.5", "-2") that reads back
+// as the same value to 15 significant digits.
 QString numberText(double value);
 
 } // namespace velmar

@@ -122,6 +122,12 @@ void ScoringTest::rawScoreRule_data()
     QStringList half = items(QString());
     half[0] = u"3.5"_s;
     QTest::newRow("3.5 counts 3.5") << half << QStringList{u"3.5"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s};
+    QStringList tenths = items(QString());
+    tenths[0] = u"0.1"_s; // N
+    tenths[5] = u"0.2"_s; // N
+    tenths[1] = u"0.000001"_s; // E: small, still plain digits
+    QTest::newRow("fractions without binary noise")
+        << tenths << QStringList{u"0.3"_s, u"0.000001"_s, u"0"_s, u"0"_s, u"0"_s};
     QStringList odd = items(u"1"_s);
     odd[1] = QString();  // E: empty
     odd[2] = u"x"_s;     // O: non-numeric
