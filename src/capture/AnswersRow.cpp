@@ -10,6 +10,10 @@ namespace velmar {
 bool ensureAnswersRow(RecordSet &answers, const QString &code, QString *error)
 {
     answers.select(QStringLiteral("Code"), code);
+    if (answers.readFailed()) {
+        *error = answers.lastError();
+        return false;
+    }
     if (answers.count() > 0)
         return true;
     answers.add();
@@ -20,6 +24,20 @@ bool ensureAnswersRow(RecordSet &answers, const QString &code, QString *error)
     }
     answers.select(QStringLiteral("Code"), code);
     return true;
+}
+
+TestSubject prepareTestSubject(const DataStore &store, const QString &code, QString *error)
+{
+    RecordSet subjects(store, QStringLiteral("IDE"));
+    subjects.select(QStringLiteral("Code"), code);
+    if (subjects.readFailed()) {
+        *error = subjects.lastError();
+        return TestSubject::ReadFailed;
+    }
+    if (subjects.atEnd())
+        return TestSubject::NotRegistered;
+    RecordSet answers(store, QStringLiteral("Answer"));
+    return ensureAnswersRow(answers, code, error) ? TestSubject::Ready : TestSubject::WriteFailed;
 }
 
 std::optional<SheetCodes> parseSheet(const QString &text)

@@ -15,6 +15,11 @@ class RecordSet;
 // fails.
 bool ensureAnswersRow(RecordSet &answers, const QString &code, QString *error);
 
+enum class TestSubject { Ready, NotRegistered, ReadFailed, WriteFailed };
+// Before the on-screen test opens: the code must be a registered subject's, and the subject gets
+// an answers row holding only its code when it has none.
+TestSubject prepareTestSubject(const DataStore &store, const QString &code, QString *error);
+
 // A paper sheet's 60 sheet codes: 1..5, or nothing for an empty box (a 0 on the sheet).
 using SheetCodes = QList<std::optional<int>>;
 

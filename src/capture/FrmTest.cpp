@@ -1,15 +1,16 @@
 #include "FrmTest.h"
 
 #include "KeyingTables.h"
-#include "settings/ApplySkin.h"
 #include "shell/DigitKeyFilter.h"
 #include "shell/Dialogs.h"
-#include "shell/Twips.h"
+#include "shell/Messages.h"
+#include "shell/ScreenKit.h"
 #include "store/LeadingNumber.h"
 #include "store/RecordSet.h"
 #include "subjects/Registration.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -48,21 +49,13 @@ protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 };
 
-QPushButton *button(QWidget *parent, const char *name, const QString &caption, const QRect &at)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(at);
-    return b;
-}
+using ScreenKit::Place;
 
-QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &at)
+QLabel *label(QWidget *parent, const char *name, const QString &text, const Place &at)
 {
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(at);
-    l->setWordWrap(true);
-    return l;
+    QLabel *made = ScreenKit::label(parent, name, text, at);
+    made->setWordWrap(true);
+    return made;
 }
 
 } // namespace
@@ -83,8 +76,7 @@ FrmTest::FrmTest(AppContext &context, QWidget *parent)
     buildDetailsPanel();
 
     // 1. Opening.
-    move(Twips::point(2340, 765));
-    applyCurrentSkin(*this, m_ctx.programFolder);
+    ScreenKit::placeScreen(*this, m_ctx.programFolder);
     m_answers = std::make_unique<RecordSet>(m_ctx.store, QStringLiteral("Answer"));
     m_subjects = std::make_unique<RecordSet>(m_ctx.store, QStringLiteral("IDE"));
     m_items = std::make_unique<RecordSet>(m_ctx.store, QStringLiteral("QU"));
@@ -95,27 +87,27 @@ FrmTest::~FrmTest() = default;
 
 void FrmTest::buildOpeningView()
 {
-    m_title = label(this, "SkinLabel3", QStringLiteral("ZEP-پرسشنامه 60"), Twips::rect(1200, 600, 7635, 1515));
+    m_title = label(this, "SkinLabel3", QStringLiteral("ZEP-پرسشنامه 60"), {1200, 600, 7635, 1515});
     QFont titleFont(QStringLiteral("B Nazanin"), 28);
     titleFont.setBold(true);
     m_title->setFont(titleFont);
     m_title->setAlignment(Qt::AlignCenter);
-    m_instructions = label(this, "SkinLabel4", kInstructions, Twips::rect(600, 2000, 9075, 4395));
+    m_instructions = label(this, "SkinLabel4", kInstructions, {600, 2000, 9075, 4395});
     m_instructions->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     m_instructions->setMargin(12); // room for the last glyph of a wrapped Persian line
     QFont instructionFont(QStringLiteral("B Nazanin"), 14);
     m_instructions->setFont(instructionFont);
     m_legend = label(this, "SkinLabel6",
                      QStringLiteral(" کاملاً مخالفم  --- مخالفم  ---  نظري ندارم ---   موافقم ---  کاملاً موافقم "),
-                     Twips::rect(600, 6540, 9075, 555));
+                     {600, 6540, 9075, 555});
     m_legend->setAlignment(Qt::AlignCenter);
-    m_start = button(this, "Command1", QStringLiteral("شروع"), Twips::rect(5040, 7980, 975, 555));
+    m_start = ScreenKit::button(this, "Command1", QStringLiteral("شروع"), {5040, 7980, 975, 555});
     connect(m_start, &QPushButton::clicked, this, &FrmTest::start);
 }
 
 void FrmTest::buildTestView()
 {
-    m_question = label(this, "SkinLbl5", QString(), Twips::rect(480, 3360, 8535, 1455));
+    m_question = label(this, "SkinLbl5", QString(), {480, 3360, 8535, 1455});
     QFont questionFont(QStringLiteral("B Nazanin"), 16);
     questionFont.setBold(true);
     m_question->setFont(questionFont);
@@ -146,12 +138,12 @@ void FrmTest::buildTestView()
     }
     connect(m_optionGroup, &QButtonGroup::idClicked, this, &FrmTest::StoreChosenOption);
 
-    m_back = button(this, "CmdBack", QStringLiteral("قبلي"), Twips::rect(2100, 5700, 1455, 975));
-    m_next = button(this, "CmdNext", QStringLiteral("بعدي"), Twips::rect(6480, 5700, 1455, 975));
+    m_back = ScreenKit::button(this, "CmdBack", QStringLiteral("قبلي"), {2100, 5700, 1455, 975});
+    m_next = ScreenKit::button(this, "CmdNext", QStringLiteral("بعدي"), {6480, 5700, 1455, 975});
     m_next->setDefault(true);
     connect(m_back, &QPushButton::clicked, this, [this] { step(-1); });
     connect(m_next, &QPushButton::clicked, this, [this] { step(+1); });
-    m_saveExit = button(this, "Command5", QStringLiteral("ذخيره و خروج"), Twips::rect(5040, 7980, 1575, 555));
+    m_saveExit = ScreenKit::button(this, "Command5", QStringLiteral("ذخيره و خروج"), {5040, 7980, 1575, 555});
     connect(m_saveExit, &QPushButton::clicked, this, &FrmTest::saveAndExit);
 }
 
@@ -179,7 +171,8 @@ void FrmTest::buildDetailsPanel()
         {"Text8", "Date", QStringLiteral(" :تاريخ"), 1, 2},
         {"Text9", "Time", QStringLiteral(" :ساعت"), 2, 2},
     };
-    constexpr int kColumnRight[] = {9375, 6195, 3015};
+    // Each column is a label and its box with a 45-twip gap: three fit inside the frame.
+    constexpr int kColumnRight[] = {9405, 6285, 3165};
     constexpr int kBoxWidth = 1650, kLabelWidth = 1380, kRowTop = 150, kRowStep = 510, kHeight = 405;
     auto *digitsOnly = new DigitKeyFilter(m_ctx.dialogs, this);
     for (const auto &f : fields) {
@@ -193,11 +186,11 @@ void FrmTest::buildDetailsPanel()
             list->setEditable(false);
             if (field == u"Jens") {
                 list->addItems(Registration::sexTexts());
-                list->setToolTip(QStringLiteral("جنسيت را انتخاب كنيد"));
+                list->setToolTip(Messages::chooseSex());
                 m_sex = list;
             } else {
                 list->addItems(Registration::maritalStatusTexts());
-                list->setToolTip(QStringLiteral("وضعيت تأهل خود را مشخص کنيد"));
+                list->setToolTip(Messages::chooseMaritalStatus());
                 m_marital = list;
             }
             // A choice writes the field at once.
@@ -220,26 +213,32 @@ void FrmTest::buildDetailsPanel()
         }
         box->setObjectName(QString::fromLatin1(f.name));
         box->setGeometry(Twips::rect(boxLeft, top, kBoxWidth, kHeight));
-        auto *caption = label(m_details, "", f.label, Twips::rect(labelLeft, top, kLabelWidth, kHeight));
+        auto *caption = label(m_details, "", f.label, {labelLeft, top, kLabelWidth, kHeight});
         caption->setObjectName(QStringLiteral("Label") + QString::fromLatin1(f.name));
         caption->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
         m_boundBoxes.append({box, field});
     }
-    QPushButton *saveDetails = button(m_details, "Command8", QStringLiteral("ذخيره تغييرات"),
-                                      Twips::rect(120, kRowTop + 3 * kRowStep - 60, 1650, 420));
+    QPushButton *saveDetails = ScreenKit::button(m_details, "Command8", QStringLiteral("ذخيره تغييرات"),
+                                                 {120, kRowTop + 3 * kRowStep - 60, 1650, 420});
     connect(saveDetails, &QPushButton::clicked, this, &FrmTest::commitDetails);
 }
 
-void FrmTest::refreshRecordSets()
+void FrmTest::prepareFor(const QString &code)
 {
+    // The code reaches the screen only through its own two record sets.
     m_answers->refresh();
     m_subjects->refresh();
-}
-
-void FrmTest::prepareForSubject()
-{
+    m_subjects->select(QStringLiteral("Code"), code);
+    m_answers->select(QStringLiteral("Code"), code);
     m_details->hide();
     m_title->show();
+}
+
+void FrmTest::runFor(const QString &code)
+{
+    prepareFor(code);
+    exec();
+    resetToOpeningView();
 }
 
 void FrmTest::resetToOpeningView()
@@ -356,10 +355,10 @@ bool FrmTest::commitAnswers()
         return true;
     // The answers stay pending on screen, so the next Next, Back or save tries again.
     m_ctx.dialogs.message(this,
-                          QStringLiteral("پاسخ ها در پايگاه داده ذخيره نشد. پاسخ هاي وارد شده روي صفحه باقي "
-                                         "مانده است؛ پيش از بستن صفحه دوباره ذخيره کنيد.\n%1")
-                              .arg(m_answers->lastError()),
-                          QStringLiteral("خطا"), Dialogs::Icon::Critical);
+                          Messages::withDetail(QStringLiteral("پاسخ ها در پايگاه داده ذخيره نشد. پاسخ هاي وارد شده روي صفحه باقي "
+                                                              "مانده است؛ پيش از بستن صفحه دوباره ذخيره کنيد."),
+                                               m_answers->lastError()),
+                          Messages::errorTitle(), Dialogs::Icon::Critical);
     return false;
 }
 
@@ -368,28 +367,42 @@ bool FrmTest::commitDetails()
     if (m_subjects->commit())
         return true;
     m_ctx.dialogs.message(this,
-                          QStringLiteral("تغييرات مشخصات آزمودني ذخيره نشد.\n%1").arg(m_subjects->lastError()),
-                          QStringLiteral("خطا"), Dialogs::Icon::Critical);
+                          Messages::withDetail(QStringLiteral("تغييرات مشخصات آزمودني ذخيره نشد."), m_subjects->lastError()),
+                          Messages::errorTitle(), Dialogs::Icon::Critical);
     return false;
+}
+
+bool FrmTest::commitAll()
+{
+    const bool answersSaved = commitAnswers();
+    const bool detailsSaved = commitDetails();
+    return answersSaved && detailsSaved;
 }
 
 void FrmTest::saveAndExit()
 {
-    const bool answersSaved = commitAnswers();
-    const bool detailsSaved = commitDetails();
     // What could not be written stays on screen rather than being thrown away with it.
-    if (answersSaved && detailsSaved)
+    if (commitAll())
         accept();
 }
 
 void FrmTest::keyPressEvent(QKeyEvent *event)
 {
-    // Esc is the save-and-exit button; closing the window otherwise commits nothing.
+    // Esc is the save-and-exit button.
     if (event->key() == Qt::Key_Escape && m_saveExit->isVisible()) {
         m_saveExit->click();
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void FrmTest::closeEvent(QCloseEvent *event)
+{
+    // The close box saves as save-and-exit does: the last answer and the details typed are kept.
+    if (commitAll())
+        event->accept();
+    else
+        event->ignore();
 }
 
 } // namespace velmar

@@ -18,8 +18,8 @@ namespace velmar {
 class RecordSet;
 
 // The on-screen test: a registered subject answers the 60 items one at a time; each answer is
-// stored keyed (0..4) in the subject's Answer row. The main menu narrows the two record sets to
-// the subject before showing it; the screen never asks for a code.
+// stored keyed (0..4) in the subject's Answer row. It is opened for a code that the main menu
+// has checked; the screen never asks for one.
 class FrmTest : public QDialog
 {
     Q_OBJECT
@@ -27,14 +27,10 @@ public:
     explicit FrmTest(AppContext &context, QWidget *parent = nullptr);
     ~FrmTest() override;
 
-    RecordSet &answersSet() { return *m_answers; }   // Adodc2
-    RecordSet &subjectsSet() { return *m_subjects; } // Adodc3
-    void refreshRecordSets();
-
-    // As the main menu leaves it just before showing: details hidden, title shown.
-    void prepareForSubject();
-    // Back to the opening view after the screen has closed.
-    void resetToOpeningView();
+    // Narrows the two record sets to the subject: the opening view with the title, details hidden.
+    void prepareFor(const QString &code);
+    // prepareFor, the screen shown modal and, once it has closed, back in its opening view.
+    void runFor(const QString &code);
 
     void StoreChosenOption(int option);
     void ShowStoredAnswer();
@@ -43,6 +39,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildOpeningView();
@@ -55,7 +52,9 @@ private:
     bool commitAnswers();
     bool commitDetails();
     void loadDetails();
+    bool commitAll();
     void saveAndExit();
+    void resetToOpeningView();
     void setCounter(const QString &text);
 
     AppContext &m_ctx;

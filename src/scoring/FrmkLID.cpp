@@ -1,16 +1,14 @@
 #include "FrmkLID.h"
-#include "shell/ScreenStyle.h"
 
 #include "Factors.h"
 #include "RawScores.h"
 #include "SubjectScoring.h"
 #include "reports/ReportLayouts.h"
-#include "settings/ApplySkin.h"
 #include "settings/ClinicDetails.h"
 #include "shell/DigitKeyFilter.h"
 #include "shell/Dialogs.h"
 #include "shell/Messages.h"
-#include "shell/Twips.h"
+#include "shell/ScreenKit.h"
 #include "store/RecordSet.h"
 #include "subjects/Registration.h"
 
@@ -27,22 +25,19 @@ namespace velmar {
 
 namespace {
 
+using ScreenKit::Place;
+
 constexpr int kRowHeight = 405;
 
-QFrame *panel(QWidget *parent, const char *name, const QRect &at)
+QFrame *panel(QWidget *parent, const char *name, const Place &at)
 {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QString::fromLatin1(name));
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setGeometry(at);
-    frame->setFont(captionFont());
-    return frame;
+    return ScreenKit::panel(parent, name, at);
 }
 
 } // namespace
 
 FrmkLID::FrmkLID(AppContext &context, QWidget *parent)
-    : QWidget(parent, kFixedWindowFlags)
+    : QWidget(parent, ScreenKit::kFixedWindowFlags)
     , m_ctx(context)
 {
     setObjectName(QStringLiteral("FrmkLID"));
@@ -54,8 +49,7 @@ FrmkLID::FrmkLID(AppContext &context, QWidget *parent)
     buildResultsPanel();
     buildHelpPanel();
 
-    move(Twips::point(2340, 765));
-    applyCurrentSkin(*this, m_ctx.programFolder);
+    ScreenKit::placeScreen(*this, m_ctx.programFolder);
     m_details = std::make_unique<RecordSet>(m_ctx.store, QStringLiteral("IDE"));
     m_norms = NormTable::load(m_ctx.store);
     m_clinicName = RecordSet(m_ctx.store, QStringLiteral("Theme")).get(QStringLiteral("Name"));
@@ -65,7 +59,7 @@ FrmkLID::~FrmkLID() = default;
 
 void FrmkLID::buildSubjectPanel()
 {
-    m_subjectPanel = panel(this, "Frame5", Twips::rect(300, 120, 9495, 2115));
+    m_subjectPanel = panel(this, "Frame5", {300, 120, 9495, 2115});
     m_subjectPanel->hide();
 
     auto *ageKeys = new DigitKeyFilter(m_ctx.dialogs, this);
@@ -156,43 +150,35 @@ void FrmkLID::buildSubjectPanel()
 
 void FrmkLID::buildButtons()
 {
-    QFrame *row = panel(this, "Frame1", Twips::rect(315, 2235, 9495, 1155));
-    // Right to left.
-    const struct {
-        const char *name;
-        QString caption;
-        int width; // twips; the print caption is the longest
-    } buttons[] = {
-        {"Command1", QStringLiteral("انتخاب آزمودني"), 1500},
-        {"Command5", QStringLiteral("مشاهده نمودار"), 1500},
-        {"Cmdzooji", QStringLiteral("نمودار زوجي"), 1500},
-        {"Command3", QStringLiteral("پرينت کل  آزمودني ها "), 2100},
-        {"Command2", QStringLiteral("راهنما"), 1170},
-        {"Command4", QStringLiteral(" خروج"), 1170},
+    QFrame *row = panel(this, "Frame1", {315, 2235, 9495, 1155});
+    // Right to left, all inside the frame's border; the print caption is the longest.
+    const QList<ScreenKit::Button<FrmkLID>> buttons = {
+        {"Command1", QStringLiteral("انتخاب آزمودني"), {7875, 300, 1500, 555}, &FrmkLID::chooseSubject},
+        {"Command5", QStringLiteral("مشاهده نمودار"), {6315, 300, 1500, 555}},
+        {"Cmdzooji", QStringLiteral("نمودار زوجي"), {4755, 300, 1500, 555}},
+        {"Command3", QStringLiteral("پرينت کل  آزمودني ها "), {2595, 300, 2100, 555}, &FrmkLID::printAllSubjects},
+        {"Command2", QStringLiteral("راهنما"), {1365, 300, 1170, 555}, &FrmkLID::showHelp},
+        {"Command4", QStringLiteral(" خروج"), {135, 300, 1170, 555}, &FrmkLID::leave},
     };
-    int right = 9495 - 105;
-    for (const auto &b : buttons) {
-        auto *button = new QPushButton(b.caption, row);
-        button->setObjectName(QString::fromLatin1(b.name));
-        button->setGeometry(Twips::rect(right - b.width, 300, b.width, 555));
-        right -= b.width + 90;
-    }
-    connect(row->findChild<QPushButton *>(QStringLiteral("Command1")), &QPushButton::clicked, this, &FrmkLID::chooseSubject);
-    connect(row->findChild<QPushButton *>(QStringLiteral("Command3")), &QPushButton::clicked, this,
-            &FrmkLID::printAllSubjects);
-    connect(row->findChild<QPushButton *>(QStringLiteral("Command2")), &QPushButton::clicked, this, [this] {
-        m_helpPanel->show();
-        m_helpPanel->raise();
-    });
-    auto *exit = row->findChild<QPushButton *>(QStringLiteral("Command4"));
-    connect(exit, &QPushButton::clicked, this, &QWidget::close);
+    const QList<QPushButton *> built = ScreenKit::addButtons(this, row, buttons);
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, exit, &QPushButton::click);
+    connect(escape, &QShortcut::activated, built.last(), &QPushButton::click);
+}
+
+void FrmkLID::leave()
+{
+    close();
+}
+
+void FrmkLID::showHelp()
+{
+    m_helpPanel->show();
+    m_helpPanel->raise();
 }
 
 void FrmkLID::buildResultsPanel()
 {
-    m_resultsPanel = panel(this, "Frame3", Twips::rect(315, 3420, 9495, 1590));
+    m_resultsPanel = panel(this, "Frame3", {315, 3420, 9495, 1590});
     m_resultsPanel->hide();
     QFont scoreFont(QStringLiteral("Arial"));
     scoreFont.setPointSizeF(21.75);
@@ -250,7 +236,7 @@ void FrmkLID::buildHelpPanel()
     auto *close = new QPushButton(QStringLiteral("خروج"), m_helpPanel);
     close->setObjectName(QStringLiteral("Command7"));
     close->setGeometry(Twips::rect(3090, 3930, 1440, 495));
-    close->setFont(captionFont());
+    close->setFont(ScreenKit::captionFont());
     connect(close, &QPushButton::clicked, m_helpPanel, &QWidget::hide);
 }
 

@@ -52,6 +52,8 @@ private:
     void buildButtons();
     void buildResultsPanel();
     void buildHelpPanel();
+    void showHelp();
+    void leave();
     void showSubjectRecord();
 
     AppContext &m_ctx;

@@ -5,7 +5,6 @@
 #include <QSaveFile>
 
 #include "store/FirstRunData.h"
-#include "store/RecordSet.h"
 
 namespace velmar {
 
@@ -18,14 +17,67 @@ QString contactBlock(const QStringList &contactLines)
     return block;
 }
 
-ClinicData loadClinicData(const DataStore &store, const QString &programFolder)
+ClinicSettings::ClinicSettings(const DataStore &store)
+    : m_store(store)
 {
-    const RecordSet row(store, QStringLiteral("Theme"));
+}
+
+bool ClinicSettings::load(QString *error)
+{
+    if (!m_row)
+        m_row.emplace(m_store, QStringLiteral("Theme"));
+    RecordSet &row = *m_row;
+    QString problem;
+    row.refresh();
+    if (row.atEnd() && !row.readFailed()) {
+        row.add();
+        row.set(QStringLiteral("ID"), QStringLiteral("1"));
+        row.set(QStringLiteral("Check1"), QStringLiteral("0"));
+        if (!row.commit())
+            problem = row.lastError();
+        row.refresh();
+    }
+    if (!row.atEnd())
+        row.select(QStringLiteral("ID"), row.get(QStringLiteral("ID")));
+    if (row.atEnd() && problem.isEmpty())
+        problem = row.readFailed() ? row.lastError() : QStringLiteral("the settings row is missing");
+    if (error)
+        *error = problem;
+    return problem.isEmpty();
+}
+
+QString ClinicSettings::value(const QString &field) const
+{
+    return !m_row || m_row->atEnd() ? QString() : m_row->get(field);
+}
+
+QStringList ClinicSettings::contactLines() const
+{
     QStringList lines;
     for (const char *field : {"T1", "T2", "T3", "T4", "T5", "T6"})
-        lines << row.get(QString::fromLatin1(field));
-    return {row.get(QStringLiteral("Name")), row.get(QStringLiteral("Adress")), contactBlock(lines),
-            row.get(QStringLiteral("Check1")) == u"1", loadPicture(logoPath(programFolder))};
+        lines << value(QString::fromLatin1(field));
+    return lines;
+}
+
+bool ClinicSettings::save(const QList<std::pair<QString, QString>> &fields, QString *error)
+{
+    if ((!m_row || m_row->atEnd()) && !load(error))
+        return false;
+    for (const auto &[field, text] : fields)
+        m_row->set(field, text);
+    if (m_row->commit())
+        return true;
+    *error = m_row->lastError();
+    load(); // drops the unwritten edit; the caller keeps what was typed
+    return false;
+}
+
+ClinicData loadClinicData(const DataStore &store, const QString &programFolder)
+{
+    ClinicSettings settings(store);
+    settings.load();
+    return {settings.value(QStringLiteral("Name")), settings.value(QStringLiteral("Adress")),
+            contactBlock(settings.contactLines()), settings.printLogo(), loadPicture(logoPath(programFolder))};
 }
 
 QString logoPath(const QString &programFolder)

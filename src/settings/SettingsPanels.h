@@ -1,9 +1,12 @@
 #pragma once
 
+#include "settings/ClinicDetails.h"
 #include "shell/AppContext.h"
 
 #include <QFrame>
 #include <QImage>
+
+#include <memory>
 
 class QCheckBox;
 class QLineEdit;
@@ -11,15 +14,16 @@ class QPlainTextEdit;
 
 namespace velmar {
 
-class Frm1;
 class LogoPreview;
+class RecordSet;
 
-// The settings panel (Frame8): the logo preview and switch, and the way to the other settings.
+// The settings panel (Frame8): the logo preview and switch, and the way to the other settings,
+// which the main window opens when asked.
 class SettingsPanel : public QFrame
 {
     Q_OBJECT
 public:
-    SettingsPanel(AppContext &context, Frm1 &mainWindow);
+    SettingsPanel(AppContext &context, QWidget *mainWindow);
 
     void open();
     void loadLogo();                            // start-up: the logo file into Image1 and the preview
@@ -30,11 +34,19 @@ public:
 
     static QString captionFor(bool printLogo);
 
+Q_SIGNALS:
+    void themeRequested();
+    void clinicDetailsRequested();
+    void questionsRequested();
+    void closeRequested();
+    // Choosing a logo keeps this panel alone on the window.
+    void closeOthersRequested();
+
 private:
     void logoSwitched(bool printLogo);
 
     AppContext &m_ctx;
-    Frm1 &m_main;
+    ClinicSettings m_settings; // the logo flag's row
     LogoPreview *m_preview; // Picture2
     QCheckBox *m_logoSwitch; // Check1
     QImage m_loaded;         // Image1: the logo as loaded from its file
@@ -46,7 +58,7 @@ class ClinicDetailsPanel : public QFrame
 {
     Q_OBJECT
 public:
-    ClinicDetailsPanel(AppContext &context, Frm1 &mainWindow);
+    ClinicDetailsPanel(AppContext &context, QWidget *mainWindow);
 
     void open();
     void save();
@@ -55,10 +67,11 @@ public:
 
 Q_SIGNALS:
     void nameChanged(const QString &name);
+    void saved();
 
 private:
     AppContext &m_ctx;
-    Frm1 &m_main;
+    ClinicSettings m_settings; // Adodc1: the settings row
     QList<QPair<QLineEdit *, QString>> m_boxes; // box, Theme field
 };
 
@@ -67,7 +80,8 @@ class QuestionEditorPanel : public QFrame
 {
     Q_OBJECT
 public:
-    QuestionEditorPanel(AppContext &context, Frm1 &mainWindow);
+    QuestionEditorPanel(AppContext &context, QWidget *mainWindow);
+    ~QuestionEditorPanel() override;
 
     void open();
     void save();
@@ -75,11 +89,14 @@ public:
 
 private:
     void numberChanged(const QString &text);
+    void next();
+    void back();
     void step(int delta);
     void offerToSaveEdit();
+    RecordSet &items();
 
     AppContext &m_ctx;
-    Frm1 &m_main;
+    std::unique_ptr<RecordSet> m_items; // Adodc12: the item texts, opened on first use
     QLineEdit *m_number;     // Text18
     QPlainTextEdit *m_text;  // Text21
     QString m_shownNumber;   // the item whose text is in the box
@@ -90,16 +107,21 @@ class ThemePanel : public QFrame
 {
     Q_OBJECT
 public:
-    ThemePanel(AppContext &context, Frm1 &mainWindow);
+    ThemePanel(AppContext &context, QWidget *mainWindow);
 
     void open();
 
+Q_SIGNALS:
+    // The main window wears the skin from now on.
+    void skinChosen(const QString &styleSheet);
+
 private:
     void numberChanged(const QString &text);
+    void next();
+    void back();
     void step(int delta);
 
     AppContext &m_ctx;
-    Frm1 &m_main;
     QLineEdit *m_number; // Txtthema
 };
 

@@ -1,7 +1,7 @@
 #include "Application.h"
 
 #include "FontMap.h"
-#include "MainWindowHost.h"
+#include "Navigator.h"
 #include "QtDialogs.h"
 #include "SingleInstanceGuard.h"
 #include "WebAddresses.h"
@@ -43,8 +43,8 @@ int runDesktopProgram(QApplication &app)
     SingleInstanceGuard guard(programFolder);
     AppContext context{programFolder, store, dialogs, web, clock, guard};
 
-    MainWindowHost host(context);
-    host.start();
+    Navigator navigator(context);
+    navigator.start();
     // A refused start has queued the end of the program with its status.
     return QApplication::exec();
 }

@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "Messages.h"
+#include "store/LeadingNumber.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -27,6 +28,13 @@ bool DigitKeyFilter::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
     const QString text = key->text();
+    // A Persian keyboard's digit types the ASCII digit it stands for.
+    if (const QString ascii = asciiDigits(text); ascii != text && ascii.size() == 1) {
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_0 + (ascii.at(0).unicode() - u'0'), key->modifiers(), ascii,
+                        key->isAutoRepeat(), ushort(key->count()));
+        QCoreApplication::sendEvent(watched, &typed);
+        return true;
+    }
     const bool typesNothing = text.isEmpty() || !text.at(0).isPrint();
     const bool digit = text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9';
     const bool allowed = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Return

@@ -9,8 +9,8 @@ namespace velmar {
 class Dialogs;
 
 // The number boxes' key rule: digits, Backspace and Enter pass (as do keys that type nothing,
-// such as arrows and Tab); any other key is discarded with a beep and the auto-closing message
-// "شما بايد عدد وارد كنيد".
+// such as arrows and Tab); a Persian or Arabic-Indic digit types its ASCII digit; any other key
+// is discarded with a beep and the auto-closing message "شما بايد عدد وارد كنيد".
 class DigitKeyFilter : public QObject
 {
     Q_OBJECT

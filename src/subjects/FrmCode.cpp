@@ -1,13 +1,12 @@
 #include "FrmCode.h"
-#include "shell/ScreenStyle.h"
 
 #include "SubjectDeletion.h"
 #include "SubjectTableModel.h"
 #include "reports/ReportLayouts.h"
-#include "settings/ApplySkin.h"
 #include "settings/ClinicDetails.h"
 #include "shell/Dialogs.h"
-#include "shell/Twips.h"
+#include "shell/Messages.h"
+#include "shell/ScreenKit.h"
 #include "store/RecordSet.h"
 #include "subjects/Registration.h"
 
@@ -41,13 +40,13 @@ QComboBox *chooser(QWidget *parent, const char *name, int top, const QString &la
 } // namespace
 
 FrmCode::FrmCode(AppContext &context, QWidget *parent)
-    : QWidget(parent, kFixedWindowFlags)
+    : QWidget(parent, ScreenKit::kFixedWindowFlags)
     , m_ctx(context)
 {
     setObjectName(QStringLiteral("FrmCode"));
     setWindowTitle(caption());
     setFixedSize(Twips::size(10455, 8055));
-    setFont(captionFont());
+    setFont(ScreenKit::captionFont());
 
     auto *gridCaption = new QLabel(QStringLiteral("مشخصات آزمودني"), this);
     gridCaption->setObjectName(QStringLiteral("DataGrid1Caption"));
@@ -83,24 +82,16 @@ FrmCode::FrmCode(AppContext &context, QWidget *parent)
     m_code->setGeometry(Twips::rect(945, 900, 1500, 435));
     m_code->setAlignment(Qt::AlignCenter);
     connect(m_code, &QLineEdit::returnPressed, this, &FrmCode::deleteSubject);
-    auto *remove = new QPushButton(QStringLiteral("حذف "), deletion);
-    remove->setObjectName(QStringLiteral("Command2"));
-    remove->setGeometry(Twips::rect(1020, 1440, 1350, 480));
-    connect(remove, &QPushButton::clicked, this, &FrmCode::deleteSubject);
-
-    auto *print = new QPushButton(QStringLiteral("پرينت بر اساس گروه"), this);
-    print->setObjectName(QStringLiteral("Command1"));
-    print->setGeometry(Twips::rect(7440, 6000, 2460, 495));
-    connect(print, &QPushButton::clicked, this, &FrmCode::printGroup);
-    auto *exit = new QPushButton(QStringLiteral("خروج"), this);
-    exit->setObjectName(QStringLiteral("Command6"));
-    exit->setGeometry(Twips::rect(7860, 6780, 1620, 495));
-    connect(exit, &QPushButton::clicked, this, &QWidget::close);
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, exit, &QPushButton::click);
+    ScreenKit::addButtons<FrmCode>(this, deletion,
+                                   {{"Command2", QStringLiteral("حذف "), {1020, 1440, 1350, 480}, &FrmCode::deleteSubject}});
+    const QList<QPushButton *> buttons = ScreenKit::addButtons<FrmCode>(
+        this, this,
+        {{"Command1", QStringLiteral("پرينت بر اساس گروه"), {7440, 6000, 2460, 495}, &FrmCode::printGroup},
+         {"Command6", QStringLiteral("خروج"), {7860, 6780, 1620, 495}, &FrmCode::leave}});
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, buttons.last(), &QPushButton::click);
 
     // Load.
-    move(Twips::point(2340, 765));
-    applyCurrentSkin(*this, m_ctx.programFolder);
+    ScreenKit::placeScreen(*this, m_ctx.programFolder);
     m_subjects = std::make_unique<RecordSet>(m_ctx.store, QStringLiteral("IDE"));
     showSubjects();
     fillNameLists();
@@ -108,9 +99,23 @@ FrmCode::FrmCode(AppContext &context, QWidget *parent)
 
 FrmCode::~FrmCode() = default;
 
+void FrmCode::leave()
+{
+    close();
+}
+
 void FrmCode::showSubjects()
 {
-    m_model->setRows(m_subjects->rows(SubjectTableModel::fields()));
+    const QList<QStringList> rows = m_subjects->rows(SubjectTableModel::fields());
+    if (m_subjects->readFailed())
+        reportReadFailure(m_subjects->lastError());
+    m_model->setRows(rows);
+}
+
+void FrmCode::reportReadFailure(const QString &error)
+{
+    m_ctx.dialogs.message(this, Messages::withDetail(Messages::readFailed(), error), Messages::errorTitle(),
+                          Dialogs::Icon::Critical);
 }
 
 void FrmCode::fillNameLists()
@@ -175,28 +180,31 @@ void FrmCode::choose(Chooser chooser, const QString &text)
 
 void FrmCode::deleteSubject()
 {
-    const QString code = m_code->text();
+    const QString code = subjectCode(m_code->text());
     if (code.isEmpty()) {
-        m_ctx.dialogs.autoClosingMessage(this, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد"));
+        m_ctx.dialogs.autoClosingMessage(this, Messages::enterSubjectCode());
         return;
     }
     RecordSet registered(m_ctx.store, QStringLiteral("IDE"));
     registered.select(QStringLiteral("Code"), code);
+    if (registered.readFailed()) {
+        reportReadFailure(registered.lastError());
+        return;
+    }
     if (registered.isEmpty()) {
-        m_ctx.dialogs.autoClosingMessage(this, QStringLiteral("فردي با اين کد وجود ندارد"));
+        m_ctx.dialogs.autoClosingMessage(this, Messages::noSubjectWithCode());
         return;
     }
     const auto answer = m_ctx.dialogs.message(this, QStringLiteral("آيا براي حذف کردن مطمئن هستيد؟"),
                                               QStringLiteral("حذف آزمودني"), Dialogs::Icon::Question,
                                               Dialogs::Buttons::YesNo);
-    if (answer != Dialogs::Answer::Yes) {
-        m_subjects->refresh();
+    // No deletes nothing, and the grid and the group print keep what the choosers show.
+    if (answer != Dialogs::Answer::Yes)
         return;
-    }
     QString error;
     switch (velmar::deleteSubject(m_ctx.store, code, &error)) {
     case DeletionResult::Deleted:
-        m_ctx.dialogs.autoClosingMessage(this, QStringLiteral("حذف با موفقيت انجام گرفت"));
+        m_ctx.dialogs.autoClosingMessage(this, Messages::deleted());
         m_code->clear();
         m_code->setFocus();
         m_subjects->refresh(); // drops any filter: every remaining subject
@@ -207,7 +215,7 @@ void FrmCode::deleteSubject()
             clearQuietly(list);
         break;
     case DeletionResult::NotFound:
-        m_ctx.dialogs.autoClosingMessage(this, QStringLiteral("فردي با اين کد وجود ندارد"));
+        m_ctx.dialogs.autoClosingMessage(this, Messages::noSubjectWithCode());
         break;
     case DeletionResult::Failed:
         // Nothing was deleted: the three rows go together or not at all.
@@ -222,9 +230,14 @@ void FrmCode::printGroup()
         m_ctx.dialogs.autoClosingMessage(this, QStringLiteral("شما بايد گروه آزمودني مورد نظر را انتخاب كنيد"));
         return;
     }
+    // What the grid shows: the subjects of the chosen group.
+    const QList<QStringList> listed = m_subjects->rows(ReportLayouts::groupListFields());
+    if (m_subjects->readFailed()) {
+        reportReadFailure(m_subjects->lastError());
+        return;
+    }
     ReportLayout report = ReportLayouts::DataRPrint();
-    ReportLayouts::fillGroupList(report, m_subjects->rows(ReportLayouts::groupListFields()),
-                                 loadClinicData(m_ctx.store, m_ctx.programFolder));
+    ReportLayouts::fillGroupList(report, listed, loadClinicData(m_ctx.store, m_ctx.programFolder));
     m_ctx.dialogs.showReport(this, report);
 }
 

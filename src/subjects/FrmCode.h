@@ -42,6 +42,8 @@ private:
     void showSubjects();
     void fillNameLists();
     void clearQuietly(QComboBox *chooser);
+    void reportReadFailure(const QString &error);
+    void leave();
 
     AppContext &m_ctx;
     std::unique_ptr<RecordSet> m_subjects; // Adodc2: the grid's subjects, filtered

@@ -5,9 +5,9 @@
 #include "Registration.h"
 #include "shell/Dialogs.h"
 #include "shell/DigitKeyFilter.h"
-#include "shell/Frm1.h"
-#include "shell/ScreenStyle.h"
-#include "shell/Twips.h"
+#include "shell/Messages.h"
+#include "shell/ScreenKit.h"
+#include "store/LeadingNumber.h"
 #include "store/RecordSet.h"
 #include "subjects/Clock.h"
 
@@ -71,28 +71,29 @@ QComboBox *fixedList(QWidget *parent, const Placed &at, const QStringList &entri
     return list;
 }
 
+constexpr ScreenKit::Place kPanel{900, 780, 7350, 2895};
+
 } // namespace
 
-RegistrationPanel::RegistrationPanel(AppContext &context, Frm1 &mainWindow)
-    : QFrame(&mainWindow)
+RegistrationPanel::RegistrationPanel(AppContext &context, QWidget *mainWindow)
+    : QFrame(mainWindow)
     , m_ctx(context)
-    , m_main(mainWindow)
 {
     setObjectName(QStringLiteral("Frame10"));
     setFrameShape(QFrame::StyledPanel);
-    setFont(captionFont());
-    setGeometry(Twips::rect(900, 780, 7350, 2895));
+    setFont(ScreenKit::captionFont());
+    setGeometry(kPanel.rect());
 
     m_code = placed<QLineEdit>(this, {"Text11", 5295, 300, 720, QStringLiteral(":کدآزمودني"), 1230});
     m_firstName = placed<QLineEdit>(this, {"Text6", 3180, 300, 1100, QStringLiteral(" :نام"), 900});
     m_lastName = placed<QLineEdit>(this, {"Text4", 120, 300, 1800, QStringLiteral(" :نام خانوادگي"), 1170});
     m_age = placed<QLineEdit>(this, {"Text5", 6030, 840, 500, QStringLiteral(":سن"), 700});
     m_marital = fixedList(this, {"Combo1", 4545, 855, 900, QStringLiteral(" :تاهل"), 540},
-                          Registration::maritalStatusTexts(), QStringLiteral("وضعيت تأهل خود را مشخص کنيد"));
+                          Registration::maritalStatusTexts(), Messages::chooseMaritalStatus());
     m_date = placed<QLineEdit>(this, {"Text8", 2400, 840, 1300, QStringLiteral(" :تاريخ"), 760});
     m_time = placed<QLineEdit>(this, {"Text9", 120, 840, 1300, QStringLiteral(":ساعت"), 900});
     m_sex = fixedList(this, {"Combo2", 5505, 1380, 900, QStringLiteral(" :جنس"), 800}, Registration::sexTexts(),
-                      QStringLiteral("جنسيت را انتخاب كنيد"));
+                      Messages::chooseSex());
     m_group = fixedList(this, {"Combo3", 3885, 1380, 800, QStringLiteral(" :گروه"), 720}, Registration::groupTexts(),
                         QStringLiteral("گروه براي دسته بندي خودتان مي باشد و در نتيجه تست تاثيري ندارد"));
     m_education = placed<QLineEdit>(this, {"Text7", 120, 1320, 2500, QStringLiteral(":تحصيلات"), 1100});
@@ -103,30 +104,26 @@ RegistrationPanel::RegistrationPanel(AppContext &context, Frm1 &mainWindow)
     m_time->setReadOnly(true);
     m_age->setMaxLength(2);
     m_age->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), m_age));
-    (new DigitKeyFilter(m_ctx.dialogs, &m_main))->watch(m_age);
+    (new DigitKeyFilter(m_ctx.dialogs, this))->watch(m_age);
     for (QComboBox *list : {m_marital, m_sex, m_group})
         connect(list, &QComboBox::currentTextChanged, this, &RegistrationPanel::copyChoicesToBoundBoxes);
 
-    auto *saveButton = new QPushButton(QStringLiteral("ذخيره"), this);
-    saveButton->setObjectName(QStringLiteral("Command8"));
-    saveButton->setGeometry(Twips::rect(3780, 2100, 1300, 495));
-    connect(saveButton, &QPushButton::clicked, this, &RegistrationPanel::save);
-    auto *cancelButton = new QPushButton(QStringLiteral("انصراف"), this);
-    cancelButton->setObjectName(QStringLiteral("Command10"));
-    cancelButton->setGeometry(Twips::rect(2280, 2100, 1300, 495));
-    connect(cancelButton, &QPushButton::clicked, this, &RegistrationPanel::cancel);
-
+    ScreenKit::addButtons<RegistrationPanel>(this, this,
+                                             {{"Command8", QStringLiteral("ذخيره"), {3780, 2100, 1300, 495}, &RegistrationPanel::save},
+                                              {"Command10", QStringLiteral("انصراف"), {2280, 2100, 1300, 495}, &RegistrationPanel::cancel}});
     hide();
 }
 
+RegistrationPanel::~RegistrationPanel() = default;
+
 void RegistrationPanel::open()
 {
-    m_main.ClosePanels();
-    setGeometry(Twips::rect(900, 780, 7350, 2895));
+    if (!m_lookup)
+        m_lookup = std::make_unique<RecordSet>(m_ctx.store, QStringLiteral("IDE"));
+    setGeometry(kPanel.rect());
     show();
     raise();
-    // A new, empty subject row; the three lists keep the previous registration's choices.
-    m_main.subjectsSet().add();
+    // A new, empty subject; the three lists keep the previous registration's choices.
     for (QLineEdit *box : {m_code, m_firstName, m_lastName, m_age, m_date, m_education})
         box->clear();
     const QDateTime now = m_ctx.clock.now();
@@ -134,12 +131,11 @@ void RegistrationPanel::open()
     m_date->setText(PersianDate(now.date(), 0));
     m_firstName->setFocus();
     ProposeNextCode();
-    m_main.registerButton()->setEnabled(false);
 }
 
 void RegistrationPanel::ProposeNextCode()
 {
-    m_code->setText(velmar::ProposeNextCode(m_main.lookupSet()));
+    m_code->setText(velmar::ProposeNextCode(*m_lookup));
 }
 
 void RegistrationPanel::copyChoicesToBoundBoxes()
@@ -151,9 +147,9 @@ void RegistrationPanel::copyChoicesToBoundBoxes()
 
 SubjectDetails RegistrationPanel::details() const
 {
-    return {m_code->text(),    m_firstName->text(), m_lastName->text(),  m_sexText->text(),
-            m_age->text(),     m_maritalText->text(), m_education->text(), m_groupText->text(),
-            m_date->text(),    m_time->text()};
+    return {subjectCode(m_code->text()), m_firstName->text(),   m_lastName->text(),  m_sexText->text(),
+            asciiDigits(m_age->text()),  m_maritalText->text(), m_education->text(), m_groupText->text(),
+            m_date->text(),              m_time->text()};
 }
 
 QWidget *RegistrationPanel::controlFor(RegistrationField field) const
@@ -176,39 +172,30 @@ void RegistrationPanel::save()
 {
     copyChoicesToBoundBoxes();
     const SubjectDetails subject = details();
-    if (const auto problem = checkRegistration(subject, m_main.lookupSet())) {
-        m_ctx.dialogs.autoClosingMessage(&m_main, problem->message);
+    if (const auto problem = checkRegistration(subject, *m_lookup)) {
+        m_ctx.dialogs.autoClosingMessage(window(), problem->message);
         if (QWidget *control = controlFor(problem->field))
             control->setFocus();
         return;
     }
-    m_main.registerButton()->setEnabled(true);
-    m_main.lookupSet().refresh();
+    m_lookup->refresh();
 
     QString error;
     if (!registerSubject(m_ctx.store, subject, &error)) {
         // Nothing was written; the panel stays open with everything typed, to try again.
-        m_ctx.dialogs.message(&m_main,
-                              QStringLiteral("ثبت آزمودني انجام نشد و هيچ اطلاعاتي ذخيره نشد. "
-                                             "اطلاعات وارد شده باقي مانده است؛ دوباره ذخيره کنيد.\n%1")
-                                  .arg(error),
-                              QStringLiteral("خطا"), Dialogs::Icon::Critical);
-        m_main.registerButton()->setEnabled(false);
+        m_ctx.dialogs.message(window(),
+                              Messages::registrationNotSaved()
+                                  + QStringLiteral(" اطلاعات وارد شده باقي مانده است؛ دوباره ذخيره کنيد.\n") + error,
+                              Messages::errorTitle(), Dialogs::Icon::Critical);
         return;
     }
-    m_main.subjectsSet().refresh();
-    m_main.answersSet().refresh();
-    m_main.ClosePanels();
-    m_main.setExitPromptFlag(QStringLiteral("1"));
-    m_ctx.dialogs.autoClosingMessage(&m_main, QStringLiteral("ذخيره شد"));
+    Q_EMIT registered();
+    m_ctx.dialogs.autoClosingMessage(window(), Messages::saved());
 }
 
 void RegistrationPanel::cancel()
 {
-    m_main.subjectsSet().refresh(); // drops the unsaved new row
-    m_main.ClosePanels();
-    m_main.registerButton()->setEnabled(true);
-    m_main.lookupSet().refresh();
+    Q_EMIT cancelled();
 }
 
 } // namespace velmar

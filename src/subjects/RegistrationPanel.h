@@ -4,13 +4,15 @@
 
 #include <QFrame>
 
+#include <memory>
+
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 
 namespace velmar {
 
-class Frm1;
+class RecordSet;
 struct SubjectDetails;
 enum class RegistrationField;
 
@@ -20,13 +22,19 @@ class RegistrationPanel : public QFrame
 {
     Q_OBJECT
 public:
-    RegistrationPanel(AppContext &context, Frm1 &mainWindow);
+    RegistrationPanel(AppContext &context, QWidget *mainWindow);
+    ~RegistrationPanel() override;
 
+    // Shown empty with a proposed code; the main window has closed the other panels.
     void open();
     void save();
     void cancel();
 
     void ProposeNextCode();
+
+Q_SIGNALS:
+    void registered();
+    void cancelled();
 
 private:
     SubjectDetails details() const;
@@ -34,7 +42,8 @@ private:
     QWidget *controlFor(RegistrationField field) const;
 
     AppContext &m_ctx;
-    Frm1 &m_main;
+    std::unique_ptr<RecordSet> m_lookup; // Adodc5: code proposal and the taken-code check; opened
+                                         // on first use, once the store is open
     QLineEdit *m_code;        // Text11
     QLineEdit *m_firstName;   // Text6
     QLineEdit *m_lastName;    // Text4

@@ -47,9 +47,7 @@ struct TestScreen {
             qFatal("start-up failed");
         registerTestSubject(f.store, testSubject(code));
         screen = std::make_unique<FrmTest>(f.context);
-        screen->subjectsSet().select(u"Code"_s, code);
-        screen->answersSet().select(u"Code"_s, code);
-        screen->prepareForSubject();
+        screen->prepareFor(code);
         screen->show();
     }
     template<typename T = QWidget>
@@ -84,6 +82,7 @@ private Q_SLOTS:
     void interruptedTestShowsStoredAnswers();
     void oddStoredValuesAndMissingTexts();
     void failedAnswersCommitIsReportedAndKept();
+    void closeBoxSavesAsSaveAndExit();
 
     void runTestButton_data();
     void runTestButton();
@@ -139,6 +138,7 @@ void CaptureTest::counterRule_data()
     QTest::newRow("05") << QStringList{u"over05"_s} << u"05"_s << u"5"_s << QStringList{} << QString();
     QTest::newRow("typing commits nothing") << QStringList{u"option2"_s, u"over9"_s} << u"9"_s << u"9"_s
                                             << QStringList{} << QString();
+    QTest::newRow("persian digits") << QStringList{u"over۱۲"_s} << u"12"_s << u"12"_s << QStringList{} << QString();
     QTest::newRow("a letter is refused") << QStringList{u"typex"_s} << u"1"_s << u"1"_s
                                          << QStringList{u"شما بايد عدد وارد كنيد"_s} << QString();
 }
@@ -166,7 +166,7 @@ void CaptureTest::counterRule()
             QTest::keyClicks(t.counter(), step.mid(4));
         else if (step.startsWith(u"over")) { // typed over the whole counter
             t.counter()->selectAll();
-            QTest::keyClicks(t.counter(), step.mid(4));
+            velmar::test::typeText(t.counter(), step.mid(4));
         }
     }
     QCOMPARE(t.counter()->text(), counter);
@@ -198,8 +198,7 @@ void CaptureTest::interruptedTestShowsStoredAnswers()
 
     // Continued later: each answered item shows its option, and showing it changes nothing.
     FrmTest again(t.f.context);
-    again.subjectsSet().select(u"Code"_s, u"7"_s);
-    again.answersSet().select(u"Code"_s, u"7"_s);
+    again.prepareFor(u"7"_s);
     again.show();
     again.findChild<QPushButton *>(u"Command1"_s)->click();
     const auto checked = [&again] {
@@ -233,7 +232,7 @@ void CaptureTest::oddStoredValuesAndMissingTexts()
         items.select(u"ID"_s, u"3"_s);
         QVERIFY(items.remove());
     }
-    t.screen->answersSet().select(u"Code"_s, u"7"_s);
+    t.screen->prepareFor(u"7"_s);
     t.click("Command1");
     QVERIFY(t.control<QRadioButton>("Option4")->isChecked()); // item 1 reverse: 1 is option 4
     t.click("CmdNext");
@@ -264,6 +263,30 @@ void CaptureTest::failedAnswersCommitIsReportedAndKept()
     QCOMPARE(stored(t.f.store, u"7"_s, 1), u"0"_s);
 }
 
+void CaptureTest::closeBoxSavesAsSaveAndExit()
+{
+    TestScreen t;
+    t.click("Command1");
+    t.click("Option5"); // item 1, reverse keyed: 0
+    auto *age = t.control<QLineEdit>("Text5");
+    age->selectAll();
+    QTest::keyClicks(age, u"41"_s);
+
+    // While the answers cannot be written, the close box keeps the window and what was given.
+    QSqlQuery fail(t.f.store.connection(StoreFile::Subjects));
+    QVERIFY(fail.exec(u"CREATE TRIGGER full BEFORE UPDATE ON Answer BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s));
+    QVERIFY(!t.screen->close());
+    QVERIFY(t.screen->isVisible());
+    QCOMPARE(t.f.dialogs.last()->title, u"خطا"_s);
+
+    QVERIFY(fail.exec(u"DROP TRIGGER full"_s));
+    QVERIFY(t.screen->close());
+    QCOMPARE(stored(t.f.store, u"7"_s, 1), u"0"_s);
+    RecordSet subject(t.f.store, u"IDE"_s);
+    subject.select(u"Code"_s, u"7"_s);
+    QCOMPARE(subject.get(u"Sen"_s), u"41"_s);
+}
+
 void CaptureTest::runTestButton_data()
 {
     QTest::addColumn<QString>("typed");
@@ -271,7 +294,7 @@ void CaptureTest::runTestButton_data()
     QTest::addColumn<bool>("opens");
     QTest::newRow("cancelled or empty") << QString() << u"شما بايد شماره آزمودني مورد نظر را وارد كنيد"_s << false;
     QTest::newRow("unknown") << u"9"_s << u"فردي با اين مشخصات وجود ندارد"_s << false;
-    QTest::newRow("blanks around a known code") << u" 2"_s << u"فردي با اين مشخصات وجود ندارد"_s << false;
+    QTest::newRow("persian digits and blanks around a known code") << u" ۱"_s << QString() << true;
     QTest::newRow("known, answers row missing") << u"2"_s << QString() << true;
     QTest::newRow("known, answers row present") << u"1"_s << QString() << true;
 }
@@ -316,8 +339,9 @@ void CaptureTest::runTestButton()
         QCOMPARE(f.dialogs.last()->kind, ScriptedDialogs::Kind::AutoClosing);
         return;
     }
-    QCOMPARE(answersRows(f.store, typed), 1);
-    QCOMPARE(stored(f.store, typed, 1), u"3"_s);
+    const QString code = subjectCode(typed);
+    QCOMPARE(answersRows(f.store, code), 1);
+    QCOMPARE(stored(f.store, code, 1), u"3"_s);
 
     // Back in the opening view; a second run adds no second row.
     auto *screen = f.window->findChild<FrmTest *>();
@@ -331,7 +355,7 @@ void CaptureTest::runTestButton()
             screen->close();
     });
     runTest->click();
-    QCOMPARE(answersRows(f.store, typed), 1);
+    QCOMPARE(answersRows(f.store, code), 1);
 }
 
 VELMAR_GUI_TEST_MAIN(CaptureTest)

@@ -5,7 +5,6 @@
 #include "reports/ReportRenderer.h"
 #include "scoring/FrmkLID.h"
 #include "settings/ClinicDetails.h"
-#include "shell/MainWindowHost.h"
 #include "store/RecordSet.h"
 #include "subjects/FrmCode.h"
 #include "subjects/Registration.h"
@@ -305,6 +304,15 @@ void ReportsTest::lookupDelete()
         QCOMPARE(box->text(), QString());
         RecordSet extra(f.store, u"Otherr"_s);
         QCOMPARE(extra.get(u"Code"_s), u"K3"_s);
+    } else {
+        // Nothing deleted, nothing re-read: the grid and the group print keep group A.
+        QCOMPARE(lookup.grid().rows().size(), 2);
+        lookup.findChild<QPushButton *>(u"Command1"_s)->click();
+        QCOMPARE(f.dialogs.shownReports.size(), 1);
+        const ReportLayout &printed = f.dialogs.shownReports.first();
+        QCOMPARE(printed.rows().size(), 2);
+        for (int r = 0; r < 2; ++r)
+            QCOMPARE(printed.value(r, u"Group"_s), u"A"_s);
     }
 }
 
@@ -355,12 +363,10 @@ void ReportsTest::groupPrint()
 void ReportsTest::mainWindowUnloadsWhileLookupIsOpen()
 {
     MainWindowFixture f;
-    f.window.reset();
     QVERIFY(f.store.open());
     registerSubjects(f.store, 1);
-    MainWindowHost host(f.context);
-    QVERIFY(host.start());
-    QPointer<Frm1> first = host.window();
+    QVERIFY(f.navigator.start());
+    QPointer<Frm1> first = f.navigator.mainWindow();
     first->setExitPromptFlag(u"2"_s);
     first->findChild<QPushButton *>(u"Command4"_s)->click();
     QTRY_VERIFY(first.isNull()); // unloaded
@@ -371,9 +377,9 @@ void ReportsTest::mainWindowUnloadsWhileLookupIsOpen()
     QVERIFY(lookup);
     QCOMPARE(lookup->grid().rows().size(), 1);
     lookup->close();
-    QVERIFY(host.window());
-    QVERIFY(host.window()->isVisible());
-    QCOMPARE(host.window()->exitPromptFlag(), u"2"_s); // a fresh start-up
+    QVERIFY(f.navigator.mainWindow());
+    QVERIFY(f.navigator.mainWindow()->isVisible());
+    QCOMPARE(f.navigator.mainWindow()->exitPromptFlag(), u"2"_s); // a fresh start-up
     QVERIFY(!f.dialogs.endedWith);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed lookup screen
 }

@@ -52,6 +52,7 @@ private Q_SLOTS:
     void contactBlock();
     void clinicDetailsSavedAndShownAfterRestart();
     void clinicDetailsCancelAndFailedSave();
+    void missingSettingsRowIsMadeOrTheFailureSaid();
     void logoSwitchStoresAtOnce();
     void chosenLogoSurvivesRestart();
     void logoDialogCancelledBeforeAnyChoice();
@@ -110,7 +111,7 @@ void SettingsTest::clinicDetailsSavedAndShownAfterRestart()
     QCOMPARE(storedTheme(f.store, u"Adress"_s), u"تهران، خيابان وليعصر"_s);
 
     // A later start shows them again.
-    f.window = std::make_unique<Frm1>(f.context);
+    f.window = f.navigator.load();
     QVERIFY(f.window->startUp());
     QCOMPARE(f.control<QLabel>("SkinLabel1")->text(), u"کلينيک آرامش"_s);
     const ClinicData clinic = f.window->clinicData();
@@ -144,6 +145,33 @@ void SettingsTest::clinicDetailsCancelAndFailedSave()
     QCOMPARE(f.control<QLineEdit>("Text31")->text(), u"کلينيک"_s);
 }
 
+void SettingsTest::missingSettingsRowIsMadeOrTheFailureSaid()
+{
+    MainWindowFixture f;
+    QVERIFY(f.store.open());
+    QSqlQuery settings(f.store.connection(StoreFile::Settings));
+    QVERIFY(settings.exec(u"DELETE FROM Theme"_s));
+    QVERIFY(f.window->startUp()); // makes the row again
+    f.window->show();
+    QCOMPARE(RecordSet(f.store, u"Theme"_s).count(), 1);
+
+    QVERIFY(settings.exec(u"DELETE FROM Theme"_s));
+    f.control<QCheckBox>("Check1")->setChecked(true);
+    QCOMPARE(storedTheme(f.store, u"Check1"_s), u"1"_s);
+
+    // When the row can be neither found nor made, the save says so.
+    QVERIFY(settings.exec(u"DELETE FROM Theme"_s));
+    QVERIFY(settings.exec(u"CREATE TRIGGER full BEFORE INSERT ON Theme BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s));
+    click(f, "Command9");
+    click(f, "Command67");
+    f.control<QLineEdit>("Text31")->setText(u"کلينيک"_s);
+    click(f, "Command64");
+    QCOMPARE(f.dialogs.last()->title, u"خطا"_s);
+    for (const auto &shown : f.dialogs.shown)
+        QVERIFY(shown.text != u"تغييرات با موفقيت ذخيره شد"_s);
+    QVERIFY(f.control("Frame9")->isVisible());
+}
+
 void SettingsTest::logoSwitchStoresAtOnce()
 {
     MainWindowFixture f;
@@ -159,7 +187,7 @@ void SettingsTest::logoSwitchStoresAtOnce()
     QCOMPARE(storedTheme(f.store, u"Check1"_s), u"0"_s);
 
     logoSwitch->setChecked(true);
-    f.window = std::make_unique<Frm1>(f.context);
+    f.window = f.navigator.load();
     QVERIFY(f.window->startUp());
     QVERIFY(f.control<QCheckBox>("Check1")->isChecked());
     QCOMPARE(f.control<QCheckBox>("Check1")->text(), u"آرم را نمايش دهد"_s);
@@ -191,7 +219,7 @@ void SettingsTest::chosenLogoSurvivesRestart()
     const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
     QVERIFY2(middle.red() > 150 && middle.green() < 90, qPrintable(middle.name()));
 
-    f.window = std::make_unique<Frm1>(f.context);
+    f.window = f.navigator.load();
     QVERIFY(f.window->startUp());
     QCOMPARE(f.window->clinicData().logo.size(), QSize(64, 32));
 }
@@ -298,8 +326,7 @@ void SettingsTest::savedQuestionIsWhatTheTestShows()
 
     registerTestSubject(f.store, testSubject(u"1"_s));
     FrmTest test(f.context);
-    test.subjectsSet().select(u"Code"_s, u"1"_s);
-    test.answersSet().select(u"Code"_s, u"1"_s);
+    test.prepareFor(u"1"_s);
     test.show();
     test.findChild<QPushButton *>(u"Command1"_s)->click();
     auto *counter = test.findChild<QLineEdit *>(u"Text6"_s);
@@ -366,14 +393,14 @@ void SettingsTest::themePanelWritesAndApplies()
     QCOMPARE(f.folder.read(u"skin/skin.txt"_s), QByteArray("7\n"));
 
     // The next start uses skin 7.
-    f.window = std::make_unique<Frm1>(f.context);
+    f.window = f.navigator.load();
     QVERIFY(f.window->startUp());
     QCOMPARE(f.window->styleSheet(), skins.styleSheet(u"7"_s));
 
     // A skin number without a skin file leaves the plain look and says nothing.
     f.folder.write(u"skin/skin.txt"_s, "99\n");
     const int shown = int(f.dialogs.shown.size());
-    f.window = std::make_unique<Frm1>(f.context);
+    f.window = f.navigator.load();
     QVERIFY(f.window->startUp());
     QCOMPARE(f.window->styleSheet(), QString());
     QCOMPARE(f.dialogs.shown.size(), shown);
@@ -386,9 +413,9 @@ void SettingsTest::skinChangesWhatIsDrawn()
     f.window->show();
     const SkinFiles skins(f.folder.path());
     f.window->setStyleSheet(skins.styleSheet(u"1"_s));
-    const QImage light = grabbed(f.window.get());
+    const QImage light = grabbed(f.window);
     f.window->setStyleSheet(skins.styleSheet(u"9"_s));
-    const QImage dark = grabbed(f.window.get());
+    const QImage dark = grabbed(f.window);
     QCOMPARE(light.size(), dark.size());
     // The window's own background, away from every control.
     const QPoint bare(300, 250);

@@ -33,6 +33,7 @@ private Q_SLOTS:
     void foreignDataFileStopsTheStart();
     void linkControlsOpenTheirAddresses_data();
     void linkControlsOpenTheirAddresses();
+    void enterPressesAFocusedMenuButton();
     void closePanelsHidesTheSidePanels();
     void closingPromptsUnlessTheFlagIsOne_data();
     void closingPromptsUnlessTheFlagIsOne();
@@ -132,7 +133,7 @@ void ShellTest::hintShownThenCleared()
     MainWindowFixture f;
     QVERIFY(f.window->startUp());
     f.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(f.window));
     auto *hint = f.control<QLabel>("SkinLabel2");
     QVERIFY(hint->isHidden());
 
@@ -156,7 +157,7 @@ void ShellTest::hintShownThenCleared()
     QTRY_VERIFY(hint->isVisible());
     QCOMPARE(hint->text(), QStringLiteral(" درصورتيکه کد آزمودني را فراموش کرده ايد با کليک بر روي  اين قسمت مي توانيد آن را بدست بياوريد"));
     // So does the bare window.
-    QTest::mouseMove(f.window.get(), QPoint(300, 120));
+    QTest::mouseMove(f.window, QPoint(300, 120));
     QTRY_VERIFY(hint->isHidden());
 }
 
@@ -208,12 +209,24 @@ void ShellTest::linkControlsOpenTheirAddresses()
     MainWindowFixture f;
     QVERIFY(f.window->startUp());
     f.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(f.window));
     QTest::mouseClick(f.window->findChild<QWidget *>(control), Qt::LeftButton);
     QStringList opened;
     for (const QUrl &url : f.dialogs.openedAddresses)
         opened << url.toString();
     QCOMPARE(opened, addresses);
+}
+
+void ShellTest::enterPressesAFocusedMenuButton()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.window));
+    auto *settings = f.control<QPushButton>("Command9");
+    settings->setFocus();
+    QTest::keyClick(settings, Qt::Key_Return);
+    QVERIFY(f.control("Frame8")->isVisible());
 }
 
 void ShellTest::closePanelsHidesTheSidePanels()

@@ -224,7 +224,7 @@ void SubjectsTest::panelRegistersSubjectAndAnswersRow()
     QCOMPARE(f.control<QLineEdit>("Text9")->text(), registrationTimeText(QTime(9, 5, 7)));
     QVERIFY(f.control<QLineEdit>("Text9")->isReadOnly());
 
-    f.control<QLineEdit>("Text11")->setText(u" 12"_s);
+    f.control<QLineEdit>("Text11")->setText(u" ۱۲"_s); // Persian digits, a blank before
     f.control<QLineEdit>("Text6")->setText(u"مريم"_s);
     f.control<QLineEdit>("Text4")->setText(u"احمدي"_s);
     f.control<QLineEdit>("Text5")->setText(u"34"_s);
@@ -240,8 +240,9 @@ void SubjectsTest::panelRegistersSubjectAndAnswersRow()
     QVERIFY(registerButton->isEnabled());
     QCOMPARE(f.window->exitPromptFlag(), u"1"_s);
 
+    // The code as it stands for: ASCII digits, trimmed, in both rows.
     RecordSet subjects(f.store, u"IDE"_s);
-    subjects.select(u"Code"_s, u" 12"_s);
+    subjects.select(u"Code"_s, u"12"_s);
     QCOMPARE(subjects.count(), 1);
     const QList<QPair<QString, QString>> stored = {
         {u"FName"_s, u"مريم"_s}, {u"LName"_s, u"احمدي"_s}, {u"Sen"_s, u"34"_s}, {u"Jens"_s, u"زن"_s},
@@ -250,7 +251,7 @@ void SubjectsTest::panelRegistersSubjectAndAnswersRow()
     for (const auto &[field, value] : stored)
         QCOMPARE(subjects.get(field), value);
     RecordSet answers(f.store, u"Answer"_s);
-    answers.select(u"Code"_s, u"12"_s); // trimmed
+    answers.select(u"Code"_s, u"12"_s);
     QCOMPARE(answers.count(), 1);
     for (int item = 1; item <= 60; ++item)
         QCOMPARE(answers.get(QString::number(item)), QString());
@@ -333,6 +334,12 @@ void SubjectsTest::ageBoxTakesDigitsOnly()
     QTest::keyClick(age, Qt::Key_Backspace);
     QTest::keyClick(age, Qt::Key_Return);
     QCOMPARE(age->text(), u"3"_s);
+    QCOMPARE(f.dialogs.shown.size(), 1);
+
+    // A Persian keyboard's digits (and Arabic-Indic ones) are the digits they stand for.
+    age->clear();
+    velmar::test::typeText(age, u"۳\u0664"_s);
+    QCOMPARE(age->text(), u"34"_s);
     QCOMPARE(f.dialogs.shown.size(), 1);
 }
 

@@ -4,10 +4,14 @@
 #include "TestFolder.h"
 #include "shell/AppContext.h"
 #include "shell/Frm1.h"
+#include "shell/Navigator.h"
 #include "shell/SingleInstanceGuard.h"
 #include "shell/WebAddresses.h"
 #include "store/DataStore.h"
 #include "subjects/Clock.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <memory>
 
@@ -23,11 +27,24 @@ T *findControl(const QWidget *screen, const char *name)
     return found;
 }
 
+// Types text as a keyboard layout does, one key press per character; unlike QTest::keyClicks it
+// takes characters outside ASCII, such as the digits of a Persian keyboard.
+inline void typeText(QWidget *box, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &release);
+    }
+}
+
 inline const QByteArray kTestAddresses = "site=http://site.test/\nshop=http://shop.test\n"
                                          "channel=https://t.me/test_channel\nchannelHandle=@test_channel\n";
 
 // A main window over its own program folder, with the dialog double and a fixed clock
-// (Monday 25 March 2024, 09:05:07).
+// (Monday 25 March 2024, 09:05:07), loaded by the navigator (which opens the other screens) but
+// not yet started: tests run startUp() themselves. navigator.load() makes a fresh one.
 struct MainWindowFixture {
     TestFolder folder;
     DataStore store{folder.path()};
@@ -36,19 +53,20 @@ struct MainWindowFixture {
     FixedClock clock{QDateTime(QDate(2024, 3, 25), QTime(9, 5, 7))};
     SingleInstanceGuard guard{folder.path()};
     AppContext context{folder.path(), store, dialogs, web, clock, guard};
-    std::unique_ptr<Frm1> window;
+    Navigator navigator{context};
+    Frm1 *window = nullptr;
 
     MainWindowFixture()
     {
         folder.write(WebAddresses::settingsFileName(), kTestAddresses);
         web = WebAddresses::load(folder.path());
-        window = std::make_unique<Frm1>(context);
+        window = navigator.load();
     }
 
     template<typename T = QWidget>
     T *control(const char *name) const
     {
-        return findControl<T>(window.get(), name);
+        return findControl<T>(window, name);
     }
 };
 

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Twips.h"
+
+#include <QFont>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace velmar {
+
+// What every screen is built from: its fixed window, panels, buttons and labels placed in
+// twips, the caption font, and its opening place with the current skin.
+namespace ScreenKit {
+
+// A control's place in twips: left, top, width, height.
+struct Place {
+    int left = 0, top = 0, width = 0, height = 0;
+    constexpr QRect rect() const { return Twips::rect(left, top, width, height); }
+};
+
+// Screens open at top 765, left 2340 unless they say otherwise.
+inline constexpr QPoint kOpeningPlace{2340, 765};
+
+// A fixed-size window with a title bar, minimise and close boxes, and no maximise box.
+inline constexpr Qt::WindowFlags kFixedWindowFlags = Qt::Window | Qt::MSWindowsFixedSizeDialogHint
+                                                     | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                                     | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
+// Buttons and panel captions: "B Nazanin", 12 point, bold.
+QFont captionFont();
+
+// A framed panel in the caption font, which its buttons and labels take.
+QFrame *panel(QWidget *parent, const char *name, const Place &at);
+// Buttons and labels take the font of what holds them.
+QPushButton *button(QWidget *parent, const char *name, const QString &caption, const Place &at);
+QLabel *label(QWidget *parent, const char *name, const QString &text, const Place &at);
+
+// Moves a screen to its opening place (twips) and applies the skin named in skin/skin.txt.
+void placeScreen(QWidget &screen, const QString &programFolder, QPoint twips = kOpeningPlace);
+
+// A button of a screen's table and the screen's member function that its click runs.
+template<typename Screen>
+struct Button {
+    const char *name;
+    QString caption;
+    Place at;
+    void (Screen::*clicked)() = nullptr; // none: a button whose screen is not built yet
+};
+
+// Builds a screen's buttons from its table, each wired to its handler.
+template<typename Screen>
+QList<QPushButton *> addButtons(Screen *screen, QWidget *parent, const QList<Button<Screen>> &buttons);
+
+} // namespace ScreenKit
+
+} // namespace velmar
+
+#include <QPushButton>
+
+template<typename Screen>
+QList<QPushButton *> velmar::ScreenKit::addButtons(Screen *screen, QWidget *parent, const QList<Button<Screen>> &buttons)
+{
+    QList<QPushButton *> built;
+    for (const Button<Screen> &b : buttons) {
+        QPushButton *made = button(parent, b.name, b.caption, b.at);
+        if (b.clicked)
+            QObject::connect(made, &QPushButton::clicked, screen, b.clicked);
+        built << made;
+    }
+    return built;
+}
