@@ -121,7 +121,7 @@ void FrmkLID::buildSubjectPanel()
           {QStringLiteral("سن:"), {{box("Text6", "Sen"), 480}}}}},
         {840,
          {{QStringLiteral("وضعيت تاهل:"), {{m_maritalList, 1230}}},
-          {QStringLiteral("ميزان تحصيلات:"), {{box("Text7", "Tahsil"), 1500}}},
+          {QStringLiteral("ميزان تحصيلات:"), {{box("Text7", "Tahsil"), 1290}}},
           {QStringLiteral("تاريخ:"), {{box("Text8", "Date"), 1050}}},
           {QStringLiteral("ساعت:"), {{box("Text9", "Time"), 1050}}}}},
     };
@@ -224,14 +224,12 @@ void FrmkLID::buildHelpPanel()
     text->setObjectName(QStringLiteral("Text4"));
     text->setGeometry(Twips::rect(0, 0, 7635, 3840));
     text->setReadOnly(true);
-    text->setLayoutDirection(Qt::RightToLeft);
+    ScreenKit::rightToLeftText(text);
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont font(QStringLiteral("B Nazanin"), 18);
     font.setBold(true);
     text->setFont(font);
-    QPalette green = text->palette();
-    green.setColor(QPalette::Text, QColor(0, 192, 0));
-    text->setPalette(green);
+    ScreenKit::fixedTextColour(text, QColor(0, 192, 0));
     text->setPlainText(helpLines().join(u'\n') + u'\n');
     auto *close = new QPushButton(QStringLiteral("خروج"), m_helpPanel);
     close->setObjectName(QStringLiteral("Command7"));

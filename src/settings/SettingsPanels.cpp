@@ -155,14 +155,14 @@ ClinicDetailsPanel::ClinicDetailsPanel(AppContext &context, QWidget *mainWindow)
     for (const auto &b : boxes) {
         auto *box = new QLineEdit(this);
         box->setObjectName(QString::fromLatin1(b.name));
-        box->setGeometry(Twips::rect(165, top, 5355, 405));
+        box->setGeometry(Twips::rect(165, top, 5205, 405));
         if (b.rightToLeft) {
             box->setAlignment(Qt::AlignCenter);
         } else {
             box->setLayoutDirection(Qt::LeftToRight);
             box->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
         }
-        QLabel *label = ScreenKit::label(this, "", b.label, {5565, top, 1050, 405});
+        QLabel *label = ScreenKit::label(this, "", b.label, {5415, top, 1200, 405});
         label->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
         m_boxes.append({box, QString::fromLatin1(b.field)});
         top += 480;
@@ -230,7 +230,7 @@ QuestionEditorPanel::QuestionEditorPanel(AppContext &context, QWidget *mainWindo
     m_text->setObjectName(QStringLiteral("Text21"));
     m_text->setGeometry(Twips::rect(225, 990, 6555, 1170));
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_text->setLayoutDirection(Qt::RightToLeft);
+    ScreenKit::rightToLeftText(m_text);
     const QList<ScreenKit::Button<QuestionEditorPanel>> buttons = {
         {"Command19", QStringLiteral("<<<قبلي"), {1575, 450, 1350, 435}, &QuestionEditorPanel::back},
         {"Command18", QStringLiteral("بعدي >>>"), {5220, 450, 1350, 435}, &QuestionEditorPanel::next},

@@ -11,15 +11,35 @@
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QProxyStyle>
 #include <QTranslator>
 
 namespace velmar {
+
+namespace {
+
+// Dialog buttons without their stock pictures: laid out right to left, a picture beside the
+// caption pushes the caption against the button's edge and cuts it ("تأييد").
+class PlainDialogButtons final : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 void setUpPersianApplication(QApplication &app)
 {
     QApplication::setApplicationName(QStringLiteral("VELMAR"));
     QApplication::setLayoutDirection(Qt::RightToLeft);
     installFontSubstitutions();
+    QApplication::setStyle(new PlainDialogButtons);
     QFont font(QStringLiteral("B Nazanin"), 11);
     QApplication::setFont(font);
 

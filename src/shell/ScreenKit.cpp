@@ -2,9 +2,13 @@
 
 #include "settings/ApplySkin.h"
 
+#include <QColor>
 #include <QFrame>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTextOption>
 
 namespace velmar::ScreenKit {
 
@@ -39,6 +43,21 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, const Plac
     made->setObjectName(QString::fromLatin1(name));
     made->setGeometry(at.rect());
     return made;
+}
+
+void rightToLeftText(QPlainTextEdit *box)
+{
+    box->setLayoutDirection(Qt::RightToLeft);
+    QTextOption option = box->document()->defaultTextOption();
+    option.setTextDirection(Qt::RightToLeft);
+    option.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+    box->document()->setDefaultTextOption(option);
+}
+
+void fixedTextColour(QWidget *box, const QColor &colour)
+{
+    // A widget's own style sheet wins over any that it inherits, whatever their selectors.
+    box->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
 }
 
 void placeScreen(QWidget &screen, const QString &programFolder, QPoint twips)

@@ -7,8 +7,10 @@
 #include <QRect>
 #include <QString>
 
+class QColor;
 class QFrame;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
@@ -40,6 +42,11 @@ QFrame *panel(QWidget *parent, const char *name, const Place &at);
 // Buttons and labels take the font of what holds them.
 QPushButton *button(QWidget *parent, const char *name, const QString &caption, const Place &at);
 QLabel *label(QWidget *parent, const char *name, const QString &text, const Place &at);
+
+// A multi-line box of Persian text: every line flush right, running right to left.
+void rightToLeftText(QPlainTextEdit *box);
+// A colour of the text that no skin overrides (a skin styles every box of its kind).
+void fixedTextColour(QWidget *box, const QColor &colour);
 
 // Moves a screen to its opening place (twips) and applies the skin named in skin/skin.txt.
 void placeScreen(QWidget &screen, const QString &programFolder, QPoint twips = kOpeningPlace);

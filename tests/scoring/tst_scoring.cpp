@@ -342,7 +342,34 @@ void ScoringTest::helpPanelAndExit()
     QVERIFY(help->isHidden());
     keying->findChild<QPushButton *>(u"Command2"_s)->click();
     QVERIFY(help->isVisible());
-    QCOMPARE(keying->findChild<QPlainTextEdit *>(u"Text4"_s)->toPlainText(), FrmkLID::helpLines().join(u'\n') + u'\n');
+    auto *text = keying->findChild<QPlainTextEdit *>(u"Text4"_s);
+    QCOMPARE(text->toPlainText(), FrmkLID::helpLines().join(u'\n') + u'\n');
+    // Green whatever the skin, and every line flush right: all lines end at one right edge.
+    const QImage shot = text->viewport()->grab().toImage();
+    QList<int> lineEnds;
+    int green = 0, end = -1, blankRows = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        int rowEnd = -1;
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.green() > 140 && c.red() < 100 && c.blue() < 100) {
+                ++green;
+                rowEnd = x;
+            }
+        }
+        if (rowEnd >= 0) {
+            end = qMax(end, rowEnd);
+            blankRows = 0;
+        } else if (end >= 0 && ++blankRows > 4) { // the gap between two lines
+            lineEnds << end;
+            end = -1;
+        }
+    }
+    QVERIFY(green > 500);
+    QVERIFY(lineEnds.size() >= 4);
+    for (int lineEnd : lineEnds)
+        QVERIFY2(lineEnds.first() - lineEnd <= 12 && lineEnd - lineEnds.first() <= 12,
+                 qPrintable(u"%1 / %2"_s.arg(lineEnd).arg(lineEnds.first())));
     QCOMPARE(FrmkLID::helpLines().size(), 9);
     keying->findChild<QPushButton *>(u"Command7"_s)->click();
     QVERIFY(help->isHidden());

@@ -1,7 +1,11 @@
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
+#include "TestSubjects.h"
+#include "capture/FrmTest.h"
+#include "scoring/FrmkLID.h"
 #include "shell/QtDialogs.h"
 #include "store/RecordSet.h"
+#include "subjects/FrmCode.h"
 
 #include <QApplication>
 #include <QImage>
@@ -35,6 +39,8 @@ private Q_SLOTS:
     void linkControlsOpenTheirAddresses();
     void enterPressesAFocusedMenuButton();
     void closePanelsHidesTheSidePanels();
+    void captionsFitTheirControls_data();
+    void captionsFitTheirControls();
     void closingPromptsUnlessTheFlagIsOne_data();
     void closingPromptsUnlessTheFlagIsOne();
     void contactBlockAndLogoAreLoaded();
@@ -227,6 +233,55 @@ void ShellTest::enterPressesAFocusedMenuButton()
     settings->setFocus();
     QTest::keyClick(settings, Qt::Key_Return);
     QVERIFY(f.control("Frame8")->isVisible());
+}
+
+void ShellTest::captionsFitTheirControls_data()
+{
+    QTest::addColumn<QString>("screen");
+    for (const char *screen : {"Frm1", "FrmTest", "FrmkLID", "FrmCode"})
+        QTest::newRow(screen) << QString::fromLatin1(screen);
+}
+
+// At 96 dpi, in the skin's look: every caption has the room its text needs, and every control
+// stands inside the panel that holds it.
+void ShellTest::captionsFitTheirControls()
+{
+    QFETCH(QString, screen);
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    velmar::test::registerTestSubject(f.store, velmar::test::testSubject(u"1"_s));
+    std::unique_ptr<QWidget> other;
+    if (screen == u"FrmTest")
+        other = std::make_unique<FrmTest>(f.context);
+    else if (screen == u"FrmkLID")
+        other = std::make_unique<FrmkLID>(f.context);
+    else if (screen == u"FrmCode")
+        other = std::make_unique<FrmCode>(f.context);
+    QWidget *shown = other ? other.get() : f.window;
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+
+    QStringList problems;
+    for (QWidget *w : shown->findChildren<QWidget *>()) {
+        if (w->window() != shown)
+            continue; // list pop-ups and other windows of their own
+        w->ensurePolished();
+        const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+        if (auto *frame = qobject_cast<QFrame *>(w->parentWidget()); frame && frame != shown
+            && !frame->inherits("QAbstractScrollArea") && !frame->rect().contains(w->geometry()))
+            problems << u"%1 outside %2"_s.arg(name, frame->objectName());
+        QString text;
+        int room = w->contentsRect().width();
+        if (auto *button = qobject_cast<QPushButton *>(w)) {
+            text = button->text();
+            room -= 8; // the skin's padding and border
+        } else if (auto *label = qobject_cast<QLabel *>(w); label && !label->wordWrap()) {
+            text = label->text();
+        }
+        if (!text.isEmpty() && w->fontMetrics().horizontalAdvance(text) > room)
+            problems << u"%1 cuts \"%2\""_s.arg(name, text);
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"; ")));
 }
 
 void ShellTest::closePanelsHidesTheSidePanels()
