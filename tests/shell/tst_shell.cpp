@@ -1,5 +1,6 @@
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
+#include "ModalStep.h"
 #include "shell/QtDialogs.h"
 #include "store/RecordSet.h"
 
@@ -14,6 +15,7 @@
 using namespace velmar;
 using namespace Qt::StringLiterals;
 using velmar::test::MainWindowFixture;
+using velmar::test::ModalStep;
 using velmar::test::kTestAddresses;
 using velmar::test::TestFolder;
 
@@ -289,23 +291,25 @@ void ShellTest::autoClosingMessageClosesItself()
     QString title;
     bool hadIcon = true;
     int buttons = 0;
-    QTimer::singleShot(200, this, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+    const ModalStep look(200, [&](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             title = box->windowTitle();
             hadIcon = box->icon() != QMessageBox::NoIcon;
             buttons = box->buttons().size();
         }
     });
-    // Should the box stay, this closes it so the test can fail instead of hanging.
+    // Should the box stay, this closes it so the test can fail instead of hanging; it dies
+    // with this test when the box closes in time.
     bool forced = false;
-    QTimer::singleShot(10000, this, [&] {
-        if (QWidget *box = QApplication::activeModalWidget()) {
+    const ModalStep rescue(10000, [&](QWidget *modal) {
+        if (modal) {
             forced = true;
-            box->close();
+            modal->close();
         }
     });
     QtDialogs dialogs;
     dialogs.autoClosingMessage(nullptr, QStringLiteral("ذخيره شد"));
+    QVERIFY(look.ran());
     QVERIFY(!forced);
     QCOMPARE(title, QStringLiteral("پيام"));
     QVERIFY(!hadIcon);
