@@ -27,6 +27,7 @@ private Q_SLOTS:
     void webAddressesAreBuiltFromTheSettings_data();
     void webAddressesAreBuiltFromTheSettings();
     void webAddressSettingsIgnoreWhatIsNotAnAddress();
+    void defaultAddressesUseReservedExampleNames();
 
     void startUpShowsTheMainWindow();
     void menuButtonsStandInOrder();
@@ -54,7 +55,7 @@ void ShellTest::webAddressesAreBuiltFromTheSettings_data()
     QTest::newRow("software list") << web.softwareList().toString() << QStringLiteral("http://site.test/Soft/soft-list2.pdf");
     QTest::newRow("site") << web.siteHome().toString() << QStringLiteral("http://site.test");
     QTest::newRow("shop") << web.shopHome().toString() << QStringLiteral("http://shop.test");
-    QTest::newRow("channel") << web.channel().toString() << QStringLiteral("https://t.me/test_channel");
+    QTest::newRow("channel") << web.channel().toString() << QStringLiteral("https://channel.test/velmar");
     QTest::newRow("version file") << web.versionFile().toString() << QStringLiteral("http://site.test/Soft/TARVO/LastVersion.txt");
     QTest::newRow("installer") << web.installer().toString() << QStringLiteral("http://site.test/Soft/TARVO/setup-TARVO.exe");
     QTest::newRow("template") << web.spreadsheetTemplate().toString() << QStringLiteral("http://site.test/Soft/TARVO/VELMAR-Excel.zip");
@@ -78,6 +79,17 @@ void ShellTest::webAddressSettingsIgnoreWhatIsNotAnAddress()
     QCOMPARE(web.shop(), defaults.shop());
     QCOMPARE(web.channelHandle(), QStringLiteral("@mine"));
     QCOMPARE(WebAddresses::load(TestFolder().path()).site(), defaults.site()); // no file: defaults
+}
+
+void ShellTest::defaultAddressesUseReservedExampleNames()
+{
+    // No default may lead a clinic to someone else's site or channel.
+    const WebAddresses defaults;
+    for (const QUrl &address : {defaults.siteHome(), defaults.shopHome(), defaults.channel(), defaults.discussionsPage(),
+                                defaults.softwareList(), defaults.versionFile(), defaults.installer(),
+                                defaults.spreadsheetTemplate()})
+        QVERIFY2(address.host().endsWith(u".example"_s), qPrintable(address.toString()));
+    QVERIFY2(defaults.channelHandle().endsWith(u".example"_s), qPrintable(defaults.channelHandle()));
 }
 
 void ShellTest::startUpShowsTheMainWindow()
@@ -198,7 +210,7 @@ void ShellTest::linkControlsOpenTheirAddresses_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QStringList>("addresses");
     QTest::newRow("help") << QStringLiteral("CmdHelp") << QStringList{u"http://site.test/discussions.html"_s};
-    QTest::newRow("channel") << QStringLiteral("Cmandkanal") << QStringList{u"https://t.me/test_channel"_s};
+    QTest::newRow("channel") << QStringLiteral("Cmandkanal") << QStringList{u"https://channel.test/velmar"_s};
     QTest::newRow("software list") << QStringLiteral("Command14") << QStringList{u"http://site.test/Soft/soft-list2.pdf"_s};
     QTest::newRow("banner") << QStringLiteral("Picture1") << QStringList{u"http://site.test"_s, u"http://shop.test"_s};
 }
