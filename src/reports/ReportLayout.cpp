@@ -12,6 +12,7 @@ void ReportLayout::setDataSource(const QStringList &fields, const QList<QStringL
 {
     m_fields = fields;
     m_rows = rows;
+    m_hasDataSource = true;
 }
 
 QString ReportLayout::value(int row, const QString &field) const

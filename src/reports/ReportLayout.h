@@ -48,6 +48,8 @@ public:
     const QList<ReportSection> &sections() const { return m_sections; }
 
     void setDataSource(const QStringList &fields, const QList<QStringList> &rows);
+    // Without a data source the detail section prints once; with one, once per row (none for none).
+    bool hasDataSource() const { return m_hasDataSource; }
     const QList<QStringList> &rows() const { return m_rows; }
     QString value(int row, const QString &field) const;
 
@@ -64,6 +66,7 @@ private:
     QList<ReportSection> m_sections;
     QStringList m_fields;
     QList<QStringList> m_rows;
+    bool m_hasDataSource = false;
 };
 
 } // namespace velmar

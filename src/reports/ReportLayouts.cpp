@@ -40,12 +40,14 @@ ReportControl line(const QString &name, QPoint from, QPoint to)
 }
 
 // A row of caption and value labels, right to left; each reaches the next one on its right.
+// The captions are a point smaller than the values: the places leave "دلپذير بودن(A)" and the
+// C caption no more room than that in the faces the reports draw with.
 void captionValueRow(QList<ReportControl> &controls, int y, int rightEdge,
                      const QList<std::tuple<const char *, QString, int, const char *, int>> &pairs)
 {
     int right = rightEdge;
     for (const auto &[captionName, caption, captionX, valueName, valueX] : pairs) {
-        controls << label(QString::fromLatin1(captionName), QRect(captionX, y, right - captionX, 375), caption, 10, true);
+        controls << label(QString::fromLatin1(captionName), QRect(captionX, y, right - captionX, 375), caption, 9, true);
         controls << label(QString::fromLatin1(valueName), QRect(valueX, y, captionX - valueX, 375), {}, 10);
         right = valueX;
     }

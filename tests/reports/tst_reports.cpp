@@ -81,6 +81,10 @@ private Q_SLOTS:
     void groupListLogoOnlyWhenPrinted_data();
     void groupListLogoOnlyWhenPrinted();
     void singleSubjectReportWithoutLogo();
+    void groupListPrintsOneLinePerRowAndNoneForNone_data();
+    void groupListPrintsOneLinePerRowAndNoneForNone();
+    void captionsHaveTheRoomTheirTextNeeds_data();
+    void captionsHaveTheRoomTheirTextNeeds();
 
     void keyingScreenPrintsEverySubjectAsStoredNow();
     void lookupFilters_data();
@@ -171,6 +175,55 @@ void ReportsTest::singleSubjectReportWithoutLogo()
     const QString text = pdfText(path);
     for (const QString &phrase : {u"کلينيک آرامش"_s, u"مريم احمدي"_s, u"تاريخ اجراي آزمون"_s, u"تهران"_s})
         QVERIFY2(text.contains(folded(phrase)), qPrintable(phrase));
+}
+
+void ReportsTest::groupListPrintsOneLinePerRowAndNoneForNone_data()
+{
+    QTest::addColumn<int>("subjects");
+    QTest::newRow("no subjects: no phantom line") << 0;
+    QTest::newRow("one subject") << 1;
+}
+
+void ReportsTest::groupListPrintsOneLinePerRowAndNoneForNone()
+{
+    QFETCH(int, subjects);
+    const QList<QStringList> rows(subjects, QStringList(ReportLayouts::groupListFields().size(), u"K"_s));
+    ReportLayout report = ReportLayouts::DataRPrint();
+    ReportLayouts::fillGroupList(report, rows, clinic(false));
+    const ReportRenderer renderer(report);
+    QCOMPARE(renderer.pageCount(), 1); // headers and footer all the same
+    const QImage page = renderer.pages(144).first();
+    // The band of the first line: below the report header (1560) and the column captions (420).
+    const int top = (540 + 1560 + 420 + 60) * 144 / 1440;
+    const int bottom = (540 + 1560 + 420 + 180) * 144 / 1440;
+    bool ink = false;
+    for (int y = top; y <= bottom && !ink; ++y)
+        for (int x = 0; x < page.width() && !ink; ++x)
+            ink = page.pixelColor(x, y) != QColor(Qt::white);
+    QCOMPARE(ink, subjects > 0);
+}
+
+void ReportsTest::captionsHaveTheRoomTheirTextNeeds_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<int>("room");
+    for (const ReportLayout &layout : {ReportLayouts::DataR1(), ReportLayouts::DataRPrint()})
+        for (const ReportSection &section : layout.sections())
+            for (const ReportControl &c : section.controls)
+                if (c.kind == ReportControl::Kind::Label && !c.wrap && !c.caption.isEmpty())
+                    QTest::addRow("%s %s", qPrintable(layout.name()), qPrintable(c.name))
+                        << c.caption << reportFont(c) << reportTextArea(c.place).width();
+}
+
+void ReportsTest::captionsHaveTheRoomTheirTextNeeds()
+{
+    QFETCH(QString, caption);
+    QFETCH(QFont, font);
+    QFETCH(int, room);
+    // Measured in the face the reports draw with, in twips like the layout.
+    const qreal needed = QFontMetricsF(font).horizontalAdvance(caption);
+    QVERIFY2(needed <= room, qPrintable(u"%1 needs %2 twips, has %3"_s.arg(caption).arg(needed).arg(room)));
 }
 
 void ReportsTest::keyingScreenPrintsEverySubjectAsStoredNow()
