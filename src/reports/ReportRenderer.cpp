@@ -176,7 +176,7 @@ bool writeReportPdf(const ReportLayout &layout, const QString &path, QString *er
     }
     {
         QPdfWriter pdf(&file);
-        pdf.setTitle(layout.name());
+        pdf.setTitle(layout.title());
         pdf.setCreator(QStringLiteral("VELMAR"));
         pdf.setResolution(1440);
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));

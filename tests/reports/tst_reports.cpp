@@ -1,7 +1,9 @@
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
+#include "ModalStep.h"
 #include "TestSubjects.h"
 #include "reports/ReportLayouts.h"
+#include "reports/ReportPreview.h"
 #include "reports/ReportRenderer.h"
 #include "scoring/FrmkLID.h"
 #include "settings/ClinicDetails.h"
@@ -16,11 +18,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSqlQuery>
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
 using velmar::test::MainWindowFixture;
+using velmar::test::ModalStep;
 using velmar::test::ScriptedDialogs;
 using velmar::test::TestFolder;
 using velmar::test::registerTestSubject;
@@ -85,6 +89,8 @@ private Q_SLOTS:
     void groupListPrintsOneLinePerRowAndNoneForNone();
     void captionsHaveTheRoomTheirTextNeeds_data();
     void captionsHaveTheRoomTheirTextNeeds();
+    void previewFitsItsScreenUnderTheReportsTitle_data();
+    void previewFitsItsScreenUnderTheReportsTitle();
 
     void keyingScreenPrintsEverySubjectAsStoredNow();
     void lookupFilters_data();
@@ -224,6 +230,40 @@ void ReportsTest::captionsHaveTheRoomTheirTextNeeds()
     // Measured in the face the reports draw with, in twips like the layout.
     const qreal needed = QFontMetricsF(font).horizontalAdvance(caption);
     QVERIFY2(needed <= room, qPrintable(u"%1 needs %2 twips, has %3"_s.arg(caption).arg(needed).arg(room)));
+}
+
+void ReportsTest::previewFitsItsScreenUnderTheReportsTitle_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("group list") << u"DataRPrint"_s << u"گزارش نتيجه  تست شخصيت زپ فرم کوتاه"_s;
+    QTest::newRow("single subject") << u"DataR1"_s << u"زپ فرم كوتاه VELMAR"_s;
+}
+
+void ReportsTest::previewFitsItsScreenUnderTheReportsTitle()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, title);
+    ReportLayout report = layout == u"DataR1" ? ReportLayouts::DataR1() : ReportLayouts::DataRPrint();
+    ScriptedDialogs dialogs;
+    QWidget owner;
+    QRect shownAt;
+    QString shownTitle;
+    const ModalStep look(0, [&](QWidget *modal) {
+        if (!modal)
+            return;
+        shownAt = modal->frameGeometry();
+        shownTitle = modal->windowTitle();
+        modal->close();
+    });
+    showReportPreview(report, dialogs, &owner);
+    QVERIFY(look.ran());
+    QCOMPARE(shownTitle, title);
+    // The test screen (800 by 600) is shorter than a page: the window stays on it all the same.
+    const QRect room = owner.screen()->availableGeometry();
+    QVERIFY(room.height() < 1000);
+    QVERIFY2(room.contains(shownAt), qPrintable(u"%1,%2 %3x%4"_s.arg(shownAt.x()).arg(shownAt.y())
+                                                   .arg(shownAt.width()).arg(shownAt.height())));
 }
 
 void ReportsTest::keyingScreenPrintsEverySubjectAsStoredNow()
