@@ -8,10 +8,23 @@ ReportLayout::ReportLayout(const QString &name, const QList<ReportSection> &sect
 {
 }
 
+QString ReportLayout::title() const
+{
+    const ReportControl *c = control(m_titleSection, m_titleControl);
+    return c ? c->caption.trimmed() : m_name;
+}
+
+void ReportLayout::setTitleControl(const QString &section, const QString &control)
+{
+    m_titleSection = section;
+    m_titleControl = control;
+}
+
 void ReportLayout::setDataSource(const QStringList &fields, const QList<QStringList> &rows)
 {
     m_fields = fields;
     m_rows = rows;
+    m_hasDataSource = true;
 }
 
 QString ReportLayout::value(int row, const QString &field) const

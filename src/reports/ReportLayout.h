@@ -45,9 +45,15 @@ public:
     ReportLayout(const QString &name, const QList<ReportSection> &sections);
 
     const QString &name() const { return m_name; }
+    // The report's own title, for its preview window and its PDF file: the caption of the
+    // control named as its title (the layout's name when there is none).
+    QString title() const;
+    void setTitleControl(const QString &section, const QString &control);
     const QList<ReportSection> &sections() const { return m_sections; }
 
     void setDataSource(const QStringList &fields, const QList<QStringList> &rows);
+    // Without a data source the detail section prints once; with one, once per row (none for none).
+    bool hasDataSource() const { return m_hasDataSource; }
     const QList<QStringList> &rows() const { return m_rows; }
     QString value(int row, const QString &field) const;
 
@@ -62,8 +68,11 @@ private:
 
     QString m_name;
     QList<ReportSection> m_sections;
+    QString m_titleSection;
+    QString m_titleControl;
     QStringList m_fields;
     QList<QStringList> m_rows;
+    bool m_hasDataSource = false;
 };
 
 } // namespace velmar

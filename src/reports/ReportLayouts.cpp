@@ -40,12 +40,14 @@ ReportControl line(const QString &name, QPoint from, QPoint to)
 }
 
 // A row of caption and value labels, right to left; each reaches the next one on its right.
+// The captions are a point smaller than the values: the places leave "دلپذير بودن(A)" and the
+// C caption no more room than that in the faces the reports draw with.
 void captionValueRow(QList<ReportControl> &controls, int y, int rightEdge,
                      const QList<std::tuple<const char *, QString, int, const char *, int>> &pairs)
 {
     int right = rightEdge;
     for (const auto &[captionName, caption, captionX, valueName, valueX] : pairs) {
-        controls << label(QString::fromLatin1(captionName), QRect(captionX, y, right - captionX, 375), caption, 10, true);
+        controls << label(QString::fromLatin1(captionName), QRect(captionX, y, right - captionX, 375), caption, 9, true);
         controls << label(QString::fromLatin1(valueName), QRect(valueX, y, captionX - valueX, 375), {}, 10);
         right = valueX;
     }
@@ -119,9 +121,11 @@ ReportLayout DataR1()
         contact,
         line(QStringLiteral("Line2"), QPoint(5390, 103), QPoint(5390, 1446)),
     };
-    return ReportLayout(QStringLiteral("DataR1"),
+    ReportLayout layout(QStringLiteral("DataR1"),
                         {{QStringLiteral("Section1"), ReportSection::Kind::Detail, 13400, detail},
                          {QStringLiteral("Section3"), ReportSection::Kind::PageFooter, 1500, footer}});
+    layout.setTitleControl(QStringLiteral("Section1"), QStringLiteral("Label1"));
+    return layout;
 }
 
 QStringList groupListFields()
@@ -171,11 +175,13 @@ ReportLayout DataRPrint()
     contact.alignment = Qt::AlignLeft;
     const QList<ReportControl> footer = {line(QStringLiteral("Line1"), QPoint(0, 60), QPoint(kListRight, 60)), address,
                                          contact};
-    return ReportLayout(QStringLiteral("DataRPrint"),
+    ReportLayout layout(QStringLiteral("DataRPrint"),
                         {{QStringLiteral("Section4"), ReportSection::Kind::ReportHeader, 1560, reportHeader},
                          {QStringLiteral("Section2"), ReportSection::Kind::PageHeader, 420, pageHeader},
                          {QStringLiteral("Section1"), ReportSection::Kind::Detail, 330, detail},
                          {QStringLiteral("Section3"), ReportSection::Kind::PageFooter, 1400, footer}});
+    layout.setTitleControl(QStringLiteral("Section4"), QStringLiteral("Label3"));
+    return layout;
 }
 
 void fillGroupList(ReportLayout &layout, const QList<QStringList> &subjects, const ClinicData &clinic)

@@ -4,12 +4,32 @@
 #include "shell/Dialogs.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QToolBar>
 
 namespace velmar {
+
+namespace {
+
+// Tall enough for a whole page where the screen allows it, never taller than the room the
+// screen leaves (its panels and the window manager's frame included), centred in that room.
+void fitIntoScreen(QWidget &window, const QScreen *screen)
+{
+    const QSize preferred(900, 1000);
+    const QSize frame(20, 60); // title bar and borders that the window manager adds
+    const QRect room = screen->availableGeometry();
+    const QSize size = preferred.boundedTo(room.size() - frame);
+    window.resize(size);
+    const QSize outer = size + frame;
+    window.move(room.x() + qMax(0, (room.width() - outer.width()) / 2),
+                room.y() + qMax(0, (room.height() - outer.height()) / 2));
+}
+
+} // namespace
 
 void showReportPreview(const ReportLayout &report, Dialogs &dialogs, QWidget *parent)
 {
@@ -18,7 +38,7 @@ void showReportPreview(const ReportLayout &report, Dialogs &dialogs, QWidget *pa
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     QPrintPreviewDialog preview(&printer, parent);
     preview.setObjectName(QStringLiteral("ReportPreview"));
-    preview.setWindowTitle(report.name());
+    preview.setWindowTitle(report.title());
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&report](QPrinter *device) { ReportRenderer(report).paint(*device); });
     if (auto *tools = preview.findChild<QToolBar *>()) {
@@ -33,7 +53,7 @@ void showReportPreview(const ReportLayout &report, Dialogs &dialogs, QWidget *pa
                                 Dialogs::Icon::Critical);
         });
     }
-    preview.resize(900, 1000);
+    fitIntoScreen(preview, parent ? parent->screen() : QGuiApplication::primaryScreen());
     preview.exec();
 }
 

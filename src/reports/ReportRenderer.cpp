@@ -13,15 +13,7 @@ namespace velmar {
 namespace {
 
 constexpr int kTwipsPerPoint = 20;
-
-// Fonts are sized in twips, the unit the painter draws in.
-QFont reportFont(const ReportControl &c)
-{
-    QFont font(QStringLiteral("B Nazanin"));
-    font.setPixelSize(qRound(c.pointSize * kTwipsPerPoint));
-    font.setBold(c.bold);
-    return font;
-}
+constexpr int kTextPadding = 45; // twips either side of a label's or field's text
 
 void scaleToTwips(QPainter &painter, const QPaintDevice &device)
 {
@@ -29,6 +21,19 @@ void scaleToTwips(QPainter &painter, const QPaintDevice &device)
 }
 
 } // namespace
+
+QFont reportFont(const ReportControl &control)
+{
+    QFont font(QStringLiteral("B Nazanin"));
+    font.setPixelSize(qRound(control.pointSize * kTwipsPerPoint));
+    font.setBold(control.bold);
+    return font;
+}
+
+QRect reportTextArea(const QRect &place)
+{
+    return place.adjusted(kTextPadding, 0, -kTextPadding, 0);
+}
 
 ReportRenderer::ReportRenderer(const ReportLayout &layout)
     : m_layout(layout)
@@ -39,19 +44,17 @@ ReportRenderer::ReportRenderer(const ReportLayout &layout)
     };
     const ReportSection *detail = section(ReportSection::Kind::Detail);
     const int rowHeight = detail ? qMax(detail->height, 1) : 1;
-    const int rows = m_layout.rows().isEmpty() ? 1 : int(m_layout.rows().size());
+    const int rows = m_layout.hasDataSource() ? int(m_layout.rows().size()) : 1;
     const int body = kPageHeight - 2 * kMargin - height(ReportSection::Kind::PageHeader)
                      - height(ReportSection::Kind::PageFooter);
     int row = 0;
-    bool first = true;
-    while (row < rows) {
-        const int room = body - (first ? height(ReportSection::Kind::ReportHeader) : 0);
+    do { // one page at least: an empty list still prints its headers and footer
+        const int room = body - (m_pages.isEmpty() ? height(ReportSection::Kind::ReportHeader) : 0);
         const int fits = qMax(1, room / rowHeight);
         const int count = qMin(fits, rows - row);
         m_pages.append({row, count});
         row += count;
-        first = false;
-    }
+    } while (row < rows);
 }
 
 const ReportSection *ReportRenderer::section(ReportSection::Kind kind) const
@@ -91,7 +94,7 @@ void ReportRenderer::paintSection(QPainter &painter, const ReportSection &s, int
             QTextOption option(c.alignment | Qt::AlignAbsolute);
             option.setTextDirection(Qt::LayoutDirectionAuto); // Persian right to left, an e-mail left to right
             option.setWrapMode(c.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
-            const QRect inner = at.adjusted(45, 0, -45, 0);
+            const QRect inner = reportTextArea(at);
             if (c.wrap) {
                 painter.drawText(inner, text, option);
             } else {
@@ -173,7 +176,7 @@ bool writeReportPdf(const ReportLayout &layout, const QString &path, QString *er
     }
     {
         QPdfWriter pdf(&file);
-        pdf.setTitle(layout.name());
+        pdf.setTitle(layout.title());
         pdf.setCreator(QStringLiteral("VELMAR"));
         pdf.setResolution(1440);
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));

@@ -2,6 +2,7 @@
 
 #include "ReportLayout.h"
 
+#include <QFont>
 #include <QImage>
 #include <QList>
 
@@ -10,10 +11,15 @@ class QPainter;
 
 namespace velmar {
 
+// The font a label or field is drawn in, sized in twips (the unit the painter draws in).
+QFont reportFont(const ReportControl &control);
+// The part of a label's or field's place that its text may use.
+QRect reportTextArea(const QRect &place);
+
 // Lays a report out on A4 pages and paints it with a QPainter on any device: the preview's
 // printer, a PDF file, or pictures. The report header opens the first page; the page header
 // and page footer stand on every page; the detail section repeats once per data row (once
-// when there is no data source), numbered from 1 on each rendering.
+// when there is no data source, never for an empty one), numbered from 1 on each rendering.
 class ReportRenderer
 {
 public:

@@ -32,11 +32,12 @@ std::optional<QString> webAddress(const QString &text)
 
 } // namespace
 
+// Reserved example names until a clinic's copy is pointed at the maker's real ones.
 WebAddresses::WebAddresses()
     : m_site(QStringLiteral("http://www.velmar.example"))
     , m_shop(QStringLiteral("http://shop.velmar.example"))
-    , m_channel(QStringLiteral("https://t.me/velmar_soft"))
-    , m_channelHandle(QStringLiteral("@velmar_soft"))
+    , m_channel(QStringLiteral("https://channel.velmar.example"))
+    , m_channelHandle(QStringLiteral("@channel.velmar.example"))
 {
 }
 

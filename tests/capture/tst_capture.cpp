@@ -1,5 +1,6 @@
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
+#include "ModalStep.h"
 #include "TestSubjects.h"
 #include "capture/FrmTest.h"
 #include "capture/KeyingTables.h"
@@ -13,9 +14,12 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 
+#include <optional>
+
 using namespace velmar;
 using namespace Qt::StringLiterals;
 using velmar::test::MainWindowFixture;
+using velmar::test::ModalStep;
 using velmar::test::ScriptedDialogs;
 using velmar::test::registerTestSubject;
 using velmar::test::testSubject;
@@ -318,16 +322,18 @@ void CaptureTest::runTestButton()
     registerTestSubject(f.store, testSubject(u"1"_s));
     f.dialogs.inputs.enqueue(typed);
     bool sawOpeningView = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *screen = qobject_cast<FrmTest *>(QApplication::activeModalWidget());
-        if (!screen)
-            return;
-        sawOpeningView = screen->findChild<QWidget *>(u"SkinLabel3"_s)->isVisible()
-                         && !screen->findChild<QWidget *>(u"Frame1"_s)->isVisible();
-        screen->findChild<QPushButton *>(u"Command1"_s)->click();
-        screen->findChild<QRadioButton *>(u"Option2"_s)->click();
-        screen->findChild<QPushButton *>(u"Command5"_s)->click();
-    });
+    std::optional<ModalStep> takeTest; // only where the screen is expected to open
+    if (opens)
+        takeTest.emplace(0, [&](QWidget *modal) {
+            auto *screen = qobject_cast<FrmTest *>(modal);
+            if (!screen)
+                return;
+            sawOpeningView = screen->findChild<QWidget *>(u"SkinLabel3"_s)->isVisible()
+                             && !screen->findChild<QWidget *>(u"Frame1"_s)->isVisible();
+            screen->findChild<QPushButton *>(u"Command1"_s)->click();
+            screen->findChild<QRadioButton *>(u"Option2"_s)->click();
+            screen->findChild<QPushButton *>(u"Command5"_s)->click();
+        });
     runTest->click();
 
     QCOMPARE(f.dialogs.shown.first().kind, ScriptedDialogs::Kind::Input);
@@ -339,6 +345,7 @@ void CaptureTest::runTestButton()
         QCOMPARE(f.dialogs.last()->kind, ScriptedDialogs::Kind::AutoClosing);
         return;
     }
+    QVERIFY(takeTest->ran());
     const QString code = subjectCode(typed);
     QCOMPARE(answersRows(f.store, code), 1);
     QCOMPARE(stored(f.store, code, 1), u"3"_s);
@@ -350,11 +357,12 @@ void CaptureTest::runTestButton()
     QVERIFY(!screen->findChild<QWidget *>(u"CmdNext"_s)->isVisibleTo(screen));
     QCOMPARE(screen->findChild<QLineEdit *>(u"Text6"_s)->text(), u"0"_s);
     f.dialogs.inputs.enqueue(typed);
-    QTimer::singleShot(0, this, [] {
-        if (QWidget *screen = QApplication::activeModalWidget())
-            screen->close();
+    const ModalStep closeAgain(0, [](QWidget *modal) {
+        if (modal)
+            modal->close();
     });
     runTest->click();
+    QVERIFY(closeAgain.ran());
     QCOMPARE(answersRows(f.store, code), 1);
 }
 

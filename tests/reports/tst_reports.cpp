@@ -1,7 +1,9 @@
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
+#include "ModalStep.h"
 #include "TestSubjects.h"
 #include "reports/ReportLayouts.h"
+#include "reports/ReportPreview.h"
 #include "reports/ReportRenderer.h"
 #include "scoring/FrmkLID.h"
 #include "settings/ClinicDetails.h"
@@ -15,11 +17,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSqlQuery>
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
 using velmar::test::MainWindowFixture;
+using velmar::test::ModalStep;
 using velmar::test::ScriptedDialogs;
 using velmar::test::TestFolder;
 using velmar::test::registerTestSubject;
@@ -80,6 +84,12 @@ private Q_SLOTS:
     void groupListLogoOnlyWhenPrinted_data();
     void groupListLogoOnlyWhenPrinted();
     void singleSubjectReportWithoutLogo();
+    void groupListPrintsOneLinePerRowAndNoneForNone_data();
+    void groupListPrintsOneLinePerRowAndNoneForNone();
+    void captionsHaveTheRoomTheirTextNeeds_data();
+    void captionsHaveTheRoomTheirTextNeeds();
+    void previewFitsItsScreenUnderTheReportsTitle_data();
+    void previewFitsItsScreenUnderTheReportsTitle();
 
     void keyingScreenPrintsEverySubjectAsStoredNow();
     void lookupFilters_data();
@@ -170,6 +180,89 @@ void ReportsTest::singleSubjectReportWithoutLogo()
     const QString text = pdfText(path);
     for (const QString &phrase : {u"کلينيک آرامش"_s, u"مريم احمدي"_s, u"تاريخ اجراي آزمون"_s, u"تهران"_s})
         QVERIFY2(text.contains(folded(phrase)), qPrintable(phrase));
+}
+
+void ReportsTest::groupListPrintsOneLinePerRowAndNoneForNone_data()
+{
+    QTest::addColumn<int>("subjects");
+    QTest::newRow("no subjects: no phantom line") << 0;
+    QTest::newRow("one subject") << 1;
+}
+
+void ReportsTest::groupListPrintsOneLinePerRowAndNoneForNone()
+{
+    QFETCH(int, subjects);
+    const QList<QStringList> rows(subjects, QStringList(ReportLayouts::groupListFields().size(), u"K"_s));
+    ReportLayout report = ReportLayouts::DataRPrint();
+    ReportLayouts::fillGroupList(report, rows, clinic(false));
+    const ReportRenderer renderer(report);
+    QCOMPARE(renderer.pageCount(), 1); // headers and footer all the same
+    const QImage page = renderer.pages(144).first();
+    // The band of the first line: below the report header (1560) and the column captions (420).
+    const int top = (540 + 1560 + 420 + 60) * 144 / 1440;
+    const int bottom = (540 + 1560 + 420 + 180) * 144 / 1440;
+    bool ink = false;
+    for (int y = top; y <= bottom && !ink; ++y)
+        for (int x = 0; x < page.width() && !ink; ++x)
+            ink = page.pixelColor(x, y) != QColor(Qt::white);
+    QCOMPARE(ink, subjects > 0);
+}
+
+void ReportsTest::captionsHaveTheRoomTheirTextNeeds_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<int>("room");
+    for (const ReportLayout &layout : {ReportLayouts::DataR1(), ReportLayouts::DataRPrint()})
+        for (const ReportSection &section : layout.sections())
+            for (const ReportControl &c : section.controls)
+                if (c.kind == ReportControl::Kind::Label && !c.wrap && !c.caption.isEmpty())
+                    QTest::addRow("%s %s", qPrintable(layout.name()), qPrintable(c.name))
+                        << c.caption << reportFont(c) << reportTextArea(c.place).width();
+}
+
+void ReportsTest::captionsHaveTheRoomTheirTextNeeds()
+{
+    QFETCH(QString, caption);
+    QFETCH(QFont, font);
+    QFETCH(int, room);
+    // Measured in the face the reports draw with, in twips like the layout.
+    const qreal needed = QFontMetricsF(font).horizontalAdvance(caption);
+    QVERIFY2(needed <= room, qPrintable(u"%1 needs %2 twips, has %3"_s.arg(caption).arg(needed).arg(room)));
+}
+
+void ReportsTest::previewFitsItsScreenUnderTheReportsTitle_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("group list") << u"DataRPrint"_s << u"گزارش نتيجه  تست شخصيت زپ فرم کوتاه"_s;
+    QTest::newRow("single subject") << u"DataR1"_s << u"زپ فرم كوتاه VELMAR"_s;
+}
+
+void ReportsTest::previewFitsItsScreenUnderTheReportsTitle()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, title);
+    ReportLayout report = layout == u"DataR1" ? ReportLayouts::DataR1() : ReportLayouts::DataRPrint();
+    ScriptedDialogs dialogs;
+    QWidget owner;
+    QRect shownAt;
+    QString shownTitle;
+    const ModalStep look(0, [&](QWidget *modal) {
+        if (!modal)
+            return;
+        shownAt = modal->frameGeometry();
+        shownTitle = modal->windowTitle();
+        modal->close();
+    });
+    showReportPreview(report, dialogs, &owner);
+    QVERIFY(look.ran());
+    QCOMPARE(shownTitle, title);
+    // The test screen (800 by 600) is shorter than a page: the window stays on it all the same.
+    const QRect room = owner.screen()->availableGeometry();
+    QVERIFY(room.height() < 1000);
+    QVERIFY2(room.contains(shownAt), qPrintable(u"%1,%2 %3x%4"_s.arg(shownAt.x()).arg(shownAt.y())
+                                                   .arg(shownAt.width()).arg(shownAt.height())));
 }
 
 void ReportsTest::keyingScreenPrintsEverySubjectAsStoredNow()

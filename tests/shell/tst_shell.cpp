@@ -1,5 +1,6 @@
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
+#include "ModalStep.h"
 #include "TestSubjects.h"
 #include "capture/FrmTest.h"
 #include "scoring/FrmkLID.h"
@@ -18,6 +19,7 @@
 using namespace velmar;
 using namespace Qt::StringLiterals;
 using velmar::test::MainWindowFixture;
+using velmar::test::ModalStep;
 using velmar::test::kTestAddresses;
 using velmar::test::TestFolder;
 
@@ -29,6 +31,7 @@ private Q_SLOTS:
     void webAddressesAreBuiltFromTheSettings_data();
     void webAddressesAreBuiltFromTheSettings();
     void webAddressSettingsIgnoreWhatIsNotAnAddress();
+    void defaultAddressesUseReservedExampleNames();
 
     void startUpShowsTheMainWindow();
     void menuButtonsStandInOrder();
@@ -59,7 +62,7 @@ void ShellTest::webAddressesAreBuiltFromTheSettings_data()
     QTest::newRow("software list") << web.softwareList().toString() << QStringLiteral("http://site.test/Soft/soft-list2.pdf");
     QTest::newRow("site") << web.siteHome().toString() << QStringLiteral("http://site.test");
     QTest::newRow("shop") << web.shopHome().toString() << QStringLiteral("http://shop.test");
-    QTest::newRow("channel") << web.channel().toString() << QStringLiteral("https://t.me/test_channel");
+    QTest::newRow("channel") << web.channel().toString() << QStringLiteral("https://channel.test/velmar");
     QTest::newRow("version file") << web.versionFile().toString() << QStringLiteral("http://site.test/Soft/TARVO/LastVersion.txt");
     QTest::newRow("installer") << web.installer().toString() << QStringLiteral("http://site.test/Soft/TARVO/setup-TARVO.exe");
     QTest::newRow("template") << web.spreadsheetTemplate().toString() << QStringLiteral("http://site.test/Soft/TARVO/VELMAR-Excel.zip");
@@ -83,6 +86,17 @@ void ShellTest::webAddressSettingsIgnoreWhatIsNotAnAddress()
     QCOMPARE(web.shop(), defaults.shop());
     QCOMPARE(web.channelHandle(), QStringLiteral("@mine"));
     QCOMPARE(WebAddresses::load(TestFolder().path()).site(), defaults.site()); // no file: defaults
+}
+
+void ShellTest::defaultAddressesUseReservedExampleNames()
+{
+    // No default may lead a clinic to someone else's site or channel.
+    const WebAddresses defaults;
+    for (const QUrl &address : {defaults.siteHome(), defaults.shopHome(), defaults.channel(), defaults.discussionsPage(),
+                                defaults.softwareList(), defaults.versionFile(), defaults.installer(),
+                                defaults.spreadsheetTemplate()})
+        QVERIFY2(address.host().endsWith(u".example"_s), qPrintable(address.toString()));
+    QVERIFY2(defaults.channelHandle().endsWith(u".example"_s), qPrintable(defaults.channelHandle()));
 }
 
 void ShellTest::startUpShowsTheMainWindow()
@@ -203,7 +217,7 @@ void ShellTest::linkControlsOpenTheirAddresses_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QStringList>("addresses");
     QTest::newRow("help") << QStringLiteral("CmdHelp") << QStringList{u"http://site.test/discussions.html"_s};
-    QTest::newRow("channel") << QStringLiteral("Cmandkanal") << QStringList{u"https://t.me/test_channel"_s};
+    QTest::newRow("channel") << QStringLiteral("Cmandkanal") << QStringList{u"https://channel.test/velmar"_s};
     QTest::newRow("software list") << QStringLiteral("Command14") << QStringList{u"http://site.test/Soft/soft-list2.pdf"_s};
     QTest::newRow("banner") << QStringLiteral("Picture1") << QStringList{u"http://site.test"_s, u"http://shop.test"_s};
 }
@@ -357,23 +371,25 @@ void ShellTest::autoClosingMessageClosesItself()
     QString title;
     bool hadIcon = true;
     int buttons = 0;
-    QTimer::singleShot(200, this, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+    const ModalStep look(200, [&](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             title = box->windowTitle();
             hadIcon = box->icon() != QMessageBox::NoIcon;
             buttons = box->buttons().size();
         }
     });
-    // Should the box stay, this closes it so the test can fail instead of hanging.
+    // Should the box stay, this closes it so the test can fail instead of hanging; it dies
+    // with this test when the box closes in time.
     bool forced = false;
-    QTimer::singleShot(10000, this, [&] {
-        if (QWidget *box = QApplication::activeModalWidget()) {
+    const ModalStep rescue(10000, [&](QWidget *modal) {
+        if (modal) {
             forced = true;
-            box->close();
+            modal->close();
         }
     });
     QtDialogs dialogs;
     dialogs.autoClosingMessage(nullptr, QStringLiteral("ذخيره شد"));
+    QVERIFY(look.ran());
     QVERIFY(!forced);
     QCOMPARE(title, QStringLiteral("پيام"));
     QVERIFY(!hadIcon);

@@ -51,6 +51,8 @@ private Q_SLOTS:
     void theFiveFormats();
     void leapYears();
     void clockTexts();
+    void registrationTimeWhateverTheLocale_data();
+    void registrationTimeWhateverTheLocale();
 
     void codeProposal_data();
     void codeProposal();
@@ -130,12 +132,31 @@ void SubjectsTest::clockTexts()
     QCOMPARE(backupClockText(QTime(9, 5)), u"9.05"_s);
     QCOMPARE(backupClockText(QTime(0, 0)), u"0.00"_s);
     QCOMPARE(backupClockText(QTime(14, 30, 59)), u"14.30"_s);
+}
 
-    const QString registered = registrationTimeText(QTime(21, 5, 7));
-    QVERIFY2(registered.contains(u"05"_s) && registered.contains(u"07"_s), qPrintable(registered));
-    const QString zone = QDateTime::currentDateTime().timeZoneAbbreviation();
-    QVERIFY2(!registered.contains(zone), qPrintable(registered));
-    QVERIFY2(!registered.contains(u"UTC"_s), qPrintable(registered));
+void SubjectsTest::registrationTimeWhateverTheLocale_data()
+{
+    // The locale's own layout and AM/PM word; ASCII digits; no zone, no brackets left behind.
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("fa_IR, zone in brackets") << u"fa_IR"_s << QTime(3, 28, 58) << u"3:28:58"_s;
+    QTest::newRow("fa_IR, evening") << u"fa_IR"_s << QTime(21, 5, 7) << u"21:05:07"_s;
+    QTest::newRow("en_US") << u"en_US"_s << QTime(21, 5, 7) << u"9:05:07 PM"_s;
+    QTest::newRow("de_DE") << u"de_DE"_s << QTime(9, 5, 7) << u"09:05:07"_s;
+    QTest::newRow("ar_EG, Arabic-Indic digits") << u"ar_EG"_s << QTime(9, 5, 7) << u"9:05:07 ص"_s;
+    QTest::newRow("zh_CN, zone first") << u"zh_CN"_s << QTime(21, 5, 7) << u"21:05:07"_s;
+    QTest::newRow("sq_AL, zone after a comma") << u"sq_AL"_s << QTime(21, 5, 7) << u"9:05:07 E PASDITES"_s;
+    QTest::newRow("fr_CA, quoted letters") << u"fr_CA"_s << QTime(21, 5, 7) << u"21 h 05 min 07 s"_s;
+    QTest::newRow("bn_BD, Bengali digits") << u"bn_BD"_s << QTime(21, 5, 7) << u"9:05:07 PM"_s;
+}
+
+void SubjectsTest::registrationTimeWhateverTheLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QTime, time);
+    QFETCH(QString, text);
+    QCOMPARE(registrationTimeText(time, QLocale(locale)), text);
 }
 
 void SubjectsTest::codeProposal_data()

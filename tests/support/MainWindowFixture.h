@@ -40,7 +40,7 @@ inline void typeText(QWidget *box, const QString &text)
 }
 
 inline const QByteArray kTestAddresses = "site=http://site.test/\nshop=http://shop.test\n"
-                                         "channel=https://t.me/test_channel\nchannelHandle=@test_channel\n";
+                                         "channel=https://channel.test/velmar\nchannelHandle=@test_channel\n";
 
 // A main window over its own program folder, with the dialog double and a fixed clock
 // (Monday 25 March 2024, 09:05:07), loaded by the navigator (which opens the other screens) but
