@@ -120,6 +120,19 @@ void SettingsTest::clinicDetailsSavedAndShownAfterRestart()
     QCOMPARE(clinic.contactBlock, u"@arameshclinic\r\n021-5555\r\n"_s);
 }
 
+// A clinic name saved while nothing can be written: the error is said, never the success, and the
+// panel stays open with what was typed.
+void saveThatFailsIsSaid(MainWindowFixture &f)
+{
+    f.control<QLineEdit>("Text31")->setText(u"کلينيک"_s);
+    click(f, "Command64");
+    QCOMPARE(f.dialogs.last()->title, u"خطا"_s);
+    for (const auto &shown : f.dialogs.shown)
+        QVERIFY(shown.text != u"تغييرات با موفقيت ذخيره شد"_s);
+    QVERIFY(f.control("Frame9")->isVisible());
+    QCOMPARE(f.control<QLineEdit>("Text31")->text(), u"کلينيک"_s);
+}
+
 void SettingsTest::clinicDetailsCancelAndFailedSave()
 {
     MainWindowFixture f;
@@ -136,13 +149,7 @@ void SettingsTest::clinicDetailsCancelAndFailedSave()
     QSqlQuery(f.store.connection(StoreFile::Settings))
         .exec(u"CREATE TRIGGER full BEFORE UPDATE ON Theme BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
     click(f, "Command67");
-    f.control<QLineEdit>("Text31")->setText(u"کلينيک"_s);
-    click(f, "Command64");
-    QCOMPARE(f.dialogs.last()->title, u"خطا"_s);
-    for (const auto &shown : f.dialogs.shown)
-        QVERIFY(shown.text != u"تغييرات با موفقيت ذخيره شد"_s);
-    QVERIFY(f.control("Frame9")->isVisible());
-    QCOMPARE(f.control<QLineEdit>("Text31")->text(), u"کلينيک"_s);
+    saveThatFailsIsSaid(f);
 }
 
 void SettingsTest::missingSettingsRowIsMadeOrTheFailureSaid()
@@ -164,12 +171,7 @@ void SettingsTest::missingSettingsRowIsMadeOrTheFailureSaid()
     QVERIFY(settings.exec(u"CREATE TRIGGER full BEFORE INSERT ON Theme BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s));
     click(f, "Command9");
     click(f, "Command67");
-    f.control<QLineEdit>("Text31")->setText(u"کلينيک"_s);
-    click(f, "Command64");
-    QCOMPARE(f.dialogs.last()->title, u"خطا"_s);
-    for (const auto &shown : f.dialogs.shown)
-        QVERIFY(shown.text != u"تغييرات با موفقيت ذخيره شد"_s);
-    QVERIFY(f.control("Frame9")->isVisible());
+    saveThatFailsIsSaid(f);
 }
 
 void SettingsTest::logoSwitchStoresAtOnce()
