@@ -185,13 +185,21 @@ void RegistrationPanel::save()
     m_main.registerButton()->setEnabled(true);
     m_main.lookupSet().refresh();
 
-    QString error;
-    if (!registerSubject(m_ctx.store, subject, &error)) {
+    const RegistrationResult result = registerSubject(m_ctx.store, subject);
+    if (result.problem) {
+        // Taken by another copy of the program since the check: refused like the check refuses.
+        m_main.registerButton()->setEnabled(false);
+        m_ctx.dialogs.autoClosingMessage(&m_main, result.problem->message);
+        if (QWidget *control = controlFor(result.problem->field))
+            control->setFocus();
+        return;
+    }
+    if (!result.stored()) {
         // Nothing was written; the panel stays open with everything typed, to try again.
         m_ctx.dialogs.message(&m_main,
                               QStringLiteral("ثبت آزمودني انجام نشد و هيچ اطلاعاتي ذخيره نشد. "
                                              "اطلاعات وارد شده باقي مانده است؛ دوباره ذخيره کنيد.\n%1")
-                                  .arg(error),
+                                  .arg(result.error),
                               QStringLiteral("خطا"), Dialogs::Icon::Critical);
         m_main.registerButton()->setEnabled(false);
         return;
