@@ -31,9 +31,8 @@ void BM_RegisterSubject(benchmark::State &state)
         details.code = ProposeNextCode(lookup);
         if (checkRegistration(details, lookup))
             state.SkipWithError("refused");
-        QString error;
-        if (!registerSubject(store, details, &error))
-            state.SkipWithError("write failed");
+        if (!registerSubject(store, details).stored())
+            state.SkipWithError("not stored");
     }
 }
 BENCHMARK(BM_RegisterSubject)->Unit(benchmark::kMillisecond);

@@ -14,6 +14,8 @@ packages=(
   xvfb xauth
   # independent readers the tests check files with
   sqlite3 poppler-utils python3-openpyxl
+  # kills a process at each disk sync, to test what the next start finds
+  strace
 )
 
 missing=()

@@ -116,20 +116,18 @@ int registerOne(Call &call)
                            option("--education"), option("--group"),
                            call.options.value(QStringLiteral("--date"), PersianDate(now.date(), 0)),
                            call.options.value(QStringLiteral("--time"), registrationTimeText(now.time()))};
-    RecordSet lookup(*call.store, QStringLiteral("IDE"));
-    if (!call.options.contains(QStringLiteral("--code"))) {
-        details.code = ProposeNextCode(lookup);
-        if (details.code.isEmpty())
-            details.code = QStringLiteral("1"); // nobody registered yet: start the numbering
-    }
-    if (const auto problem = checkRegistration(details, lookup))
-        return refuse(call.err, problem->message);
-    QString error;
-    if (!registerSubject(*call.store, details, &error)) {
-        call.err << QStringLiteral("ثبت آزمودني انجام نشد و هيچ اطلاعاتي ذخيره نشد.") << '\n' << error << '\n';
+    // Without --code, the next free code is proposed inside the registration's transaction, so
+    // two registrations at once never get the same one.
+    const CodeSource source = call.options.contains(QStringLiteral("--code")) ? CodeSource::Typed
+                                                                                : CodeSource::ProposeNext;
+    const RegistrationResult result = registerSubject(*call.store, details, source);
+    if (result.problem)
+        return refuse(call.err, result.problem->message);
+    if (!result.stored()) {
+        call.err << QStringLiteral("ثبت آزمودني انجام نشد و هيچ اطلاعاتي ذخيره نشد.") << '\n' << result.error << '\n';
         return CliDataError;
     }
-    call.out << details.code << '\n';
+    call.out << result.code << '\n';
     return CliDone;
 }
 

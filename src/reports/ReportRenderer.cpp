@@ -1,11 +1,10 @@
 #include "ReportRenderer.h"
 
-#include "store/FirstRunData.h"
+#include "store/SafeFile.h"
 
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextOption>
 
 namespace velmar {
@@ -169,8 +168,8 @@ QList<QImage> ReportRenderer::pages(int dotsPerInch) const
 
 bool writeReportPdf(const ReportLayout &layout, const QString &path, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    SafeFile file(path);
+    if (!file.open()) {
         *error = file.errorString();
         return false;
     }
@@ -185,11 +184,11 @@ bool writeReportPdf(const ReportLayout &layout, const QString &path, QString *er
             return false;
         }
     }
+    // QPdfWriter does not report failed writes; the file does, and then refuses to commit.
     if (!file.commit()) {
         *error = file.errorString();
         return false;
     }
-    restrictToOwner(path);
     return true;
 }
 

@@ -5,17 +5,14 @@
 #include "capture/KeyingTables.h"
 #include "store/DataStore.h"
 #include "store/DatabaseFile.h"
-#include "store/FirstRunData.h"
+#include "store/SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <xlsxwriter.h>
-
-#include <cstdio>
 
 namespace velmar::ResultsExport {
 
@@ -41,11 +38,12 @@ QString csvField(const QString &value)
 
 bool writeCsv(const DataStore &store, const QString &path, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    SafeFile file(path);
+    if (!file.open()) {
         *error = file.errorString();
         return false;
     }
+    // A failed write sticks in the file and stops commit(); the rows need not check each one.
     const auto line = [&file](const QStringList &fields) {
         QStringList escaped;
         escaped.reserve(fields.size());
@@ -56,23 +54,26 @@ bool writeCsv(const DataStore &store, const QString &path, QString *error)
     file.write("\xEF\xBB\xBF");
     line(header());
     if (!forEachRow(store, line, error))
-        return false; // the QSaveFile is discarded
+        return false; // the temporary file is removed
     if (!file.commit()) {
         *error = file.errorString();
         return false;
     }
-    restrictToOwner(path);
     return true;
 }
 
 bool writeXlsx(const DataStore &store, const QString &path, QString *error)
 {
-    const QString partial = path + QStringLiteral(".partial");
-    QFile::remove(partial);
+    // libxlsxwriter opens the file itself: it gets a unique, owner-only name beside the
+    // destination, which replaces the destination only when the workbook closed without error.
+    const QString partial = createTemporaryBeside(path, error);
+    if (partial.isEmpty())
+        return false;
     const QByteArray partialName = QFile::encodeName(partial);
     lxw_workbook *workbook = workbook_new(partialName.constData());
     if (!workbook) {
         *error = QStringLiteral("cannot create %1").arg(partial);
+        QFile::remove(partial);
         return false;
     }
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
@@ -97,13 +98,7 @@ bool writeXlsx(const DataStore &store, const QString &path, QString *error)
         QFile::remove(partial);
         return false;
     }
-    restrictToOwner(partial);
-    if (std::rename(partialName.constData(), QFile::encodeName(path).constData()) != 0) {
-        *error = QStringLiteral("cannot rename %1").arg(partial);
-        QFile::remove(partial);
-        return false;
-    }
-    return true;
+    return moveIntoPlace(partial, path, Placement::Replace, error) == Placed::Done;
 }
 
 } // namespace

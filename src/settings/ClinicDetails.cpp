@@ -2,9 +2,8 @@
 
 #include <QDir>
 #include <QImageReader>
-#include <QSaveFile>
 
-#include "store/FirstRunData.h"
+#include "store/SafeFile.h"
 
 namespace velmar {
 
@@ -88,12 +87,11 @@ QString logoPath(const QString &programFolder)
 bool saveLogo(const QImage &picture, const QString &programFolder, QString *error)
 {
     const QString path = logoPath(programFolder);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "BMP") || !file.commit()) {
-        *error = file.errorString();
+    SafeFile file(path);
+    if (!file.open() || !picture.save(&file, "BMP") || !file.commit()) {
+        *error = file.errorString().isEmpty() ? QStringLiteral("cannot encode the picture") : file.errorString();
         return false;
     }
-    restrictToOwner(path);
     return true;
 }
 

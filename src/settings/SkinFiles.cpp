@@ -1,12 +1,11 @@
 #include "SkinFiles.h"
 
-#include "store/FirstRunData.h"
+#include "store/SafeFile.h"
 #include "store/LeadingNumber.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -17,12 +16,11 @@ constexpr int kShippedSkins = SkinFiles::kSkinCount;
 
 bool writeOwnerOnly(const QString &path, const QByteArray &content, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+    SafeFile file(path);
+    if (!file.open() || file.write(content) != content.size() || !file.commit()) {
         *error = file.errorString();
         return false;
     }
-    restrictToOwner(path);
     return true;
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "DataStore.h"
 
 #include "FirstRunData.h"
+#include "SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,7 +60,7 @@ QSqlDatabase DataStore::subjectsWithNorms(QString *error) const
         if (q.value(1).toString() == u"norms")
             return db;
     q.prepare(QStringLiteral("ATTACH DATABASE ? AS norms"));
-    q.addBindValue(filePath(StoreFile::Norms));
+    q.addBindValue(sqliteUri(filePath(StoreFile::Norms)));
     if (!q.exec() || !q.exec(QStringLiteral("PRAGMA norms.journal_mode=DELETE"))
         || !q.exec(QStringLiteral("PRAGMA norms.synchronous=FULL"))) {
         *error = q.lastError().text();
@@ -88,13 +89,14 @@ bool DataStore::openFile(StoreFile file)
 {
     const QString path = filePath(file);
     QString detail;
-    if (!QFileInfo::exists(path)) {
-        if (!createShippedDatabase(file, path, &detail)) {
-            m_error = uncreatableFileMessage(path);
-            qWarning("cannot create %s: %s", qPrintable(path), qPrintable(detail));
-            return false;
-        }
-    } else if (!isOurDatabase(file, path, &detail)) {
+    // A dangling symbolic link counts as a file: it is checked, and refused, like any other.
+    if (!nameIsTaken(path) && !createShippedDatabase(file, path, &detail)) {
+        m_error = uncreatableFileMessage(path);
+        qWarning("cannot create %s: %s", qPrintable(path), qPrintable(detail));
+        return false;
+    }
+    // Checked even when just built: another start may have placed its file first.
+    if (!isOurDatabase(file, path, &detail)) {
         m_error = unreadableFileMessage(path);
         qWarning("refusing %s: %s", qPrintable(path), qPrintable(detail));
         return false;

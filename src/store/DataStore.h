@@ -12,7 +12,9 @@
 namespace velmar {
 
 // The four database files of one program folder. open() creates each missing file with its
-// tables and shipped rows, and refuses (without touching it) a file that is not one of ours.
+// tables and shipped rows, rolls back a journal a crash left behind, and refuses (without
+// touching it) a file that is not one of ours, a dangling symbolic link included. Several
+// copies of the program may start at once on one folder.
 class DataStore
 {
 public:

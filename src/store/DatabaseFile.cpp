@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 
 namespace velmar {
 
@@ -13,6 +14,16 @@ QString nextConnectionName()
     return QStringLiteral("velmar-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 } // namespace
+
+QString sqliteUri(const QString &path)
+{
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw");
+}
+
+QString sqliteOpenOptions()
+{
+    return QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
+}
 
 QString quotedIdentifier(const QString &name)
 {
@@ -39,8 +50,8 @@ bool DatabaseFile::open(QString *error)
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     if (db.isOpen())
         return true;
-    db.setDatabaseName(m_path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setDatabaseName(sqliteUri(m_path));
+    db.setConnectOptions(sqliteOpenOptions());
     if (!db.open()) {
         if (error)
             *error = db.lastError().text();
@@ -77,29 +88,41 @@ QSqlDatabase DatabaseFile::connection() const
 Transaction::Transaction(const QSqlDatabase &db)
     : m_db(db)
 {
-    m_active = m_db.transaction();
+    // IMMEDIATE takes the write lock now, so a second writer waits out the busy timeout here
+    // instead of failing when its first write meets ours.
+    QSqlQuery begin(m_db);
+    m_active = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!m_active)
+        m_error = begin.lastError().text();
 }
 
 Transaction::~Transaction()
 {
     if (m_active)
-        m_db.rollback();
+        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
 }
 
 bool Transaction::commit()
 {
-    if (!m_active)
+    if (!m_active) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("no transaction is active");
         return false;
+    }
     m_active = false;
-    if (m_db.commit())
+    QSqlQuery commit(m_db);
+    if (commit.exec(QStringLiteral("COMMIT")))
         return true;
-    m_db.rollback();
+    m_error = commit.lastError().text();
+    // A busy commit leaves the transaction open; an I/O error has rolled it back already, and
+    // the rollback's own complaint about that would hide the real cause.
+    QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
     return false;
 }
 
 QString Transaction::lastError() const
 {
-    return m_db.lastError().text();
+    return m_error;
 }
 
 } // namespace velmar

@@ -7,6 +7,14 @@
 
 namespace velmar {
 
+// How long a connection waits for another process's lock before giving up.
+inline constexpr int kBusyTimeoutMs = 5000;
+
+// The URI that opens an existing SQLite file read-write and never creates one.
+QString sqliteUri(const QString &path);
+// Connection options for such a URI, with the busy timeout.
+QString sqliteOpenOptions();
+
 // One SQLite file with its own named connection. Journal mode DELETE and synchronous FULL,
 // so after every commit the file is complete on disk and can be copied whole.
 class DatabaseFile
@@ -17,6 +25,7 @@ public:
     DatabaseFile(const DatabaseFile &) = delete;
     DatabaseFile &operator=(const DatabaseFile &) = delete;
 
+    // Opens the existing file (never creates it), journal mode DELETE, synchronous FULL.
     bool open(QString *error);
     void close();
     QSqlDatabase connection() const;
@@ -27,7 +36,8 @@ private:
     QString m_connectionName;
 };
 
-// A transaction on one connection; rolled back unless committed.
+// A write transaction on one connection, begun with BEGIN IMMEDIATE; rolled back unless
+// committed. lastError() is SQLite's own text for a failed begin or commit.
 class Transaction
 {
 public:
@@ -43,6 +53,7 @@ public:
 private:
     QSqlDatabase m_db;
     bool m_active = false;
+    QString m_error;
 };
 
 // Double-quoted SQL identifier (field names such as "Group" and "1" need it).

@@ -1,6 +1,7 @@
 #include "FirstRunData.h"
 
 #include "DatabaseFile.h"
+#include "SafeFile.h"
 
 #include <QFile>
 #include <QSet>
@@ -142,43 +143,35 @@ bool createTables(StoreFile file, QSqlDatabase &db, QString *error)
 
 } // namespace
 
-bool restrictToOwner(const QString &path)
-{
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
 bool createShippedDatabase(StoreFile file, const QString &path, QString *error)
 {
-    const QString building = path + QStringLiteral(".new");
-    QFile::remove(building); // left over from an interrupted first start
-    {
-        QFile empty(building);
-        if (!empty.open(QIODevice::WriteOnly) || !restrictToOwner(building)) {
-            *error = empty.errorString();
-            return false;
-        }
-    }
+    // Each start builds under its own name: several first starts at once never share a file.
+    const QString building = createTemporaryBeside(path, error);
+    if (building.isEmpty())
+        return false;
     bool built = false;
     {
         DatabaseFile db(building);
         if (db.open(error)) {
             QSqlDatabase connection = db.connection();
             Transaction transaction(connection);
-            built = transaction.isActive() && createTables(file, connection, error)
-                    && insertShippedRows(file, connection, error);
-            if (built && !transaction.commit()) {
+            if (!transaction.isActive()) {
                 *error = transaction.lastError();
-                built = false;
+            } else if (createTables(file, connection, error) && insertShippedRows(file, connection, error)) {
+                built = transaction.commit();
+                if (!built)
+                    *error = transaction.lastError();
             }
         }
     }
-    if (built && !QFile::rename(building, path)) {
-        *error = QStringLiteral("cannot rename %1").arg(building);
-        built = false;
-    }
-    if (!built)
+    if (!built) {
         QFile::remove(building);
-    return built;
+        QFile::remove(building + QStringLiteral("-journal"));
+        return false;
+    }
+    // Another start that placed its file first wins; ours is discarded and theirs is checked
+    // like any existing file.
+    return moveIntoPlace(building, path, Placement::KeepExisting, error) != Placed::Failed;
 }
 
 bool isOurDatabase(StoreFile file, const QString &path, QString *error)
@@ -188,8 +181,11 @@ bool isOurDatabase(StoreFile file, const QString &path, QString *error)
     bool ours = true;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        // Read-write, so that SQLite rolls back a journal left by a crash before anything is
+        // read (read-only, it cannot, and every later start would refuse the file); the URI
+        // never creates a file.
+        db.setDatabaseName(sqliteUri(path));
+        db.setConnectOptions(sqliteOpenOptions());
         QSqlQuery q(db);
         if (!db.open() || !q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
             *error = db.lastError().text() + q.lastError().text();

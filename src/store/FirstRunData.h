@@ -7,14 +7,13 @@
 namespace velmar {
 
 // Builds a database file as the program ships it: tables, indexes and shipped rows.
-// The file is built beside its final name and renamed into place only when complete,
-// readable and writable by its owner only.
+// The file is built under a unique name beside its final one, owner-only from its first byte,
+// and moved into place only when complete and only if the name is still free. True when a
+// file is in place: this one, or one another start placed there first.
 bool createShippedDatabase(StoreFile file, const QString &path, QString *error);
 
-// Whether an existing file is a database of ours: SQLite, with every table and field.
+// Whether an existing file is a database of ours: SQLite, with every table and field. A
+// journal left by a crash is rolled back first; nothing else is written.
 bool isOurDatabase(StoreFile file, const QString &path, QString *error);
-
-// Restricts a file the program created to its owner: it may hold clinical data.
-bool restrictToOwner(const QString &path);
 
 } // namespace velmar

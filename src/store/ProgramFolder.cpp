@@ -5,10 +5,16 @@
 
 #include <QDir>
 
+#include <sys/stat.h>
+
 namespace velmar {
 
 bool prepareProgramFolder(DataStore &store, QString *message)
 {
+    // Owner-only from the first byte for every file this process makes, SQLite's own included:
+    // its super-journal of a two-file commit and its temporary files do not follow the
+    // database's mode, and they hold clinical data as well.
+    ::umask(077);
     if (!store.open()) {
         *message = store.errorMessage();
         return false;

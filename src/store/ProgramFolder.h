@@ -7,7 +7,8 @@ namespace velmar {
 class DataStore;
 
 // Creates what a first start needs (database files, skin choice and shipped skins) and opens
-// the data store. On failure, message holds the Persian text for the user.
+// the data store. On failure, message holds the Persian text for the user. Sets the process
+// umask to 077 first: the program and velmar-cli both pass through here.
 bool prepareProgramFolder(DataStore &store, QString *message);
 
 } // namespace velmar

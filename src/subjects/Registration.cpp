@@ -44,10 +44,13 @@ QString subjectCode(const QString &typed)
     return asciiDigits(typed).trimmed();
 }
 
-std::optional<RegistrationProblem> checkRegistration(const SubjectDetails &details, RecordSet &lookup)
+namespace {
+
+// Checks 1 to 8, on the code as it will be stored; the code's own check only when it was given.
+std::optional<RegistrationProblem> detailsProblem(const SubjectDetails &details, bool codeGiven)
 {
     using F = RegistrationField;
-    if (details.code.isEmpty())
+    if (codeGiven && subjectCode(details.code).isEmpty())
         return RegistrationProblem{F::Code, QStringLiteral("کد آزمودني را وارد کنيد")};
     if (details.firstName.isEmpty())
         return RegistrationProblem{F::FirstName, QStringLiteral("نام آزمودني را وارد کنيد")};
@@ -68,11 +71,35 @@ std::optional<RegistrationProblem> checkRegistration(const SubjectDetails &detai
         return RegistrationProblem{F::Group, QStringLiteral("گروه را مشخص کنيد")};
     if (details.education.isEmpty())
         return RegistrationProblem{F::Education, QStringLiteral("ميزان تحصيلات آزمودني را وارد کنيد")};
-    lookup.select(QStringLiteral("Code"), details.code);
+    return std::nullopt;
+}
+
+RegistrationProblem takenCode()
+{
+    return {RegistrationField::TakenCode, QStringLiteral("فردديگري با اين کد ثبت شده")};
+}
+
+RegistrationResult refused(const RegistrationProblem &problem)
+{
+    return {RegistrationResult::Status::Refused, {}, problem, {}};
+}
+
+RegistrationResult failed(const QString &error)
+{
+    return {RegistrationResult::Status::Failed, {}, std::nullopt, error};
+}
+
+} // namespace
+
+std::optional<RegistrationProblem> checkRegistration(const SubjectDetails &details, RecordSet &lookup)
+{
+    if (const auto problem = detailsProblem(details, true))
+        return problem;
+    lookup.select(QStringLiteral("Code"), subjectCode(details.code));
     const bool taken = lookup.count() > 0;
     lookup.refresh();
     if (taken)
-        return RegistrationProblem{F::TakenCode, QStringLiteral("فردديگري با اين کد ثبت شده")};
+        return takenCode();
     return std::nullopt;
 }
 
@@ -97,23 +124,48 @@ QString ProposeNextCode(RecordSet &lookup)
     return proposal;
 }
 
-bool registerSubject(DataStore &store, const SubjectDetails &details, QString *error)
+RegistrationResult registerSubject(DataStore &store, const SubjectDetails &details, CodeSource source)
 {
+    SubjectDetails subject = details;
+    subject.code = subjectCode(details.code);
+    if (const auto problem = detailsProblem(subject, source == CodeSource::Typed))
+        return refused(*problem);
+
+    // The free-code check (and the proposal) and the write are one transaction, which holds the
+    // write lock from its start: no other process can register the code in between.
     Transaction transaction(store.connection(StoreFile::Subjects));
+    if (!transaction.isActive())
+        return failed(transaction.lastError());
+    RecordSet lookup(store, QStringLiteral("IDE"));
+    if (source == CodeSource::ProposeNext) {
+        subject.code = ProposeNextCode(lookup);
+        if (subject.code.isEmpty())
+            subject.code = QStringLiteral("1"); // nobody registered yet: start the numbering
+    }
+    lookup.select(QStringLiteral("Code"), subject.code);
+    const bool taken = lookup.count() > 0;
+    if (!lookup.lastError().isEmpty())
+        return failed(lookup.lastError()); // an unreadable table is not a free code
+    if (taken)
+        return refused(takenCode());
+
     RecordSet subjects(store, QStringLiteral("IDE"));
     subjects.add();
     const std::pair<const char *, const QString &> fields[] = {
-        {"Code", details.code},       {"FName", details.firstName}, {"LName", details.lastName},
-        {"Sen", details.age},         {"Jens", details.sex},        {"Taahol", details.maritalStatus},
-        {"Tahsil", details.education}, {"Date", details.date},      {"Time", details.time},
-        {"Group", details.group},
+        {"Code", subject.code},        {"FName", subject.firstName}, {"LName", subject.lastName},
+        {"Sen", subject.age},          {"Jens", subject.sex},        {"Taahol", subject.maritalStatus},
+        {"Tahsil", subject.education}, {"Date", subject.date},       {"Time", subject.time},
+        {"Group", subject.group},
     };
     for (const auto &[field, value] : fields)
         subjects.set(QString::fromLatin1(field), value);
     RecordSet answers(store, QStringLiteral("Answer"));
     answers.add();
-    answers.set(QStringLiteral("Code"), details.code.trimmed());
-    return commitTogether(transaction, {&subjects, &answers}, error);
+    answers.set(QStringLiteral("Code"), subject.code);
+    QString error;
+    if (!commitTogether(transaction, {&subjects, &answers}, &error))
+        return failed(error);
+    return {RegistrationResult::Status::Stored, subject.code, std::nullopt, {}};
 }
 
 } // namespace velmar

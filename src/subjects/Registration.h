@@ -45,9 +45,10 @@ QStringList groupTexts();         // "A" … "G"
 // for: digits as ASCII, surrounding blanks trimmed ("۱۲ " is the code "12").
 QString subjectCode(const QString &typed);
 
-// The checks of a registration in their order; the first failure wins. A text of blanks is not
-// empty. The age must be digits, at most two; sex, marital status and group one of their lists.
-// lookup is a record set on IDE; a taken code leaves it re-read.
+// The checks of a registration in their order; the first failure wins. The code is taken as
+// subjectCode() makes it, so a code of blanks is empty; any other text of blanks is not. The
+// age must be digits, at most two; sex, marital status and group one of their lists. lookup is
+// a record set on IDE; a taken code leaves it re-read.
 std::optional<RegistrationProblem> checkRegistration(const SubjectDetails &details, RecordSet &lookup);
 
 // The code proposed for a new subject: empty when no subject is registered, otherwise the
@@ -56,8 +57,22 @@ QString ProposeNextCode(RecordSet &lookup);
 // Raises code by one while a subject has it.
 QString SkipTakenCodes(RecordSet &lookup, const QString &code);
 
-// Writes the IDE row and its answers row (code trimmed, 60 empty answers) in one transaction:
-// both rows or neither.
-bool registerSubject(DataStore &store, const SubjectDetails &details, QString *error);
+// Where a registration's code comes from: as typed, or the next free code (1 for the first).
+enum class CodeSource { Typed, ProposeNext };
+
+struct RegistrationResult {
+    enum class Status { Stored, Refused, Failed };
+    Status status;
+    QString code;                               // Stored: the code written to IDE and Answer
+    std::optional<RegistrationProblem> problem; // Refused: a failed check, or a code taken meanwhile
+    QString error;                              // Failed: the database's own text
+    bool stored() const { return status == Status::Stored; }
+};
+
+// Checks the details, then, in one write transaction, checks that the code is free (or
+// proposes it) and writes the IDE row and its answers row (60 empty answers): both rows or
+// neither. The code is stored as subjectCode() makes it, in both rows.
+RegistrationResult registerSubject(DataStore &store, const SubjectDetails &details,
+                                   CodeSource source = CodeSource::Typed);
 
 } // namespace velmar

@@ -180,12 +180,19 @@ void RegistrationPanel::save()
     }
     m_lookup->refresh();
 
-    QString error;
-    if (!registerSubject(m_ctx.store, subject, &error)) {
+    const RegistrationResult result = registerSubject(m_ctx.store, subject);
+    if (result.problem) {
+        // Taken by another copy of the program since the check: refused as the check refuses.
+        m_ctx.dialogs.autoClosingMessage(window(), result.problem->message);
+        if (QWidget *control = controlFor(result.problem->field))
+            control->setFocus();
+        return;
+    }
+    if (!result.stored()) {
         // Nothing was written; the panel stays open with everything typed, to try again.
         m_ctx.dialogs.message(window(),
                               Messages::registrationNotSaved()
-                                  + QStringLiteral(" اطلاعات وارد شده باقي مانده است؛ دوباره ذخيره کنيد.\n") + error,
+                                  + QStringLiteral(" اطلاعات وارد شده باقي مانده است؛ دوباره ذخيره کنيد.\n") + result.error,
                               Messages::errorTitle(), Dialogs::Icon::Critical);
         return;
     }

@@ -1,13 +1,19 @@
 #include "TestFolder.h"
 #include "store/DataStore.h"
 #include "store/RecordSet.h"
+#include "store/SafeFile.h"
 #include "store/Schema.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
@@ -41,6 +47,43 @@ void failWritesTo(DataStore &store, StoreFile file, const QString &table)
                            .arg(QString::fromLatin1(event), table)));
 }
 
+// Makes every write that would grow a file past a size fail (EFBIG), as a full disk would, for
+// as long as it lives. Needs no privilege, unlike a small mounted file system.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_old.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+// Every entry of a folder, recursively, relative to it.
+QStringList entriesOf(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(folder).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
 } // namespace
 
 class StoreTest : public QObject
@@ -56,6 +99,7 @@ private Q_SLOTS:
     void pendingEditsAndCommit();
     void failedCommitIsReportedAndKeepsTheEdits();
     void transactionWritesAllOrNothing();
+    void failedCommitReportsTheDatabasesOwnError();
 
     void firstStartCreatesWhatIsMissing();
     void shippedRowsAreComplete_data();
@@ -64,6 +108,11 @@ private Q_SLOTS:
     void shippedNormsFollowTheFormula();
     void foreignFileIsRefusedUntouched_data();
     void foreignFileIsRefusedUntouched();
+    void journalLeftByACrashIsRolledBack();
+
+    void safeFilePlacesOnlyWholeFiles_data();
+    void safeFilePlacesOnlyWholeFiles();
+    void safeFileNeverReplacesWhenAskedNotTo();
 };
 
 void StoreTest::valuesAreStoredAndSelectedLiterally_data()
@@ -230,6 +279,31 @@ void StoreTest::transactionWritesAllOrNothing()
     QCOMPARE(subjects.count(), 0);
 }
 
+void StoreTest::failedCommitReportsTheDatabasesOwnError()
+{
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    const QString path = store.filePath(StoreFile::Subjects);
+    QString error;
+    {
+        Transaction transaction(store.connection(StoreFile::Subjects));
+        RecordSet subjects(store, QStringLiteral("IDE"));
+        subjects.add();
+        subjects.set(QStringLiteral("Code"), QStringLiteral("1"));
+        subjects.set(QStringLiteral("Tafsirr"), QString(20000, u'x'));
+        // The file cannot grow: the commit's own write fails, and SQLite rolls back by itself.
+        const FileSizeLimit full(QFileInfo(path).size());
+        QVERIFY(!commitTogether(transaction, {&subjects}, &error));
+    }
+    QVERIFY2(error.contains(QStringLiteral("disk I/O error")), qPrintable(error));
+    QVERIFY2(!error.contains(QStringLiteral("rollback")), qPrintable(error));
+
+    RecordSet check(store, QStringLiteral("IDE"));
+    QCOMPARE(check.count(), 0);
+    addSubject(store, QStringLiteral("2")); // the connection goes on working
+}
+
 void StoreTest::firstStartCreatesWhatIsMissing()
 {
     TestFolder folder;
@@ -242,8 +316,13 @@ void StoreTest::firstStartCreatesWhatIsMissing()
         QVERIFY2(info.exists(), qPrintable(info.fileName()));
         QCOMPARE(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
-        QVERIFY(!QFile::exists(info.filePath() + QStringLiteral(".new")));
     }
+    // Built under temporary names: nothing else is left in the folder.
+    QStringList expected;
+    for (StoreFile file : kAllStoreFiles)
+        expected << Schema::fileName(file);
+    expected.sort();
+    QCOMPARE(entriesOf(folder.path()), expected);
 
     // The settings row and the scratch row.
     DataStore store(folder.path());
@@ -341,6 +420,7 @@ void StoreTest::foreignFileIsRefusedUntouched_data()
     QTest::newRow("subjects empty file") << QStringLiteral("DBTARVO.mdb") << QStringLiteral("empty");
     QTest::newRow("norms other tables") << QStringLiteral("ThemeB.skn") << QStringLiteral("other");
     QTest::newRow("settings field missing") << QStringLiteral("Theme.skn") << QStringLiteral("field");
+    QTest::newRow("subjects dangling link") << QStringLiteral("DBTARVO.mdb") << QStringLiteral("dangling");
 }
 
 void StoreTest::foreignFileIsRefusedUntouched()
@@ -353,6 +433,8 @@ void StoreTest::foreignFileIsRefusedUntouched()
         folder.write(file, "Standard Jet DB: not what it seems\n");
     } else if (kind == u"empty") {
         folder.write(file, {});
+    } else if (kind == u"dangling") {
+        QVERIFY(QFile::link(folder.filePath(u"elsewhere/"_s + file), path));
     } else {
         const QString connection = QStringLiteral("fixture");
         {
@@ -373,6 +455,98 @@ void StoreTest::foreignFileIsRefusedUntouched()
     QVERIFY2(store.errorMessage().contains(file), qPrintable(store.errorMessage()));
     QCOMPARE(folder.read(file), before);
     QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
+    QVERIFY(!QFile::exists(folder.filePath(u"elsewhere"_s))); // a link is not followed to write
+}
+
+void StoreTest::journalLeftByACrashIsRolledBack()
+{
+    TestFolder folder;
+    const QString path = folder.filePath(u"DBTARVO.mdb"_s);
+    QList<QStringList> before;
+    {
+        DataStore store(folder.path());
+        QVERIFY(store.open());
+        before = RecordSet(store, u"QU"_s).rows({u"ID"_s, u"QUS"_s});
+    }
+    // A writer killed inside its transaction after it had changed the file: sqlite3 kills itself,
+    // with a cache too small to keep the change from reaching the file.
+    QProcess sqlite;
+    sqlite.start(u"sqlite3"_s, {path, u"PRAGMA cache_size=1"_s, u"BEGIN"_s,
+                               u"UPDATE QU SET QUS = QUS || hex(randomblob(3000))"_s,
+                               u".system kill -9 $PPID"_s});
+    QVERIFY(sqlite.waitForFinished(60000));
+    QCOMPARE(sqlite.exitStatus(), QProcess::CrashExit);
+    QVERIFY(QFile::exists(path + u"-journal"_s));
+
+    DataStore store(folder.path());
+    QVERIFY2(store.open(), qPrintable(store.errorMessage()));
+    QVERIFY(!QFile::exists(path + u"-journal"_s));
+    QCOMPARE(RecordSet(store, u"QU"_s).rows({u"ID"_s, u"QUS"_s}), before);
+    QSqlQuery check(store.connection(StoreFile::Subjects));
+    QVERIFY(check.exec(u"PRAGMA integrity_check"_s) && check.next());
+    QCOMPARE(check.value(0).toString(), u"ok"_s);
+}
+
+void StoreTest::safeFilePlacesOnlyWholeFiles_data()
+{
+    QTest::addColumn<bool>("diskFull");
+    QTest::addColumn<bool>("commit");
+    QTest::newRow("written whole") << false << true;
+    QTest::newRow("disk full") << true << true;
+    QTest::newRow("left without commit") << false << false;
+}
+
+void StoreTest::safeFilePlacesOnlyWholeFiles()
+{
+    QFETCH(bool, diskFull);
+    QFETCH(bool, commit);
+    TestFolder folder;
+    folder.write(u"out.csv"_s, "old");
+    const QByteArray line(1000, 'x');
+    bool committed = false;
+    QString error;
+    {
+        std::optional<FileSizeLimit> full;
+        if (diskFull)
+            full.emplace(100 * 1000);
+        SafeFile file(folder.filePath(u"out.csv"_s));
+        QVERIFY(file.open());
+        for (int i = 0; i < 300; ++i)
+            file.write(line); // results unchecked, as a report writer leaves them
+        if (commit)
+            committed = file.commit();
+        error = file.errorString();
+    }
+    const bool placed = commit && !diskFull;
+    QCOMPARE(committed, placed);
+    QCOMPARE(folder.read(u"out.csv"_s), placed ? line.repeated(300) : QByteArray("old"));
+    QCOMPARE(entriesOf(folder.path()), QStringList{u"out.csv"_s});
+    if (diskFull)
+        QVERIFY2(error.contains(u"File too large"_s), qPrintable(error));
+    if (placed)
+        QCOMPARE(QFileInfo(folder.filePath(u"out.csv"_s)).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                 QFile::Permissions());
+}
+
+void StoreTest::safeFileNeverReplacesWhenAskedNotTo()
+{
+    TestFolder folder;
+    folder.write(u"theirs"_s, "theirs");
+    SafeFile file(folder.filePath(u"theirs"_s));
+    QVERIFY(file.open());
+    file.write("ours");
+    QVERIFY(!file.commit(Placement::KeepExisting));
+    QCOMPARE(folder.read(u"theirs"_s), QByteArray("theirs"));
+
+    // A dangling link holds its name too.
+    QVERIFY(QFile::link(folder.filePath(u"nowhere"_s), folder.filePath(u"link"_s)));
+    QVERIFY(nameIsTaken(folder.filePath(u"link"_s)));
+    QString error;
+    const QString temporary = createTemporaryBeside(folder.filePath(u"link"_s), &error);
+    QVERIFY2(!temporary.isEmpty(), qPrintable(error));
+    QCOMPARE(moveIntoPlace(temporary, folder.filePath(u"link"_s), Placement::KeepExisting, &error), Placed::NameTaken);
+    QCOMPARE(entriesOf(folder.path()), (QStringList{u"link"_s, u"theirs"_s}));
+    QVERIFY(!QFile::exists(folder.filePath(u"nowhere"_s)));
 }
 
 QTEST_GUILESS_MAIN(StoreTest)

@@ -58,6 +58,8 @@ private Q_SLOTS:
     void codeProposal();
     void checksInOrder_data();
     void checksInOrder();
+    void registrationStoresRefusesOrFails_data();
+    void registrationStoresRefusesOrFails();
 
     void panelRegistersSubjectAndAnswersRow();
     void failedCheckKeepsEverythingTyped();
@@ -204,6 +206,8 @@ void SubjectsTest::checksInOrder_data()
     QTest::newRow("education") << u"education"_s << QString() << u"ميزان تحصيلات آزمودني را وارد کنيد"_s;
     QTest::newRow("taken code") << u"code"_s << u"5"_s << u"فردديگري با اين کد ثبت شده"_s;
     QTest::newRow("blanks pass") << u"first"_s << u"  "_s << QString();
+    QTest::newRow("code of blanks") << u"code"_s << u"  "_s << u"کد آزمودني را وارد کنيد"_s;
+    QTest::newRow("taken code with blanks") << u"code"_s << u" 5 "_s << u"فردديگري با اين کد ثبت شده"_s;
     QTest::newRow("code with quote") << u"code"_s << u"5' OR '1'='1"_s << QString();
 }
 
@@ -227,6 +231,70 @@ void SubjectsTest::checksInOrder()
     RecordSet lookup(store, u"IDE"_s);
     const auto problem = checkRegistration(details, lookup);
     QCOMPARE(problem ? problem->message : QString(), message);
+}
+
+void SubjectsTest::registrationStoresRefusesOrFails_data()
+{
+    using Status = RegistrationResult::Status;
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("typed"); // empty: the code is proposed
+    QTest::addColumn<bool>("failWrites");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("outcome"); // the code stored, the message or a part of the error
+    QTest::newRow("typed code trimmed, digits as ascii") << QStringList{} << u" ۱۲ "_s << false << int(Status::Stored) << u"12"_s;
+    QTest::newRow("proposed") << QStringList{u"1"_s, u"3"_s, u"2"_s} << QString() << false << int(Status::Stored) << u"4"_s;
+    QTest::newRow("proposed first") << QStringList{} << QString() << false << int(Status::Stored) << u"1"_s;
+    QTest::newRow("taken") << QStringList{u"12"_s} << u"12"_s << false << int(Status::Refused)
+                           << u"فردديگري با اين کد ثبت شده"_s;
+    QTest::newRow("taken once trimmed") << QStringList{u"12"_s} << u"12 "_s << false << int(Status::Refused)
+                                        << u"فردديگري با اين کد ثبت شده"_s;
+    QTest::newRow("code of blanks") << QStringList{} << u"  "_s << false << int(Status::Refused)
+                                    << u"کد آزمودني را وارد کنيد"_s;
+    QTest::newRow("failed write") << QStringList{} << u"5"_s << true << int(Status::Failed) << u"disk full"_s;
+}
+
+void SubjectsTest::registrationStoresRefusesOrFails()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, typed);
+    QFETCH(bool, failWrites);
+    QFETCH(int, status);
+    QFETCH(QString, outcome);
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    storeCodes(store, stored);
+    if (failWrites)
+        QVERIFY(QSqlQuery(store.connection(StoreFile::Subjects))
+                    .exec(u"CREATE TRIGGER full BEFORE INSERT ON Answer BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s));
+    SubjectDetails details = complete();
+    details.code = typed;
+    const RegistrationResult result =
+        registerSubject(store, details, typed.isEmpty() ? CodeSource::ProposeNext : CodeSource::Typed);
+
+    QCOMPARE(int(result.status), status);
+    QCOMPARE(result.problem.has_value(), status == int(RegistrationResult::Status::Refused));
+    switch (result.status) {
+    case RegistrationResult::Status::Stored: {
+        QCOMPARE(result.code, outcome);
+        // One code in both rows, so the subject and its answers are found, and deleted, together.
+        RecordSet subjects(store, u"IDE"_s);
+        QVERIFY(subjects.moveLast());
+        QCOMPARE(subjects.get(u"Code"_s), outcome);
+        RecordSet answers(store, u"Answer"_s);
+        QCOMPARE(answers.count(), 1);
+        QCOMPARE(answers.get(u"Code"_s), outcome);
+        return;
+    }
+    case RegistrationResult::Status::Refused:
+        QCOMPARE(result.problem->message, outcome);
+        break;
+    case RegistrationResult::Status::Failed:
+        QVERIFY2(result.error.contains(outcome), qPrintable(result.error));
+        break;
+    }
+    QCOMPARE(rowCount(store, u"IDE"_s), int(stored.size())); // nothing written
+    QCOMPARE(rowCount(store, u"Answer"_s), 0);
 }
 
 void SubjectsTest::panelRegistersSubjectAndAnswersRow()
@@ -261,7 +329,8 @@ void SubjectsTest::panelRegistersSubjectAndAnswersRow()
     QVERIFY(registerButton->isEnabled());
     QCOMPARE(f.window->exitPromptFlag(), u"1"_s);
 
-    // The code as it stands for: ASCII digits, trimmed, in both rows.
+    // The code as it stands for, ASCII digits and trimmed, in both rows: the subject and its
+    // answers share one code.
     RecordSet subjects(f.store, u"IDE"_s);
     subjects.select(u"Code"_s, u"12"_s);
     QCOMPARE(subjects.count(), 1);

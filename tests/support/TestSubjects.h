@@ -22,8 +22,8 @@ inline SubjectDetails testSubject(const QString &code, const QString &sex = QStr
 // Registers through the program's own path: the subject row and its empty answers row.
 inline void registerTestSubject(DataStore &store, const SubjectDetails &details)
 {
-    QString error;
-    QVERIFY2(registerSubject(store, details, &error), qPrintable(error));
+    const RegistrationResult result = registerSubject(store, details);
+    QVERIFY2(result.stored(), qPrintable(result.problem ? result.problem->message : result.error));
 }
 
 // Stores 60 item texts as they are (no keying) in the subject's answers row.

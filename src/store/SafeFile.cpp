@@ -1,0 +1,251 @@
+#include "SafeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace velmar {
+
+namespace {
+
+constexpr qsizetype kBufferSize = 64 * 1024;
+
+QString systemError(const QString &what, const QString &path, int error = errno)
+{
+    return QStringLiteral("%1 %2: %3").arg(what, QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+bool syncFd(int fd)
+{
+    int result;
+    do
+        result = ::fsync(fd);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool syncFolderOf(const QString &path, QString *error)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = systemError(QStringLiteral("cannot open folder"), folder);
+        return false;
+    }
+    // Some file systems cannot sync a folder at all (EINVAL); there is nothing more to do there.
+    const bool synced = syncFd(fd) || errno == EINVAL;
+    const int failure = errno;
+    ::close(fd);
+    if (!synced)
+        *error = systemError(QStringLiteral("cannot sync folder"), folder, failure);
+    return synced;
+}
+
+bool syncFile(const QString &path, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = systemError(QStringLiteral("cannot open"), path);
+        return false;
+    }
+    const bool synced = syncFd(fd);
+    const int failure = errno;
+    ::close(fd);
+    if (!synced)
+        *error = systemError(QStringLiteral("cannot sync"), path, failure);
+    return synced;
+}
+
+// The move itself, without replacing an existing name. renameat2 does it in one step; where the
+// file system lacks it, link() fails on a taken name just as well; where it lacks hard links too
+// (FAT), a look before the rename is the best there is.
+Placed moveWithoutReplacing(const QByteArray &from, const QByteArray &to, QString *error, const QString &path)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return Placed::Done;
+    if (errno == EEXIST)
+        return Placed::NameTaken;
+    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+        if (::link(from.constData(), to.constData()) == 0) {
+            ::unlink(from.constData());
+            return Placed::Done;
+        }
+        if (errno == EEXIST)
+            return Placed::NameTaken;
+        if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP) {
+            if (nameIsTaken(path))
+                return Placed::NameTaken;
+            if (::rename(from.constData(), to.constData()) == 0)
+                return Placed::Done;
+        }
+    }
+    *error = systemError(QStringLiteral("cannot move a new file to"), path);
+    return Placed::Failed;
+}
+
+Placed placeSynced(const QString &temporary, const QString &path, Placement placement, QString *error)
+{
+    const QByteArray from = QFile::encodeName(temporary);
+    const QByteArray to = QFile::encodeName(path);
+    Placed placed = Placed::Done;
+    if (placement == Placement::KeepExisting) {
+        placed = moveWithoutReplacing(from, to, error, path);
+    } else if (::rename(from.constData(), to.constData()) != 0) {
+        *error = systemError(QStringLiteral("cannot move a new file to"), path);
+        placed = Placed::Failed;
+    }
+    if (placed != Placed::Done) {
+        ::unlink(from.constData());
+        return placed;
+    }
+    return syncFolderOf(path, error) ? Placed::Done : Placed::Failed;
+}
+
+// A unique name beside path, created empty and owner-only (mkostemp makes it 0600).
+int createUnique(const QString &path, QString *temporary, QString *error)
+{
+    const QFileInfo info(path);
+    QByteArray name = QFile::encodeName(info.absoluteDir().filePath(info.fileName() + QStringLiteral(".new-XXXXXX")));
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        *error = systemError(QStringLiteral("cannot create a file beside"), path);
+        return -1;
+    }
+    *temporary = QFile::decodeName(name);
+    return fd;
+}
+
+} // namespace
+
+bool nameIsTaken(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+QString createTemporaryBeside(const QString &path, QString *error)
+{
+    QString temporary;
+    const int fd = createUnique(path, &temporary, error);
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    return temporary;
+}
+
+Placed moveIntoPlace(const QString &temporary, const QString &path, Placement placement, QString *error)
+{
+    if (!syncFile(temporary, error)) {
+        QFile::remove(temporary);
+        return Placed::Failed;
+    }
+    return placeSynced(temporary, path, placement, error);
+}
+
+SafeFile::SafeFile(const QString &path)
+    : m_path(path)
+{
+}
+
+SafeFile::~SafeFile()
+{
+    cancel();
+}
+
+bool SafeFile::open(OpenMode mode)
+{
+    if (isOpen() || (mode & ReadOnly) || !(mode & WriteOnly))
+        return false;
+    QString error;
+    m_fd = createUnique(m_path, &m_temporary, &error);
+    if (m_fd < 0) {
+        setErrorString(error);
+        return false;
+    }
+    m_failed = false;
+    m_buffer.clear();
+    m_buffer.reserve(kBufferSize);
+    return QIODevice::open(WriteOnly | Unbuffered);
+}
+
+bool SafeFile::fail(const QString &what)
+{
+    if (!m_failed)
+        setErrorString(systemError(what, m_path));
+    m_failed = true;
+    return false;
+}
+
+bool SafeFile::flushBuffer()
+{
+    const char *data = m_buffer.constData();
+    qsizetype left = m_buffer.size();
+    while (left > 0) {
+        const ssize_t written = ::write(m_fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return fail(QStringLiteral("cannot write"));
+        data += written;
+        left -= written;
+    }
+    m_buffer.clear();
+    return true;
+}
+
+qint64 SafeFile::writeData(const char *data, qint64 size)
+{
+    if (m_failed || m_fd < 0)
+        return -1;
+    m_buffer.append(data, size);
+    if (m_buffer.size() >= kBufferSize && !flushBuffer())
+        return -1;
+    return size;
+}
+
+bool SafeFile::commit(Placement placement)
+{
+    if (m_fd < 0)
+        return false;
+    if (!m_failed && flushBuffer() && !syncFd(m_fd))
+        fail(QStringLiteral("cannot sync"));
+    const int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0 && !m_failed)
+        fail(QStringLiteral("cannot close"));
+    QIODevice::close();
+    const QString temporary = std::exchange(m_temporary, QString());
+    if (m_failed) {
+        QFile::remove(temporary);
+        return false;
+    }
+    QString error;
+    const Placed placed = placeSynced(temporary, m_path, placement, &error);
+    if (placed == Placed::NameTaken)
+        error = QStringLiteral("%1 exists already").arg(QDir::toNativeSeparators(m_path));
+    if (placed != Placed::Done) {
+        setErrorString(error);
+        return false;
+    }
+    return true;
+}
+
+void SafeFile::cancel()
+{
+    if (m_fd < 0)
+        return;
+    ::close(std::exchange(m_fd, -1));
+    QFile::remove(std::exchange(m_temporary, QString()));
+    m_buffer.clear();
+    QIODevice::close();
+}
+
+} // namespace velmar

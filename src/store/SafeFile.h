@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+namespace velmar {
+
+// Files that hold clinical data are written whole or not at all: under a unique temporary name
+// in the destination's own folder, owner-only from the first byte, synced, then renamed into
+// place and the folder synced. A failure removes the temporary file and leaves whatever had the
+// destination name as it was.
+
+enum class Placement {
+    Replace,      // an existing file of that name is replaced in one step
+    KeepExisting, // moved only if the name is still free; otherwise the new file is discarded
+};
+
+enum class Placed { Done, NameTaken, Failed };
+
+// Whether anything has this name, a dangling symbolic link included.
+bool nameIsTaken(const QString &path);
+
+// A new, empty, owner-only file beside path under a unique name, for writers that open the
+// file themselves (SQLite, libxlsxwriter). Empty on failure, with the reason in error.
+QString createTemporaryBeside(const QString &path, QString *error);
+
+// Syncs a finished temporary file, moves it to path and syncs the folder. The temporary file is
+// gone afterwards, whatever the result.
+Placed moveIntoPlace(const QString &temporary, const QString &path, Placement placement, QString *error);
+
+// A write-only device on a temporary file beside its destination. Every write is checked and
+// the first failure sticks: commit() then refuses, so a file cut short by a full disk is never
+// put in place. Destroyed without commit(), it removes its temporary file.
+class SafeFile : public QIODevice
+{
+public:
+    explicit SafeFile(const QString &path);
+    ~SafeFile() override;
+
+    bool open(OpenMode mode = WriteOnly) override;
+    bool isSequential() const override { return true; }
+
+    // Writes what is buffered, syncs, closes and renames into place. False, with errorString(),
+    // when any write failed or any of these steps fails.
+    bool commit(Placement placement = Placement::Replace);
+    void cancel();
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    bool flushBuffer();
+    bool fail(const QString &what);
+
+    QString m_path;
+    QString m_temporary;
+    int m_fd = -1;
+    QByteArray m_buffer;
+    bool m_failed = false;
+};
+
+} // namespace velmar

@@ -1,0 +1,447 @@
+// The data files under crashes, several copies at once and a full disk, driven end to end
+// through velmar-cli.
+#include "TestFolder.h"
+#include "store/DataStore.h"
+#include "store/DatabaseFile.h"
+#include "store/RecordSet.h"
+#include "store/Schema.h"
+#include "subjects/Registration.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtTest>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <memory>
+#include <cstring>
+#include <sys/mount.h>
+
+using namespace velmar;
+using namespace Qt::StringLiterals;
+using velmar::test::TestFolder;
+
+namespace {
+
+struct Run {
+    QProcess::ExitStatus exit;
+    int status;
+    QString out;
+    QString err;
+};
+
+Run run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(60000))
+        return {QProcess::CrashExit, -1, {}, process.errorString()};
+    if (!process.waitForFinished(120000))
+        qFatal("%s did not finish", qPrintable(program));
+    return {process.exitStatus(), process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+Run cli(const QString &folder, const QStringList &arguments)
+{
+    return run(QStringLiteral(VELMAR_CLI_PATH), QStringList{u"--data"_s, folder} + arguments);
+}
+
+QStringList registration(const QString &first)
+{
+    return {u"register"_s, u"--first"_s, first, u"--last"_s, u"کريمي"_s, u"--sex"_s, u"زن"_s, u"--age"_s, u"40"_s,
+            u"--marital"_s, u"مجرد"_s, u"--education"_s, u"ديپلم"_s, u"--group"_s, u"C"_s,
+            u"--date"_s, u"1403/01/06"_s, u"--time"_s, u"09:05:07"_s};
+}
+
+const QString kTaken = u"فردديگري با اين کد ثبت شده"_s;
+
+void copyFolder(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(source));
+        if (it.fileInfo().isDir()) {
+            QDir().mkpath(target);
+            QFile::setPermissions(target, it.fileInfo().permissions());
+        } else if (!QFile::copy(source, target))
+            qFatal("cannot copy %s", qPrintable(source));
+    }
+}
+
+// Every row of every table of the four files, as text: the state a command leaves behind.
+QString snapshot(const QString &folder)
+{
+    DataStore store(folder);
+    if (!store.open())
+        return u"cannot open: "_s + store.errorMessage();
+    QString text;
+    for (StoreFile file : kAllStoreFiles) {
+        for (const TableSchema &table : Schema::tables(file)) {
+            text += table.name + u'\n';
+            for (const QStringList &row : RecordSet(store, table.name).rows(table.columns))
+                text += row.join(u'|') + u'\n';
+        }
+    }
+    return text;
+}
+
+// What the next start must find after a crash: a folder that opens, files that pass SQLite's
+// own check, and nothing that group or others can read.
+void checkFolderAfterCrash(const QString &folder)
+{
+    const Run next = cli(folder, {u"list"_s});
+    QVERIFY2(next.status == 0, qPrintable(next.err));
+    DataStore store(folder);
+    QVERIFY(store.open());
+    for (StoreFile file : kAllStoreFiles) {
+        QSqlQuery q(store.connection(file));
+        QVERIFY(q.exec(u"PRAGMA integrity_check"_s) && q.next());
+        QCOMPARE(q.value(0).toString(), u"ok"_s);
+    }
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    while (it.hasNext()) {
+        it.next();
+        QVERIFY2(!(it.fileInfo().permissions() & others), qPrintable(it.filePath()));
+    }
+}
+
+// How many times a command calls each sync, run once under strace without injecting anything.
+QHash<QString, int> syncCalls(const QString &folder, const QStringList &arguments, const QString &trace)
+{
+    run(u"strace"_s, QStringList{u"-f"_s, u"-qq"_s, u"-o"_s, trace, u"-e"_s, u"trace=fsync,fdatasync"_s,
+                                 QStringLiteral(VELMAR_CLI_PATH), u"--data"_s, folder}
+                         + arguments);
+    QHash<QString, int> calls;
+    QFile file(trace);
+    if (!file.open(QIODevice::ReadOnly))
+        return calls;
+    static const QRegularExpression call(u"\\b(fsync|fdatasync)\\("_s);
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (const auto match = call.match(QString::fromUtf8(line)); match.hasMatch())
+            ++calls[match.captured(1)];
+    return calls;
+}
+
+// A small file system of its own, so that a disk really fills up; gone with the object.
+class SmallDisk
+{
+public:
+    SmallDisk(const QString &path, const QByteArray &size)
+        : m_path(QFile::encodeName(path))
+    {
+        QDir().mkpath(path);
+        const QByteArray options = "size=" + size + ",mode=0700";
+        if (::mount("tmpfs", m_path.constData(), "tmpfs", 0, options.constData()) == 0)
+            m_mounted = true;
+        else
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_path.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    const QString &error() const { return m_error; }
+
+private:
+    QByteArray m_path;
+    bool m_mounted = false;
+    QString m_error;
+};
+
+} // namespace
+
+class DurabilityTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void killAtEverySync_data();
+    void killAtEverySync();
+    void fourFirstStartsAtOnce();
+    void twoWritersRegisterOneCode();
+    void twoCopiesProposeCodesAtOnce();
+    void twoWritersRegisterMany();
+    void fullDiskLeavesNoFile_data();
+    void fullDiskLeavesNoFile();
+};
+
+void DurabilityTest::killAtEverySync_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<bool>("firstStart");
+    const QString sheet = u"12345"_s.repeated(12);
+    QTest::newRow("first start") << QStringList{u"list"_s} << true;
+    QTest::newRow("register") << registration(u"رضا"_s) << false;
+    QTest::newRow("answers") << QStringList{u"answers"_s, u"2"_s, sheet} << false;
+    QTest::newRow("score") << QStringList{u"score"_s, u"2"_s} << false;
+    QTest::newRow("delete") << QStringList{u"delete"_s, u"1"_s, u"--yes"_s} << false; // two files at once
+}
+
+void DurabilityTest::killAtEverySync()
+{
+    QFETCH(QStringList, command);
+    QFETCH(bool, firstStart);
+    if (run(u"strace"_s, {u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"true"_s}).status != 0)
+        QSKIP("strace cannot trace here (not installed, or ptrace not permitted), so no kill can be injected");
+
+    TestFolder work;
+    // Acknowledged before the command: two subjects, with answers, raw scores of the first and
+    // a saved interpretation each.
+    const QString base = work.filePath(u"base"_s);
+    QDir().mkpath(base);
+    if (!firstStart) {
+        for (const QString &name : {u"علي"_s, u"مريم"_s})
+            QCOMPARE(cli(base, registration(name)).status, 0);
+        QCOMPARE(cli(base, {u"answers"_s, u"1"_s, u"5"_s.repeated(60)}).status, 0);
+        QCOMPARE(cli(base, {u"answers"_s, u"2"_s, u"1"_s.repeated(60)}).status, 0);
+        QCOMPARE(cli(base, {u"score"_s, u"1"_s}).status, 0);
+        DataStore store(base);
+        QVERIFY(store.open());
+        RecordSet saved(store, u"Otherr"_s);
+        for (const QString &code : {u"1"_s, u"2"_s}) {
+            saved.add();
+            saved.set(u"Code"_s, code);
+            saved.set(u"Tafsirr"_s, u"تفسير "_s + code);
+            QVERIFY(saved.commit());
+        }
+    }
+    // The two states a crash may leave: the command undone, or done whole.
+    const QString before = work.filePath(u"before"_s);
+    copyFolder(base, before);
+    const QString undone = snapshot(before);
+    const QString after = work.filePath(u"after"_s);
+    copyFolder(base, after);
+    const QHash<QString, int> calls = syncCalls(after, command, work.filePath(u"trace"_s));
+    const QString done = snapshot(after);
+    QVERIFY(done != undone || firstStart);
+    QVERIFY2(calls.value(u"fdatasync"_s) + calls.value(u"fsync"_s) > 0, "no sync seen: strace output unreadable");
+
+    int point = 0;
+    for (const QString &syscall : {u"fdatasync"_s, u"fsync"_s}) {
+        for (int n = 1; n <= calls.value(syscall); ++n) {
+            // A first start syncs each of the 49 skin files alike, after the data files: a few do.
+            if (firstStart && syscall == u"fsync" && n > 12 && n % 16 != 0)
+                continue;
+            const QString folder = work.filePath(u"kill-%1"_s.arg(++point));
+            copyFolder(base, folder);
+            const Run killed = run(u"strace"_s, QStringList{u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s,
+                                                           u"trace=fsync,fdatasync"_s, u"-e"_s,
+                                                           u"inject=%1:signal=SIGKILL:when=%2"_s.arg(syscall).arg(n),
+                                                           QStringLiteral(VELMAR_CLI_PATH), u"--data"_s, folder}
+                                                    + command);
+            const QByteArray where = u"%1 number %2"_s.arg(syscall).arg(n).toUtf8();
+            QVERIFY2(killed.exit == QProcess::CrashExit || killed.status == 128 + SIGKILL, where.constData());
+            checkFolderAfterCrash(folder);
+            if (QTest::currentTestFailed())
+                QFAIL(where.constData());
+            const QString found = snapshot(folder);
+            QVERIFY2(found == undone || found == done, where.constData());
+            QDir(folder).removeRecursively();
+        }
+    }
+}
+
+void DurabilityTest::fourFirstStartsAtOnce()
+{
+    for (int round = 0; round < 6; ++round) {
+        TestFolder folder;
+        std::array<QProcess, 4> starts;
+        for (QProcess &start : starts)
+            start.start(QStringLiteral(VELMAR_CLI_PATH), {u"--data"_s, folder.path(), u"list"_s});
+        for (QProcess &start : starts) {
+            QVERIFY(start.waitForFinished(60000));
+            QVERIFY2(start.exitCode() == 0, start.readAllStandardError().constData());
+        }
+        DataStore store(folder.path());
+        QVERIFY(store.open());
+        QCOMPARE(RecordSet(store, u"QU"_s).count(), 60);
+        QCOMPARE(RecordSet(store, u"PPP"_s).count(), 49);
+        QCOMPARE(RecordSet(store, u"Theme"_s).count(), 1);
+        QCOMPARE(RecordSet(store, u"Answer1"_s).count(), 1);
+        // The losers discarded their own files.
+        const QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left, (QStringList{u"DBTARVO.mdb"_s, u"Logo.skn"_s, u"Theme.skn"_s, u"ThemeB.skn"_s}));
+    }
+}
+
+void DurabilityTest::twoWritersRegisterOneCode()
+{
+    TestFolder folder;
+    QCOMPARE(cli(folder.path(), {u"list"_s}).status, 0);
+    for (int round = 1; round <= 8; ++round) {
+        const QString code = QString::number(round);
+        std::array<QProcess, 2> writers;
+        for (QProcess &writer : writers)
+            writer.start(QStringLiteral(VELMAR_CLI_PATH),
+                         QStringList{u"--data"_s, folder.path()} + registration(u"علي"_s) + QStringList{u"--code"_s, code});
+        QList<int> statuses;
+        QStringList refusals;
+        for (QProcess &writer : writers) {
+            QVERIFY(writer.waitForFinished(60000));
+            statuses << writer.exitCode();
+            if (writer.exitCode() != 0)
+                refusals << QString::fromUtf8(writer.readAllStandardError()).trimmed();
+        }
+        std::sort(statuses.begin(), statuses.end());
+        QCOMPARE(statuses, (QList<int>{0, 1}));
+        QCOMPARE(refusals, QStringList{kTaken}); // refused as taken, never "database is locked"
+    }
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    RecordSet subjects(store, u"IDE"_s);
+    RecordSet answers(store, u"Answer"_s);
+    for (int round = 1; round <= 8; ++round) {
+        subjects.select(u"Code"_s, QString::number(round));
+        answers.select(u"Code"_s, QString::number(round));
+        QCOMPARE(subjects.count(), 1);
+        QCOMPARE(answers.count(), 1);
+    }
+}
+
+void DurabilityTest::twoCopiesProposeCodesAtOnce()
+{
+    TestFolder folder;
+    QCOMPARE(cli(folder.path(), {u"list"_s}).status, 0);
+    QStringList codes;
+    for (int round = 0; round < 8; ++round) {
+        std::array<QProcess, 2> writers;
+        for (QProcess &writer : writers)
+            writer.start(QStringLiteral(VELMAR_CLI_PATH), QStringList{u"--data"_s, folder.path()} + registration(u"علي"_s));
+        for (QProcess &writer : writers) {
+            QVERIFY(writer.waitForFinished(60000));
+            QVERIFY2(writer.exitCode() == 0, writer.readAllStandardError().constData());
+            codes << QString::fromUtf8(writer.readAllStandardOutput()).trimmed();
+        }
+    }
+    codes.sort();
+    codes.removeDuplicates();
+    QCOMPARE(codes.size(), 16); // each proposal was free when it was stored
+}
+
+void DurabilityTest::twoWritersRegisterMany()
+{
+    TestFolder folder;
+    {
+        DataStore store(folder.path());
+        QVERIFY(store.open());
+    }
+    // Two connections, as two copies of the program have, registering as fast as they can.
+    constexpr int kEach = 100;
+    std::array<QStringList, 2> failures;
+    std::array<QStringList, 2> codes;
+    std::array<std::unique_ptr<QThread>, 2> writers;
+    for (int w = 0; w < 2; ++w) {
+        writers[w].reset(QThread::create([&, w] {
+            DataStore store(folder.path());
+            if (!store.open()) {
+                failures[w] << store.errorMessage();
+                return;
+            }
+            SubjectDetails details{{}, u"مريم"_s, u"احمدي"_s, u"زن"_s, u"34"_s, u"متأهل"_s, u"کارشناسي"_s, u"B"_s,
+                                   u"1403/01/06"_s, u"09:05:07"_s};
+            for (int i = 0; i < kEach; ++i) {
+                const RegistrationResult result = registerSubject(store, details, CodeSource::ProposeNext);
+                if (result.stored())
+                    codes[w] << result.code;
+                else
+                    failures[w] << (result.problem ? result.problem->message : result.error);
+            }
+        }));
+        writers[w]->start();
+    }
+    for (auto &writer : writers)
+        QVERIFY(writer->wait(120000));
+    QCOMPARE(failures[0] + failures[1], QStringList{}); // none failed with "database is locked"
+    QStringList all = codes[0] + codes[1];
+    all.removeDuplicates();
+    QCOMPARE(all.size(), 2 * kEach);
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    QCOMPARE(RecordSet(store, u"IDE"_s).count(), 2 * kEach);
+    QCOMPARE(RecordSet(store, u"Answer"_s).count(), 2 * kEach);
+}
+
+void DurabilityTest::fullDiskLeavesNoFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<bool>("existing");
+    for (bool existing : {false, true}) {
+        const char *suffix = existing ? ", replacing a file" : "";
+        QTest::addRow("csv%s", suffix) << u"out.csv"_s << QStringList{u"export"_s} << existing;
+        QTest::addRow("xlsx%s", suffix) << u"out.xlsx"_s << QStringList{u"export"_s} << existing;
+        QTest::addRow("pdf%s", suffix) << u"out.pdf"_s << QStringList{u"group-list"_s} << existing;
+    }
+}
+
+void DurabilityTest::fullDiskLeavesNoFile()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, command);
+    QFETCH(bool, existing);
+    TestFolder work;
+    const QString data = work.filePath(u"data"_s);
+    {
+        QDir().mkpath(data);
+        DataStore store(data);
+        QVERIFY(store.open());
+        Transaction transaction(store.connection(StoreFile::Subjects));
+        RecordSet subjects(store, u"IDE"_s);
+        RecordSet answers(store, u"Answer"_s);
+        for (int i = 1; i <= 40; ++i) {
+            subjects.add();
+            answers.add();
+            for (const auto &[field, value] : {std::pair{u"Code"_s, QString::number(i)}, {u"FName"_s, u"نام %1"_s.arg(i)},
+                                               {u"LName"_s, u"خانواده %1"_s.arg(i)}, {u"Jens"_s, u"زن"_s},
+                                               {u"Group"_s, u"A"_s}, {u"Tahsil"_s, u"کارشناسي ارشد روانشناسي"_s}})
+                subjects.set(field, value);
+            answers.set(u"Code"_s, QString::number(i));
+            for (int item = 1; item <= 60; ++item)
+                answers.set(QString::number(item), QString::number((i + item) % 5));
+            QVERIFY(subjects.commit() && answers.commit());
+        }
+        QVERIFY(transaction.commit());
+    }
+    // The disk runs out within the file's last 4 KB: the failure then comes with the last
+    // writes, which a writer that commits after a failed flush misses.
+    const Run reference = cli(data, command + QStringList{QDir(data).filePath(file)});
+    QCOMPARE(reference.status, 0);
+    const qint64 size = QFileInfo(QDir(data).filePath(file)).size();
+    const qint64 room = (size - 1) / 4096 * 4096 + (existing ? 4096 : 0);
+    const QString full = work.filePath(u"disk"_s);
+    const SmallDisk disk(full, QByteArray::number(room));
+    if (!disk.mounted())
+        QSKIP(qPrintable(u"a small file system cannot be mounted here (%1), so a disk cannot be filled"_s.arg(disk.error())));
+
+    const QString path = QDir(full).filePath(file);
+    const QByteArray old = "an earlier export";
+    if (existing) {
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write(old) == old.size());
+    }
+    const Run result = cli(data, command + QStringList{path});
+    QCOMPARE(result.status, 3);
+    QVERIFY2(result.err.contains(u"نوشته نشد"_s), qPrintable(result.err));
+    QCOMPARE(QDir(full).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             existing ? QStringList{file} : QStringList{});
+    if (existing) {
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), old);
+    }
+}
+
+QTEST_GUILESS_MAIN(DurabilityTest)
+#include "tst_durability.moc"
