@@ -112,7 +112,7 @@ int registerOne(Call &call)
     const QDateTime now = QDateTime::currentDateTime();
     const auto option = [&call](const char *name) { return call.options.value(QString::fromLatin1(name)); };
     SubjectDetails details{option("--code"),   option("--first"),     option("--last"),
-                           option("--sex"),    option("--age"),       option("--marital"),
+                           option("--sex"),    asciiDigits(option("--age")), option("--marital"),
                            option("--education"), option("--group"),
                            call.options.value(QStringLiteral("--date"), PersianDate(now.date(), 0)),
                            call.options.value(QStringLiteral("--time"), registrationTimeText(now.time()))};
@@ -123,10 +123,8 @@ int registerOne(Call &call)
     const RegistrationResult result = registerSubject(*call.store, details, source);
     if (result.problem)
         return refuse(call.err, result.problem->message);
-    if (!result.stored()) {
-        call.err << QStringLiteral("ثبت آزمودني انجام نشد و هيچ اطلاعاتي ذخيره نشد.") << '\n' << result.error << '\n';
-        return CliDataError;
-    }
+    if (!result.stored())
+        return dataError(call, Messages::registrationNotSaved(), result.error);
     call.out << result.code << '\n';
     return CliDone;
 }

@@ -144,7 +144,7 @@ RegistrationResult registerSubject(DataStore &store, const SubjectDetails &detai
     }
     lookup.select(QStringLiteral("Code"), subject.code);
     const bool taken = lookup.count() > 0;
-    if (!lookup.lastError().isEmpty())
+    if (lookup.readFailed())
         return failed(lookup.lastError()); // an unreadable table is not a free code
     if (taken)
         return refused(takenCode());

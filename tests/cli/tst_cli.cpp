@@ -51,6 +51,7 @@ private Q_SLOTS:
     void answersStoredThroughTheKeyingTables();
     void scoreAsTheKeyingScreenDoes();
     void listFiltersDeleteAndGroupList();
+    void persianDigitsInArguments();
     void damagedTablesAreADataError_data();
     void damagedTablesAreADataError();
 };
@@ -325,6 +326,23 @@ void CliTest::listFiltersDeleteAndGroupList()
 
 QTEST_GUILESS_MAIN(CliTest)
 #include "tst_cli.moc"
+
+// Codes and numbers typed on a Persian keyboard are the ASCII digits they stand for.
+void CliTest::persianDigitsInArguments()
+{
+    TestFolder folder;
+    const QStringList data{u"--data"_s, folder.path()};
+    QStringList arguments = subject(u"علي"_s);
+    arguments[arguments.indexOf(u"--age"_s) + 1] = u"۳۴"_s;
+    const Run registered = cli(data + arguments + QStringList{u"--code"_s, u" ۱۲"_s});
+    QCOMPARE(registered.status, 0);
+    QCOMPARE(registered.out.trimmed(), u"12"_s);
+    QCOMPARE(cli(data + QStringList{u"answers"_s, u"۱۲"_s, QString(60, u'۳')}).status, 0);
+    const Run scored = cli(data + QStringList{u"score"_s, u"\u0661\u0662"_s, u"--json"_s});
+    QCOMPARE(scored.status, 0);
+    QVERIFY2(scored.out.contains(u"سن: 34"_s), qPrintable(scored.out));
+    QCOMPARE(QJsonDocument::fromJson(scored.out.toUtf8()).object().value(u"code"_s).toString(), u"12"_s);
+}
 
 void CliTest::damagedTablesAreADataError_data()
 {
