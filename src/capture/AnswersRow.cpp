@@ -1,6 +1,7 @@
 #include "AnswersRow.h"
 
 #include "KeyingTables.h"
+#include "store/Schema.h"
 #include "store/DataStore.h"
 #include "store/DatabaseFile.h"
 #include "store/RecordSet.h"
@@ -9,7 +10,7 @@ namespace velmar {
 
 bool ensureAnswersRow(RecordSet &answers, const QString &code, QString *error)
 {
-    answers.select(QStringLiteral("Code"), code);
+    answers.select(Fields::Code, code);
     if (answers.readFailed()) {
         *error = answers.lastError();
         return false;
@@ -17,26 +18,26 @@ bool ensureAnswersRow(RecordSet &answers, const QString &code, QString *error)
     if (answers.count() > 0)
         return true;
     answers.add();
-    answers.set(QStringLiteral("Code"), code);
+    answers.set(Fields::Code, code);
     if (!answers.commit()) {
         *error = answers.lastError();
         return false;
     }
-    answers.select(QStringLiteral("Code"), code);
+    answers.select(Fields::Code, code);
     return true;
 }
 
 TestSubject prepareTestSubject(const DataStore &store, const QString &code, QString *error)
 {
-    RecordSet subjects(store, QStringLiteral("IDE"));
-    subjects.select(QStringLiteral("Code"), code);
+    RecordSet subjects(store, Tables::IDE);
+    subjects.select(Fields::Code, code);
     if (subjects.readFailed()) {
         *error = subjects.lastError();
         return TestSubject::ReadFailed;
     }
     if (subjects.atEnd())
         return TestSubject::NotRegistered;
-    RecordSet answers(store, QStringLiteral("Answer"));
+    RecordSet answers(store, Tables::Answer);
     return ensureAnswersRow(answers, code, error) ? TestSubject::Ready : TestSubject::WriteFailed;
 }
 
@@ -60,7 +61,7 @@ QString sheetText(const RecordSet &answers)
 {
     QString text;
     for (int item = 1; item <= Keying::kItems; ++item) {
-        const QString stored = answers.get(QString::number(item));
+        const QString stored = answers.get(Fields::item(item));
         if (stored.isEmpty()) {
             text += u'-';
             continue;
@@ -75,12 +76,12 @@ QString sheetText(const RecordSet &answers)
 bool storeSheet(DataStore &store, const QString &code, const SheetCodes &sheet, QString *error)
 {
     Transaction transaction(store.connection(StoreFile::Subjects));
-    RecordSet answers(store, QStringLiteral("Answer"));
+    RecordSet answers(store, Tables::Answer);
     if (!ensureAnswersRow(answers, code, error))
         return false;
     for (int item = 1; item <= Keying::kItems; ++item) {
         const auto keyed = sheet.at(item - 1) ? Keying::keyedAnswer(item, *sheet.at(item - 1)) : std::nullopt;
-        answers.set(QString::number(item), keyed ? QString::number(*keyed) : QStringLiteral(""));
+        answers.set(Fields::item(item), keyed ? QString::number(*keyed) : QStringLiteral(""));
     }
     return commitTogether(transaction, {&answers}, error);
 }

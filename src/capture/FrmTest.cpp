@@ -5,6 +5,7 @@
 #include "shell/Dialogs.h"
 #include "shell/Messages.h"
 #include "shell/ScreenKit.h"
+#include "store/Schema.h"
 #include "store/LeadingNumber.h"
 #include "store/RecordSet.h"
 #include "subjects/Registration.h"
@@ -77,9 +78,9 @@ FrmTest::FrmTest(AppContext &context, QWidget *parent)
 
     // 1. Opening.
     ScreenKit::placeScreen(*this, m_ctx.programFolder);
-    m_answers = std::make_unique<RecordSet>(m_ctx.store, QStringLiteral("Answer"));
-    m_subjects = std::make_unique<RecordSet>(m_ctx.store, QStringLiteral("IDE"));
-    m_items = std::make_unique<RecordSet>(m_ctx.store, QStringLiteral("QU"));
+    m_answers = std::make_unique<RecordSet>(m_ctx.store, Tables::Answer);
+    m_subjects = std::make_unique<RecordSet>(m_ctx.store, Tables::IDE);
+    m_items = std::make_unique<RecordSet>(m_ctx.store, Tables::QU);
     resetToOpeningView();
 }
 
@@ -157,19 +158,19 @@ void FrmTest::buildDetailsPanel()
     // Three columns of box and label, right to left; the label stands to the right of its box.
     const struct {
         const char *name;
-        const char *field;
+        QString field;
         QString label;
         int column, row;
     } fields[] = {
-        {"Text1", "Code", QStringLiteral(":کدآزمودني"), 0, 0},
-        {"Text3", "FName", QStringLiteral(" :نام"), 1, 0},
-        {"Text4", "LName", QStringLiteral(" :نام خانوادگي"), 2, 0},
-        {"Combo2", "Jens", QStringLiteral(" :جنس"), 0, 1},
-        {"Text5", "Sen", QStringLiteral(" :سن"), 1, 1},
-        {"Combo1", "Taahol", QStringLiteral(" :وضعيت تاهل"), 2, 1},
-        {"Text7", "Tahsil", QStringLiteral(" :ميزان تحصيلات"), 0, 2},
-        {"Text8", "Date", QStringLiteral(" :تاريخ"), 1, 2},
-        {"Text9", "Time", QStringLiteral(" :ساعت"), 2, 2},
+        {"Text1", Fields::Code, QStringLiteral(":کدآزمودني"), 0, 0},
+        {"Text3", Fields::FName, QStringLiteral(" :نام"), 1, 0},
+        {"Text4", Fields::LName, QStringLiteral(" :نام خانوادگي"), 2, 0},
+        {"Combo2", Fields::Jens, QStringLiteral(" :جنس"), 0, 1},
+        {"Text5", Fields::Sen, QStringLiteral(" :سن"), 1, 1},
+        {"Combo1", Fields::Taahol, QStringLiteral(" :وضعيت تاهل"), 2, 1},
+        {"Text7", Fields::Tahsil, QStringLiteral(" :ميزان تحصيلات"), 0, 2},
+        {"Text8", Fields::Date, QStringLiteral(" :تاريخ"), 1, 2},
+        {"Text9", Fields::Time, QStringLiteral(" :ساعت"), 2, 2},
     };
     // Each column is a label and its box with a 45-twip gap: three fit inside the frame.
     constexpr int kColumnRight[] = {9405, 6285, 3165};
@@ -179,12 +180,12 @@ void FrmTest::buildDetailsPanel()
         const int labelLeft = kColumnRight[f.column] - kLabelWidth;
         const int boxLeft = labelLeft - 45 - kBoxWidth;
         const int top = kRowTop + f.row * kRowStep;
-        const QString field = QString::fromLatin1(f.field);
+        const QString &field = f.field;
         QWidget *box = nullptr;
-        if (field == u"Jens" || field == u"Taahol") {
+        if (field == Fields::Jens || field == Fields::Taahol) {
             auto *list = new QComboBox(m_details);
             list->setEditable(false);
-            if (field == u"Jens") {
+            if (field == Fields::Jens) {
                 list->addItems(Registration::sexTexts());
                 list->setToolTip(Messages::chooseSex());
                 m_sex = list;
@@ -203,9 +204,9 @@ void FrmTest::buildDetailsPanel()
             connect(edit, &QLineEdit::textEdited, this, [this, field](const QString &text) {
                 m_subjects->set(field, text);
             });
-            if (field == u"Code")
+            if (field == Fields::Code)
                 edit->setReadOnly(true);
-            if (field == u"Sen") {
+            if (field == Fields::Sen) {
                 edit->setMaxLength(3);
                 digitsOnly->watch(edit);
             }
@@ -228,8 +229,8 @@ void FrmTest::prepareFor(const QString &code)
     // The code reaches the screen only through its own two record sets.
     m_answers->refresh();
     m_subjects->refresh();
-    m_subjects->select(QStringLiteral("Code"), code);
-    m_answers->select(QStringLiteral("Code"), code);
+    m_subjects->select(Fields::Code, code);
+    m_answers->select(Fields::Code, code);
     m_details->hide();
     m_title->show();
 }
@@ -309,9 +310,9 @@ void FrmTest::showItem(int item)
 {
     m_item = item;
     const QString number = QString::number(item);
-    m_items->select(QStringLiteral("ID"), number);
+    m_items->select(Fields::ID, number);
     // An item without a text row shows an empty question.
-    m_question->setText(m_items->count() > 0 ? m_items->get(QStringLiteral("QUS")) : QString());
+    m_question->setText(m_items->count() > 0 ? m_items->get(Fields::QUS) : QString());
     m_value->setText(m_answers->get(number));
     m_options->setTitle(number);
     ShowStoredAnswer();
@@ -319,7 +320,7 @@ void FrmTest::showItem(int item)
 
 void FrmTest::ShowStoredAnswer()
 {
-    const QString stored = m_answers->get(QString::number(m_item));
+    const QString stored = m_answers->get(Fields::item(m_item));
     if (stored.isEmpty()) {
         m_optionGroup->setExclusive(false);
         for (QAbstractButton *option : m_optionGroup->buttons())
@@ -339,7 +340,7 @@ void FrmTest::StoreChosenOption(int option)
     if (!keyed)
         return;
     m_value->setText(QString::number(*keyed));
-    m_answers->set(QString::number(m_item), m_value->text());
+    m_answers->set(Fields::item(m_item), m_value->text());
 }
 
 void FrmTest::step(int delta)

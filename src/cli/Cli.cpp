@@ -134,16 +134,16 @@ int answers(Call &call)
     if (call.positional.isEmpty() || call.positional.size() > 2)
         return usage(call.err, QStringLiteral("answers: CODE [SHEET]"));
     const QString code = subjectCode(call.positional.at(0));
-    RecordSet subjects(*call.store, QStringLiteral("IDE"));
-    subjects.select(QStringLiteral("Code"), code);
+    RecordSet subjects(*call.store, Tables::IDE);
+    subjects.select(Fields::Code, code);
     if (subjects.readFailed())
         return dataError(call, Messages::readFailed(), subjects.lastError());
     if (subjects.isEmpty())
         return refuse(call.err, Messages::noSuchSubject());
 
     if (call.positional.size() == 1) {
-        RecordSet stored(*call.store, QStringLiteral("Answer"));
-        stored.select(QStringLiteral("Code"), code);
+        RecordSet stored(*call.store, Tables::Answer);
+        stored.select(Fields::Code, code);
         if (stored.readFailed())
             return dataError(call, Messages::readFailed(), stored.lastError());
         call.out << sheetText(stored) << '\n';
@@ -236,15 +236,15 @@ std::optional<QPair<QString, QString>> chosenFilter(Call &call, bool *clash)
 {
     std::optional<QPair<QString, QString>> filter;
     *clash = false;
-    for (const auto &[option, field] : {std::pair{"--group", "Group"}, std::pair{"--first", "FName"},
-                                        std::pair{"--last", "LName"}}) {
+    for (const auto &[option, field] : {std::pair{"--group", Fields::Group}, std::pair{"--first", Fields::FName},
+                                        std::pair{"--last", Fields::LName}}) {
         const QString value = call.options.value(QString::fromLatin1(option));
         if (!call.options.contains(QString::fromLatin1(option)))
             continue;
         if (filter)
             *clash = true;
         if (!value.isEmpty())
-            filter = qMakePair(QString::fromLatin1(field), value);
+            filter = qMakePair(field, value);
     }
     return filter;
 }
@@ -257,7 +257,7 @@ int listSubjects(Call &call)
     const auto filter = chosenFilter(call, &clash);
     if (clash)
         return usage(call.err, QStringLiteral("list: one of --group, --first, --last at a time"));
-    RecordSet subjects(*call.store, QStringLiteral("IDE"));
+    RecordSet subjects(*call.store, Tables::IDE);
     if (filter)
         subjects.select(filter->first, filter->second);
     const QList<QStringList> found = subjects.rows(SubjectTableModel::fields());
@@ -305,10 +305,10 @@ int groupList(Call &call)
 {
     if (call.positional.size() != 1 || !call.positional.first().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         return usage(call.err, QStringLiteral("group-list: FILE.pdf [--group G]"));
-    RecordSet subjects(*call.store, QStringLiteral("IDE"));
+    RecordSet subjects(*call.store, Tables::IDE);
     const QString group = call.options.value(QStringLiteral("--group"));
     if (!group.isEmpty())
-        subjects.select(QStringLiteral("Group"), group);
+        subjects.select(Fields::Group, group);
     const QList<QStringList> listed = subjects.rows(ReportLayouts::groupListFields());
     if (subjects.readFailed())
         return dataError(call, Messages::readFailed(), subjects.lastError());

@@ -1,6 +1,7 @@
 #include "ReportLayouts.h"
 
 #include "settings/ClinicDetails.h"
+#include "store/Schema.h"
 
 namespace velmar::ReportLayouts {
 
@@ -57,19 +58,19 @@ void captionValueRow(QList<ReportControl> &controls, int y, int rightEdge,
 struct Column {
     QString caption;
     const char *control;
-    const char *field;
+    QString field; // empty: the row number
     int width;
 };
 
 const QList<Column> &columns()
 {
     static const QList<Column> list = {
-        {QStringLiteral("رديف"), "Text1", "", 600},         {QStringLiteral("کد"), "txtCode", "Code", 1200},
-        {QStringLiteral("گروه"), "txtGroup1", "Group", 600}, {QStringLiteral("سن"), "txtScore", "Sen", 600},
-        {QStringLiteral("جنس"), "Text6", "Jens", 700},       {QStringLiteral("تاهل"), "Text5", "Taahol", 900},
-        {QStringLiteral("تحصيلات"), "Text4", "Tahsil", 2100}, {QStringLiteral("C"), "txtBPosetive", "C", 800},
-        {QStringLiteral("A"), "txtConterlo", "A", 800},      {QStringLiteral("O"), "txtEtminan", "O", 800},
-        {QStringLiteral("E"), "txtneyaz", "E", 800},         {QStringLiteral("N"), "txtself", "N", 800},
+        {QStringLiteral("رديف"), "Text1", {}, 600},         {QStringLiteral("کد"), "txtCode", Fields::Code, 1200},
+        {QStringLiteral("گروه"), "txtGroup1", Fields::Group, 600}, {QStringLiteral("سن"), "txtScore", Fields::Sen, 600},
+        {QStringLiteral("جنس"), "Text6", Fields::Jens, 700},       {QStringLiteral("تاهل"), "Text5", Fields::Taahol, 900},
+        {QStringLiteral("تحصيلات"), "Text4", Fields::Tahsil, 2100}, {QStringLiteral("C"), "txtBPosetive", Fields::C, 800},
+        {QStringLiteral("A"), "txtConterlo", Fields::A, 800},      {QStringLiteral("O"), "txtEtminan", Fields::O, 800},
+        {QStringLiteral("E"), "txtneyaz", Fields::E, 800},         {QStringLiteral("N"), "txtself", Fields::N, 800},
     };
     return list;
 }
@@ -132,8 +133,8 @@ QStringList groupListFields()
 {
     QStringList fields;
     for (const Column &c : columns())
-        if (*c.field)
-            fields << QString::fromLatin1(c.field);
+        if (!c.field.isEmpty())
+            fields << c.field;
     return fields;
 }
 
@@ -159,8 +160,8 @@ ReportLayout DataRPrint()
         field.name = QString::fromLatin1(c.control);
         field.kind = Kind::Field;
         field.place = cell.adjusted(0, 0, 0, -90);
-        field.field = QString::fromLatin1(c.field);
-        field.rowNumber = !*c.field;
+        field.field = c.field;
+        field.rowNumber = c.field.isEmpty();
         field.boxed = true;
         field.alignment = Qt::AlignHCenter;
         field.pointSize = 10;

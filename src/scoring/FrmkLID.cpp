@@ -50,9 +50,9 @@ FrmkLID::FrmkLID(AppContext &context, QWidget *parent)
     buildHelpPanel();
 
     ScreenKit::placeScreen(*this, m_ctx.programFolder);
-    m_details = std::make_unique<RecordSet>(m_ctx.store, QStringLiteral("IDE"));
+    m_details = std::make_unique<RecordSet>(m_ctx.store, Tables::IDE);
     m_norms = NormTable::load(m_ctx.store);
-    m_clinicName = RecordSet(m_ctx.store, QStringLiteral("Theme")).get(QStringLiteral("Name"));
+    m_clinicName = RecordSet(m_ctx.store, Tables::Theme).get(Fields::Name);
 }
 
 FrmkLID::~FrmkLID() = default;
@@ -63,15 +63,14 @@ void FrmkLID::buildSubjectPanel()
     m_subjectPanel->hide();
 
     auto *ageKeys = new DigitKeyFilter(m_ctx.dialogs, this);
-    const auto box = [this, ageKeys](const char *name, const char *fieldName) {
+    const auto box = [this, ageKeys](const char *name, const QString &field) {
         auto *edit = new QLineEdit(m_subjectPanel);
         edit->setObjectName(QString::fromLatin1(name));
-        const QString field = QString::fromLatin1(fieldName);
-        if (field == u"Code" || field == u"Sen" || field == u"Date" || field == u"Time")
+        if (field == Fields::Code || field == Fields::Sen || field == Fields::Date || field == Fields::Time)
             edit->setAlignment(Qt::AlignCenter);
-        if (field == u"Code")
+        if (field == Fields::Code)
             edit->setReadOnly(true); // the code links the subject to its answers row
-        if (field == u"Sen") {
+        if (field == Fields::Sen) {
             edit->setMaxLength(3);
             ageKeys->watch(edit);
         }
@@ -96,7 +95,7 @@ void FrmkLID::buildSubjectPanel()
     m_sexList = list("Combo2", Registration::sexTexts());
     connect(m_sexList, &QComboBox::activated, this, [this] {
         m_sexBox->setText(m_sexList->currentText());
-        m_details->set(QStringLiteral("Jens"), m_sexBox->text());
+        m_details->set(Fields::Jens, m_sexBox->text());
     });
     m_maritalList = list("Combo1", Registration::maritalStatusTexts());
     m_maritalBox = new QLineEdit(m_subjectPanel);
@@ -104,7 +103,7 @@ void FrmkLID::buildSubjectPanel()
     m_maritalBox->hide();
     connect(m_maritalList, &QComboBox::activated, this, [this] {
         m_maritalBox->setText(m_maritalList->currentText());
-        m_details->set(QStringLiteral("Taahol"), m_maritalList->currentText());
+        m_details->set(Fields::Taahol, m_maritalList->currentText());
     });
 
     // Two rows, right to left, each field after its caption; widths in twips.
@@ -114,16 +113,16 @@ void FrmkLID::buildSubjectPanel()
     };
     const QList<QPair<int, QList<Field>>> rows = {
         {240,
-         {{QStringLiteral("کدآزمودني:"), {{box("Text15", "Code"), 750}}},
-          {QStringLiteral("نام:"), {{box("Text3_3", "FName"), 1050}}},
-          {QStringLiteral("نام خانوادگي:"), {{box("Text12", "LName"), 1140}}},
+         {{QStringLiteral("کدآزمودني:"), {{box("Text15", Fields::Code), 750}}},
+          {QStringLiteral("نام:"), {{box("Text3_3", Fields::FName), 1050}}},
+          {QStringLiteral("نام خانوادگي:"), {{box("Text12", Fields::LName), 1140}}},
           {QStringLiteral("جنس:"), {{m_sexBox, 540}, {m_sexList, 720}}},
-          {QStringLiteral("سن:"), {{box("Text6", "Sen"), 480}}}}},
+          {QStringLiteral("سن:"), {{box("Text6", Fields::Sen), 480}}}}},
         {840,
          {{QStringLiteral("وضعيت تاهل:"), {{m_maritalList, 1230}}},
-          {QStringLiteral("ميزان تحصيلات:"), {{box("Text7", "Tahsil"), 1290}}},
-          {QStringLiteral("تاريخ:"), {{box("Text8", "Date"), 1050}}},
-          {QStringLiteral("ساعت:"), {{box("Text9", "Time"), 1050}}}}},
+          {QStringLiteral("ميزان تحصيلات:"), {{box("Text7", Fields::Tahsil), 1290}}},
+          {QStringLiteral("تاريخ:"), {{box("Text8", Fields::Date), 1050}}},
+          {QStringLiteral("ساعت:"), {{box("Text9", Fields::Time), 1050}}}}},
     };
     const QFontMetrics metrics(m_subjectPanel->font());
     for (const auto &[top, fields] : rows) {
@@ -242,10 +241,10 @@ void FrmkLID::showSubjectRecord()
 {
     for (const auto &[box, field] : m_boundBoxes)
         box->setText(m_details->get(field));
-    m_sexBox->setText(m_details->get(QStringLiteral("Jens")));
+    m_sexBox->setText(m_details->get(Fields::Jens));
     if (const int i = m_sexList->findText(m_sexBox->text()); i >= 0)
         m_sexList->setCurrentIndex(i);
-    m_maritalBox->setText(m_details->get(QStringLiteral("Taahol")));
+    m_maritalBox->setText(m_details->get(Fields::Taahol));
     // The list keeps its previous choice when the stored text is none of its entries.
     if (const int i = m_maritalList->findText(m_maritalBox->text()); i >= 0)
         m_maritalList->setCurrentIndex(i);
@@ -277,7 +276,7 @@ void FrmkLID::chooseSubject()
     if (!scored.unanswered.isEmpty())
         m_ctx.dialogs.message(this, unansweredWarning(scored.unanswered), Messages::errorTitle(), Dialogs::Icon::Warning);
     m_chosen = scored;
-    m_details->select(QStringLiteral("Code"), code);
+    m_details->select(Fields::Code, code);
     showSubjectRecord();
     m_resultsPanel->show();
     m_subjectPanel->show();
@@ -316,7 +315,7 @@ void FrmkLID::saveChanges()
 void FrmkLID::printAllSubjects()
 {
     // Read afresh, so raw scores stored during this visit are on the list.
-    const RecordSet allSubjects(m_ctx.store, QStringLiteral("IDE")); // Adodc6
+    const RecordSet allSubjects(m_ctx.store, Tables::IDE); // Adodc6
     ReportLayout report = ReportLayouts::DataRPrint();
     ReportLayouts::fillGroupList(report, allSubjects.rows(ReportLayouts::groupListFields()),
                                  loadClinicData(m_ctx.store, m_ctx.programFolder));

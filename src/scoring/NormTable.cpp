@@ -9,9 +9,9 @@ namespace velmar {
 NormTable NormTable::load(const DataStore &store)
 {
     NormTable table;
-    RecordSet rows(store, QStringLiteral("PPP"));
+    RecordSet rows(store, Tables::PPP);
     for (bool more = !rows.atEnd(); more; more = rows.moveNext()) {
-        const QString code = rows.get(QStringLiteral("Code"));
+        const QString code = rows.get(Fields::Code);
         if (table.m_rows.contains(code))
             continue;
         Row row;

@@ -2,6 +2,7 @@
 
 #include "Factors.h"
 #include "capture/KeyingTables.h"
+#include "store/Schema.h"
 #include "store/LeadingNumber.h"
 #include "store/RecordSet.h"
 
@@ -13,7 +14,7 @@ QStringList storedItemTexts(const RecordSet &answers)
 {
     QStringList texts;
     for (int item = 1; item <= Keying::kItems; ++item)
-        texts << answers.get(QString::number(item));
+        texts << answers.get(Fields::item(item));
     return texts;
 }
 

@@ -20,10 +20,10 @@ namespace {
 
 const QStringList &detailFields()
 {
-    static const QStringList fields = {QStringLiteral("Code"), QStringLiteral("FName"), QStringLiteral("LName"),
-                                       QStringLiteral("Sen"),  QStringLiteral("Jens"),  QStringLiteral("Taahol"),
-                                       QStringLiteral("Tahsil"), QStringLiteral("Group"), QStringLiteral("Date"),
-                                       QStringLiteral("Time")};
+    static const QStringList fields = {Fields::Code, Fields::FName, Fields::LName,
+                                       Fields::Sen,  Fields::Jens,  Fields::Taahol,
+                                       Fields::Tahsil, Fields::Group, Fields::Date,
+                                       Fields::Time};
     return fields;
 }
 
@@ -126,20 +126,21 @@ bool forEachRow(const DataStore &store, const std::function<void(const QStringLi
     for (const QString &f : detailFields())
         fields << QStringLiteral("i.") + quotedIdentifier(f);
     for (int item = 1; item <= Keying::kItems; ++item)
-        fields << QStringLiteral("a.") + quotedIdentifier(QString::number(item));
+        fields << QStringLiteral("a.") + quotedIdentifier(Fields::item(item));
     for (Factor f : kFactors)
         fields << QStringLiteral("i.") + quotedIdentifier(factorLetter(f));
     QSqlQuery q(store.connection(StoreFile::Subjects));
     q.setForwardOnly(true);
     // The first answers row with the subject's code, as every screen takes it.
-    if (!q.exec(QStringLiteral("SELECT %1 FROM IDE i LEFT JOIN Answer a ON a.rowid = "
-                               "(SELECT MIN(b.rowid) FROM Answer b WHERE b.Code = i.Code COLLATE NOCASE) "
+    const QString code = quotedIdentifier(Fields::Code);
+    if (!q.exec(QStringLiteral("SELECT %1 FROM %2 i LEFT JOIN %3 a ON a.rowid = "
+                               "(SELECT MIN(b.rowid) FROM %3 b WHERE b.%4 = i.%4 COLLATE NOCASE) "
                                "ORDER BY i.rowid")
-                    .arg(fields.join(u',')))) {
+                    .arg(fields.join(u','), quotedIdentifier(Tables::IDE), quotedIdentifier(Tables::Answer), code))) {
         *error = q.lastError().text();
         return false;
     }
-    const int sexColumn = int(detailFields().indexOf(QStringLiteral("Jens")));
+    const int sexColumn = int(detailFields().indexOf(Fields::Jens));
     const int rawColumn = int(detailFields().size()) + Keying::kItems;
     QStringList values;
     while (q.next()) {

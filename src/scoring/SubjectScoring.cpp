@@ -46,15 +46,15 @@ SubjectScoring scoreSubject(const DataStore &store, const NormTable &norms, cons
     if (norms.readFailed())
         return readFailure(result, norms.error());
 
-    RecordSet answers(store, QStringLiteral("Answer"));
-    answers.select(QStringLiteral("Code"), code);
+    RecordSet answers(store, Tables::Answer);
+    answers.select(Fields::Code, code);
     if (answers.readFailed())
         return readFailure(result, answers.lastError());
     if (answers.atEnd())
         return result;
 
-    RecordSet subject(store, QStringLiteral("IDE"));
-    subject.select(QStringLiteral("Code"), code);
+    RecordSet subject(store, Tables::IDE);
+    subject.select(Fields::Code, code);
     if (subject.readFailed())
         return readFailure(result, subject.lastError());
 

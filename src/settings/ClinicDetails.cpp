@@ -24,20 +24,20 @@ ClinicSettings::ClinicSettings(const DataStore &store)
 bool ClinicSettings::load(QString *error)
 {
     if (!m_row)
-        m_row.emplace(m_store, QStringLiteral("Theme"));
+        m_row.emplace(m_store, Tables::Theme);
     RecordSet &row = *m_row;
     QString problem;
     row.refresh();
     if (row.atEnd() && !row.readFailed()) {
         row.add();
-        row.set(QStringLiteral("ID"), QStringLiteral("1"));
-        row.set(QStringLiteral("Check1"), QStringLiteral("0"));
+        row.set(Fields::ID, QStringLiteral("1"));
+        row.set(Fields::Check1, QStringLiteral("0"));
         if (!row.commit())
             problem = row.lastError();
         row.refresh();
     }
     if (!row.atEnd())
-        row.select(QStringLiteral("ID"), row.get(QStringLiteral("ID")));
+        row.select(Fields::ID, row.get(Fields::ID));
     if (row.atEnd() && problem.isEmpty())
         problem = row.readFailed() ? row.lastError() : QStringLiteral("the settings row is missing");
     if (error)
@@ -53,8 +53,8 @@ QString ClinicSettings::value(const QString &field) const
 QStringList ClinicSettings::contactLines() const
 {
     QStringList lines;
-    for (const char *field : {"T1", "T2", "T3", "T4", "T5", "T6"})
-        lines << value(QString::fromLatin1(field));
+    for (const QString &field : {Fields::T1, Fields::T2, Fields::T3, Fields::T4, Fields::T5, Fields::T6})
+        lines << value(field);
     return lines;
 }
 
@@ -75,7 +75,7 @@ ClinicData loadClinicData(const DataStore &store, const QString &programFolder)
 {
     ClinicSettings settings(store);
     settings.load();
-    return {settings.value(QStringLiteral("Name")), settings.value(QStringLiteral("Adress")),
+    return {settings.value(Fields::Name), settings.value(Fields::Adress),
             contactBlock(settings.contactLines()), settings.printLogo(), loadPicture(logoPath(programFolder))};
 }
 

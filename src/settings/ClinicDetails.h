@@ -38,7 +38,7 @@ public:
     // row can be neither read nor made.
     bool load(QString *error = nullptr);
     QString value(const QString &field) const;
-    bool printLogo() const { return value(QStringLiteral("Check1")) == u"1"; }
+    bool printLogo() const { return value(Fields::Check1) == u"1"; }
     QStringList contactLines() const; // T1 … T6
     // Writes the fields into the row; false, with the reason, when nothing was stored.
     bool save(const QList<std::pair<QString, QString>> &fields, QString *error);

@@ -100,7 +100,7 @@ void SettingsPanel::logoSwitched(bool printLogo)
 {
     m_logoSwitch->setText(captionFor(printLogo));
     QString error;
-    if (!m_settings.save({{QStringLiteral("Check1"), printLogo ? QStringLiteral("1") : QStringLiteral("0")}}, &error)) {
+    if (!m_settings.save({{Fields::Check1, printLogo ? QStringLiteral("1") : QStringLiteral("0")}}, &error)) {
         reportFailedWrite(m_ctx, window(), QStringLiteral("وضعيت نمايش آرم ذخيره نشد."), error);
         showLogoFlag(printLogo ? QStringLiteral("0") : QStringLiteral("1"));
     }
@@ -142,14 +142,14 @@ ClinicDetailsPanel::ClinicDetailsPanel(AppContext &context, QWidget *mainWindow)
     placePanel(this, "Frame9", {1635, 640, 6680, 4935});
     const struct {
         const char *name;
-        const char *field;
+        QString field;
         QString label;
         bool rightToLeft;
     } boxes[] = {
-        {"Text31", "Name", QStringLiteral(":نام كلينيك "), true},   {"Text30", "Adress", QStringLiteral(" :آدرس"), true},
-        {"Text24", "T1", QStringLiteral(":ايميل"), false},          {"Text29", "T2", QStringLiteral(" :تلگرام"), false},
-        {"Text2", "T3", QStringLiteral(":اينستاگرام"), false},      {"Text14", "T4", QStringLiteral(" :سايت"), false},
-        {"Text27", "T5", QStringLiteral(":تويتر"), false},          {"Text28", "T6", QStringLiteral(" :تلفن"), false},
+        {"Text31", Fields::Name, QStringLiteral(":نام كلينيك "), true}, {"Text30", Fields::Adress, QStringLiteral(" :آدرس"), true},
+        {"Text24", Fields::T1, QStringLiteral(":ايميل"), false},        {"Text29", Fields::T2, QStringLiteral(" :تلگرام"), false},
+        {"Text2", Fields::T3, QStringLiteral(":اينستاگرام"), false},    {"Text14", Fields::T4, QStringLiteral(" :سايت"), false},
+        {"Text27", Fields::T5, QStringLiteral(":تويتر"), false},        {"Text28", Fields::T6, QStringLiteral(" :تلفن"), false},
     };
     int top = 210;
     for (const auto &b : boxes) {
@@ -164,7 +164,7 @@ ClinicDetailsPanel::ClinicDetailsPanel(AppContext &context, QWidget *mainWindow)
         }
         QLabel *label = ScreenKit::label(this, "", b.label, {5415, top, 1200, 405});
         label->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
-        m_boxes.append({box, QString::fromLatin1(b.field)});
+        m_boxes.append({box, b.field});
         top += 480;
     }
     // The main window's title label follows the name box, typed or loaded.
@@ -245,7 +245,7 @@ QuestionEditorPanel::~QuestionEditorPanel() = default;
 RecordSet &QuestionEditorPanel::items()
 {
     if (!m_items)
-        m_items = std::make_unique<RecordSet>(m_ctx.store, QStringLiteral("QU"));
+        m_items = std::make_unique<RecordSet>(m_ctx.store, Tables::QU);
     return *m_items;
 }
 
@@ -260,7 +260,7 @@ void QuestionEditorPanel::open()
 void QuestionEditorPanel::offerToSaveEdit()
 {
     RecordSet &items = this->items();
-    if (m_shownNumber.isEmpty() || items.atEnd() || m_text->toPlainText() == items.get(QStringLiteral("QUS")))
+    if (m_shownNumber.isEmpty() || items.atEnd() || m_text->toPlainText() == items.get(Fields::QUS))
         return;
     // Moving on would lose the edit without a word: ask.
     const auto answer = m_ctx.dialogs.message(
@@ -277,12 +277,12 @@ void QuestionEditorPanel::numberChanged(const QString &text)
         m_number->setText(number);
         return;
     }
-    if (number == m_shownNumber && items().get(QStringLiteral("ID")) == number)
+    if (number == m_shownNumber && items().get(Fields::ID) == number)
         return;
     offerToSaveEdit();
-    items().select(QStringLiteral("ID"), number);
+    items().select(Fields::ID, number);
     m_shownNumber = number;
-    m_text->setPlainText(items().get(QStringLiteral("QUS")));
+    m_text->setPlainText(items().get(Fields::QUS));
 }
 
 void QuestionEditorPanel::next()
@@ -302,7 +302,7 @@ void QuestionEditorPanel::step(int delta)
 
 void QuestionEditorPanel::save()
 {
-    items().set(QStringLiteral("QUS"), m_text->toPlainText());
+    items().set(Fields::QUS, m_text->toPlainText());
     if (!items().commit())
         reportFailedWrite(m_ctx, window(), QStringLiteral("متن سوال ذخيره نشد."), items().lastError());
 }

@@ -302,7 +302,7 @@ bool Frm1::startUp()
         m_ctx.dialogs.message(this, Messages::withDetail(Messages::readFailed(), problem), Messages::errorTitle(),
                               Dialogs::Icon::Critical);
     m_clinicPanel->loadRow(); // the name box, which the title label follows
-    m_settingsPanel->showLogoFlag(m_settings.value(QStringLiteral("Check1")));
+    m_settingsPanel->showLogoFlag(m_settings.value(Fields::Check1));
     BuildContactBlock();                                // 12
     return true;
 }
@@ -357,7 +357,7 @@ void Frm1::openRegistration()
 
 void Frm1::runTest()
 {
-    if (!tableHasRows(QStringLiteral("Answer")))
+    if (!tableHasRows(Tables::Answer))
         return;
     ClosePanels();
     const QString code = subjectCode(
@@ -388,7 +388,7 @@ void Frm1::runTest()
 
 void Frm1::openKeyingScreen()
 {
-    const bool subjects = tableHasRows(QStringLiteral("IDE"));
+    const bool subjects = tableHasRows(Tables::IDE);
     ClosePanels();
     if (!subjects)
         return;
@@ -398,7 +398,7 @@ void Frm1::openKeyingScreen()
 
 void Frm1::openLookupScreen()
 {
-    if (!tableHasRows(QStringLiteral("Answer")))
+    if (!tableHasRows(Tables::Answer))
         return;
     ClosePanels();
     Q_EMIT lookupRequested();

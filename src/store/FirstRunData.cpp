@@ -64,7 +64,7 @@ bool insertItemTexts(QSqlDatabase &db, QString *error)
             *error = QStringLiteral("bad items.tsv line: %1").arg(line);
             return false;
         }
-        if (!insertRow(db, QStringLiteral("QU"), {QStringLiteral("ID"), QStringLiteral("QUS")},
+        if (!insertRow(db, Tables::QU, {Fields::ID, Fields::QUS},
                        parts, error))
             return false;
     }
@@ -86,7 +86,7 @@ bool insertNormTable(QSqlDatabase &db, QString *error)
             *error = QStringLiteral("bad norms.csv line: %1").arg(lines.at(i));
             return false;
         }
-        if (!insertRow(db, QStringLiteral("PPP"), header, values, error))
+        if (!insertRow(db, Tables::PPP, header, values, error))
             return false;
     }
     return true;
@@ -101,15 +101,15 @@ bool insertShippedRows(StoreFile file, QSqlDatabase &db, QString *error)
         return insertNormTable(db, error);
     case StoreFile::Settings: {
         // One settings row: key 1, texts empty, logo not printed.
-        const TableSchema *theme = Schema::table(QStringLiteral("Theme"));
+        const TableSchema &theme = Schema::table(Tables::Theme);
         QStringList values;
-        for (const QString &c : theme->columns)
-            values << (c == u"ID" ? QStringLiteral("1") : c == u"Check1" ? QStringLiteral("0") : QStringLiteral(""));
-        return insertRow(db, theme->name, theme->columns, values, error);
+        for (const QString &c : theme.columns)
+            values << (c == Fields::ID ? QStringLiteral("1") : c == Fields::Check1 ? QStringLiteral("0") : QStringLiteral(""));
+        return insertRow(db, theme.name, theme.columns, values, error);
     }
     case StoreFile::Scratch: {
         const QStringList columns = Schema::itemColumns();
-        return insertRow(db, QStringLiteral("Answer1"), columns,
+        return insertRow(db, Tables::Answer1, columns,
                          QStringList(columns.size(), QStringLiteral("")), error);
     }
     }

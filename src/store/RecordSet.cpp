@@ -11,9 +11,8 @@
 namespace velmar {
 
 RecordSet::RecordSet(const DataStore &store, const QString &table)
-    : m_table(Schema::table(table))
+    : m_table(&Schema::table(table))
 {
-    Q_ASSERT_X(m_table, "RecordSet", "unknown table");
     m_db = store.connection(Schema::fileOf(m_table->name));
     refresh();
 }
@@ -23,8 +22,9 @@ int RecordSet::columnIndex(const QString &field) const
     for (qsizetype i = 0; i < m_table->columns.size(); ++i)
         if (m_table->columns.at(i).compare(field, Qt::CaseInsensitive) == 0)
             return int(i);
-    qWarning("%s has no field %s", qPrintable(m_table->name), qPrintable(field));
-    return -1;
+    // A field that is not in the table is a fault of the program, never of the data: stop in
+    // every build rather than read or write beside it.
+    qFatal("%s has no field %s", qPrintable(m_table->name), qPrintable(field));
 }
 
 QString RecordSet::whereClause(const QString &extra) const
@@ -137,10 +137,7 @@ QList<QStringList> RecordSet::rows(const QStringList &fields) const
 {
     QStringList columns;
     for (const QString &field : fields) {
-        const int i = columnIndex(field);
-        if (i < 0)
-            return {};
-        columns << quotedIdentifier(m_table->columns.at(i));
+        columns << quotedIdentifier(m_table->columns.at(columnIndex(field)));
     }
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
@@ -169,8 +166,6 @@ QList<QStringList> RecordSet::rows(const QStringList &fields) const
 QString RecordSet::get(const QString &field) const
 {
     const int i = columnIndex(field);
-    if (i < 0)
-        return {};
     if (auto it = m_pending.constFind(i); it != m_pending.cend())
         return *it;
     return i < m_values.size() ? m_values.at(i) : QString();
@@ -179,7 +174,7 @@ QString RecordSet::get(const QString &field) const
 bool RecordSet::set(const QString &field, const QString &text)
 {
     const int i = columnIndex(field);
-    if (i < 0 || atEnd())
+    if (atEnd())
         return false;
     m_pending.insert(i, text);
     return true;

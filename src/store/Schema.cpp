@@ -17,49 +17,49 @@ QStringList itemColumns()
 {
     QStringList columns;
     for (int i = 1; i <= kItemCount; ++i)
-        columns << QString::number(i);
+        columns << Fields::item(i);
     return columns;
 }
 
 static const QList<TableSchema> &allTables()
 {
     static const QList<TableSchema> tables = {
-        {QStringLiteral("IDE"),
-         {QStringLiteral("Code"), QStringLiteral("FName"), QStringLiteral("LName"),
-          QStringLiteral("Sen"), QStringLiteral("Jens"), QStringLiteral("Taahol"),
-          QStringLiteral("Tahsil"), QStringLiteral("Date"), QStringLiteral("Time"),
-          QStringLiteral("Group"), QStringLiteral("N"), QStringLiteral("E"), QStringLiteral("O"),
-          QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("Tafsirr")},
-         {QStringLiteral("Code"), QStringLiteral("Group"), QStringLiteral("FName"),
-          QStringLiteral("LName")}},
-        {QStringLiteral("Answer"), QStringList{QStringLiteral("Code")} + itemColumns(),
-         {QStringLiteral("Code")}},
-        {QStringLiteral("QU"), {QStringLiteral("ID"), QStringLiteral("QUS")}, {QStringLiteral("ID")}},
-        {QStringLiteral("Theme"),
-         {QStringLiteral("Name"), QStringLiteral("Adress"), QStringLiteral("T1"),
-          QStringLiteral("T2"), QStringLiteral("T3"), QStringLiteral("T4"), QStringLiteral("T5"),
-          QStringLiteral("T6"), QStringLiteral("Check1"), QStringLiteral("ID")},
-         {QStringLiteral("ID")}},
-        {QStringLiteral("PPP"),
-         {QStringLiteral("Code"), QStringLiteral("NM"), QStringLiteral("EM"), QStringLiteral("OM"),
+        {Tables::IDE,
+         {Fields::Code, Fields::FName, Fields::LName,
+          Fields::Sen, Fields::Jens, Fields::Taahol,
+          Fields::Tahsil, Fields::Date, Fields::Time,
+          Fields::Group, Fields::N, Fields::E, Fields::O,
+          Fields::A, Fields::C, Fields::Tafsirr},
+         {Fields::Code, Fields::Group, Fields::FName,
+          Fields::LName}},
+        {Tables::Answer, QStringList{Fields::Code} + itemColumns(),
+         {Fields::Code}},
+        {Tables::QU, {Fields::ID, Fields::QUS}, {Fields::ID}},
+        {Tables::Theme,
+         {Fields::Name, Fields::Adress, Fields::T1,
+          Fields::T2, Fields::T3, Fields::T4, Fields::T5,
+          Fields::T6, Fields::Check1, Fields::ID},
+         {Fields::ID}},
+        {Tables::PPP,
+         {Fields::Code, QStringLiteral("NM"), QStringLiteral("EM"), QStringLiteral("OM"),
           QStringLiteral("AM"), QStringLiteral("CM"), QStringLiteral("NF"), QStringLiteral("EF"),
           QStringLiteral("OF"), QStringLiteral("AF"), QStringLiteral("CF")},
-         {QStringLiteral("Code")}},
-        {QStringLiteral("Otherr"), {QStringLiteral("Code"), QStringLiteral("Tafsirr")},
-         {QStringLiteral("Code")}},
-        {QStringLiteral("Answer1"), itemColumns(), {}},
+         {Fields::Code}},
+        {Tables::Otherr, {Fields::Code, Fields::Tafsirr},
+         {Fields::Code}},
+        {Tables::Answer1, itemColumns(), {}},
     };
     return tables;
 }
 
 StoreFile fileOf(const QString &table)
 {
-    const QString t = table.toUpper();
-    if (t == u"IDE" || t == u"ANSWER" || t == u"QU")
+    const auto is = [&table](const QString &name) { return table.compare(name, Qt::CaseInsensitive) == 0; };
+    if (is(Tables::IDE) || is(Tables::Answer) || is(Tables::QU))
         return StoreFile::Subjects;
-    if (t == u"THEME")
+    if (is(Tables::Theme))
         return StoreFile::Settings;
-    if (t == u"PPP" || t == u"OTHERR")
+    if (is(Tables::PPP) || is(Tables::Otherr))
         return StoreFile::Norms;
     return StoreFile::Scratch;
 }
@@ -73,12 +73,12 @@ QList<TableSchema> tables(StoreFile file)
     return result;
 }
 
-const TableSchema *table(const QString &name)
+const TableSchema &table(const QString &name)
 {
     for (const TableSchema &t : allTables())
         if (t.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &t;
-    return nullptr;
+            return t;
+    qFatal("no table %s", qPrintable(name));
 }
 
 } // namespace velmar::Schema

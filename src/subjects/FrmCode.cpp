@@ -92,7 +92,7 @@ FrmCode::FrmCode(AppContext &context, QWidget *parent)
 
     // Load.
     ScreenKit::placeScreen(*this, m_ctx.programFolder);
-    m_subjects = std::make_unique<RecordSet>(m_ctx.store, QStringLiteral("IDE"));
+    m_subjects = std::make_unique<RecordSet>(m_ctx.store, Tables::IDE);
     showSubjects();
     fillNameLists();
 }
@@ -121,7 +121,7 @@ void FrmCode::reportReadFailure(const QString &error)
 void FrmCode::fillNameLists()
 {
     // Each name once, in stored order.
-    const QList<QStringList> names = m_subjects->rows({QStringLiteral("FName"), QStringLiteral("LName")});
+    const QList<QStringList> names = m_subjects->rows({Fields::FName, Fields::LName});
     QStringList first, last;
     QSet<QString> seenFirst, seenLast;
     for (const QStringList &row : names) {
@@ -158,7 +158,7 @@ void FrmCode::choose(Chooser chooser, const QString &text)
     // Each filter replaces the last; the other choosers are emptied.
     switch (chooser) {
     case Chooser::FirstName:
-        m_subjects->select(QStringLiteral("FName"), text);
+        m_subjects->select(Fields::FName, text);
         showSubjects();
         clearQuietly(m_lastNames);
         clearQuietly(m_group);
@@ -166,13 +166,13 @@ void FrmCode::choose(Chooser chooser, const QString &text)
     case Chooser::LastName:
         clearQuietly(m_firstNames);
         clearQuietly(m_group);
-        m_subjects->select(QStringLiteral("LName"), text);
+        m_subjects->select(Fields::LName, text);
         showSubjects();
         break;
     case Chooser::Group:
         clearQuietly(m_firstNames);
         clearQuietly(m_lastNames);
-        m_subjects->select(QStringLiteral("Group"), text);
+        m_subjects->select(Fields::Group, text);
         showSubjects();
         break;
     }
@@ -185,8 +185,8 @@ void FrmCode::deleteSubject()
         m_ctx.dialogs.autoClosingMessage(this, Messages::enterSubjectCode());
         return;
     }
-    RecordSet registered(m_ctx.store, QStringLiteral("IDE"));
-    registered.select(QStringLiteral("Code"), code);
+    RecordSet registered(m_ctx.store, Tables::IDE);
+    registered.select(Fields::Code, code);
     if (registered.readFailed()) {
         reportReadFailure(registered.lastError());
         return;

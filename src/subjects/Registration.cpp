@@ -34,9 +34,9 @@ QStringList groupTexts()
 
 SubjectDetails subjectDetails(const RecordSet &s)
 {
-    const auto field = [&s](const char *name) { return s.atEnd() ? QString() : s.get(QString::fromLatin1(name)); };
-    return {field("Code"), field("FName"), field("LName"),  field("Jens"), field("Sen"),
-            field("Taahol"), field("Tahsil"), field("Group"), field("Date"), field("Time")};
+    const auto field = [&s](const QString &name) { return s.atEnd() ? QString() : s.get(name); };
+    return {field(Fields::Code),   field(Fields::FName),  field(Fields::LName), field(Fields::Jens), field(Fields::Sen),
+            field(Fields::Taahol), field(Fields::Tahsil), field(Fields::Group), field(Fields::Date), field(Fields::Time)};
 }
 
 QString subjectCode(const QString &typed)
@@ -95,7 +95,7 @@ std::optional<RegistrationProblem> checkRegistration(const SubjectDetails &detai
 {
     if (const auto problem = detailsProblem(details, true))
         return problem;
-    lookup.select(QStringLiteral("Code"), subjectCode(details.code));
+    lookup.select(Fields::Code, subjectCode(details.code));
     const bool taken = lookup.count() > 0;
     lookup.refresh();
     if (taken)
@@ -107,10 +107,10 @@ QString SkipTakenCodes(RecordSet &lookup, const QString &code)
 {
     QString proposal = code;
     for (;;) {
-        lookup.select(QStringLiteral("Code"), proposal);
+        lookup.select(Fields::Code, proposal);
         if (lookup.count() == 0)
             return proposal;
-        proposal = numberText(leadingNumber(lookup.get(QStringLiteral("Code"))) + 1);
+        proposal = numberText(leadingNumber(lookup.get(Fields::Code)) + 1);
     }
 }
 
@@ -119,7 +119,7 @@ QString ProposeNextCode(RecordSet &lookup)
     lookup.refresh();
     if (!lookup.moveLast())
         return {};
-    const QString proposal = SkipTakenCodes(lookup, numberText(leadingNumber(lookup.get(QStringLiteral("Code"))) + 1));
+    const QString proposal = SkipTakenCodes(lookup, numberText(leadingNumber(lookup.get(Fields::Code)) + 1));
     lookup.refresh();
     return proposal;
 }
@@ -136,32 +136,32 @@ RegistrationResult registerSubject(DataStore &store, const SubjectDetails &detai
     Transaction transaction(store.connection(StoreFile::Subjects));
     if (!transaction.isActive())
         return failed(transaction.lastError());
-    RecordSet lookup(store, QStringLiteral("IDE"));
+    RecordSet lookup(store, Tables::IDE);
     if (source == CodeSource::ProposeNext) {
         subject.code = ProposeNextCode(lookup);
         if (subject.code.isEmpty())
             subject.code = QStringLiteral("1"); // nobody registered yet: start the numbering
     }
-    lookup.select(QStringLiteral("Code"), subject.code);
+    lookup.select(Fields::Code, subject.code);
     const bool taken = lookup.count() > 0;
     if (lookup.readFailed())
         return failed(lookup.lastError()); // an unreadable table is not a free code
     if (taken)
         return refused(takenCode());
 
-    RecordSet subjects(store, QStringLiteral("IDE"));
+    RecordSet subjects(store, Tables::IDE);
     subjects.add();
-    const std::pair<const char *, const QString &> fields[] = {
-        {"Code", subject.code},        {"FName", subject.firstName}, {"LName", subject.lastName},
-        {"Sen", subject.age},          {"Jens", subject.sex},        {"Taahol", subject.maritalStatus},
-        {"Tahsil", subject.education}, {"Date", subject.date},       {"Time", subject.time},
-        {"Group", subject.group},
+    const std::pair<const QString &, const QString &> fields[] = {
+        {Fields::Code, subject.code},        {Fields::FName, subject.firstName}, {Fields::LName, subject.lastName},
+        {Fields::Sen, subject.age},          {Fields::Jens, subject.sex},        {Fields::Taahol, subject.maritalStatus},
+        {Fields::Tahsil, subject.education}, {Fields::Date, subject.date},       {Fields::Time, subject.time},
+        {Fields::Group, subject.group},
     };
     for (const auto &[field, value] : fields)
-        subjects.set(QString::fromLatin1(field), value);
-    RecordSet answers(store, QStringLiteral("Answer"));
+        subjects.set(field, value);
+    RecordSet answers(store, Tables::Answer);
     answers.add();
-    answers.set(QStringLiteral("Code"), subject.code);
+    answers.set(Fields::Code, subject.code);
     QString error;
     if (!commitTogether(transaction, {&subjects, &answers}, &error))
         return failed(error);

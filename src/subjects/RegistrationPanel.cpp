@@ -119,7 +119,7 @@ RegistrationPanel::~RegistrationPanel() = default;
 void RegistrationPanel::open()
 {
     if (!m_lookup)
-        m_lookup = std::make_unique<RecordSet>(m_ctx.store, QStringLiteral("IDE"));
+        m_lookup = std::make_unique<RecordSet>(m_ctx.store, Tables::IDE);
     setGeometry(kPanel.rect());
     show();
     raise();

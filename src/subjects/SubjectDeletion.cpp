@@ -2,6 +2,7 @@
 
 #include "store/DataStore.h"
 #include "store/DatabaseFile.h"
+#include "store/Schema.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,12 +20,14 @@ DeletionResult deleteSubject(const DataStore &store, const QString &code, QStrin
         return DeletionResult::Failed;
     }
     bool first = true;
-    for (const char *table : {"main.IDE", "main.Answer", "norms.Otherr"}) {
-        const QString name = QString::fromLatin1(table);
+    const std::pair<const char *, const QString &> tables[] = {
+        {"main", Tables::IDE}, {"main", Tables::Answer}, {"norms", Tables::Otherr}};
+    for (const auto &[file, table] : tables) {
+        const QString name = QString::fromLatin1(file) + u'.' + quotedIdentifier(table);
         QSqlQuery q(db);
         q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = "
-                                 "(SELECT rowid FROM %1 WHERE Code = ? COLLATE NOCASE ORDER BY rowid LIMIT 1)")
-                      .arg(name));
+                                 "(SELECT rowid FROM %1 WHERE %2 = ? COLLATE NOCASE ORDER BY rowid LIMIT 1)")
+                      .arg(name, quotedIdentifier(Fields::Code)));
         q.addBindValue(code);
         if (!q.exec()) {
             *error = q.lastError().text();

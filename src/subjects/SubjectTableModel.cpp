@@ -1,10 +1,12 @@
 #include "SubjectTableModel.h"
 
+#include "store/Schema.h"
+
 namespace velmar {
 
 QStringList SubjectTableModel::fields()
 {
-    return {QStringLiteral("Code"), QStringLiteral("FName"), QStringLiteral("LName"), QStringLiteral("Group")};
+    return {Fields::Code, Fields::FName, Fields::LName, Fields::Group};
 }
 
 void SubjectTableModel::setRows(const QList<QStringList> &rows)

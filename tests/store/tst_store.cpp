@@ -100,6 +100,8 @@ private Q_SLOTS:
     void failedCommitIsReportedAndKeepsTheEdits();
     void transactionWritesAllOrNothing();
     void failedCommitReportsTheDatabasesOwnError();
+    void unknownNamesStopTheProgram_data();
+    void unknownNamesStopTheProgram();
 
     void firstStartCreatesWhatIsMissing();
     void shippedRowsAreComplete_data();
@@ -366,7 +368,7 @@ void StoreTest::shippedRowsAreComplete()
     QVERIFY(store.open());
     RecordSet rows(store, table);
     QCOMPARE(rows.count(), last - first + 1);
-    const QStringList fields = Schema::table(table)->columns;
+    const QStringList fields = Schema::table(table).columns;
     for (int k = first; k <= last; ++k) {
         rows.select(key, QString::number(k));
         QCOMPARE(rows.count(), 1);
@@ -547,6 +549,42 @@ void StoreTest::safeFileNeverReplacesWhenAskedNotTo()
     QCOMPARE(moveIntoPlace(temporary, folder.filePath(u"link"_s), Placement::KeepExisting, &error), Placed::NameTaken);
     QCOMPARE(entriesOf(folder.path()), (QStringList{u"link"_s, u"theirs"_s}));
     QVERIFY(!QFile::exists(folder.filePath(u"nowhere"_s)));
+}
+
+void StoreTest::unknownNamesStopTheProgram_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("table") << u"IDEs"_s << QString() << u"no table IDEs"_s;
+    QTest::newRow("field") << u"IDE"_s << u"Codes"_s << u"IDE has no field Codes"_s;
+}
+
+// A misspelt table or field is the program's fault: it stops, in every build, rather than read
+// or write beside the data. The test runs itself again to watch that happen.
+void StoreTest::unknownNamesStopTheProgram()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, field);
+    QFETCH(QString, said);
+    if (qEnvironmentVariableIsSet("VELMAR_UNKNOWN_NAME")) {
+        TestFolder folder;
+        DataStore store(folder.path());
+        QVERIFY(store.open());
+        RecordSet set(store, table);
+        set.get(field);
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"VELMAR_UNKNOWN_NAME"_s, u"1"_s);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"unknownNamesStopTheProgram:%1"_s.arg(QString::fromLatin1(QTest::currentDataTag()))});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(QString::fromUtf8(child.readAllStandardError() + child.readAllStandardOutput()).contains(said),
+             qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(StoreTest)
