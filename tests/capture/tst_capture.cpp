@@ -250,8 +250,7 @@ void CaptureTest::oddStoredValuesAndMissingTexts()
 void CaptureTest::failedAnswersCommitIsReportedAndKept()
 {
     TestScreen t;
-    QSqlQuery fail(t.f.store.connection(StoreFile::Subjects));
-    QVERIFY(fail.exec(u"CREATE TRIGGER full BEFORE UPDATE ON Answer BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s));
+    velmar::test::failWritesTo(t.f.store, StoreFile::Subjects, u"Answer"_s);
     t.click("Command1");
     t.click("Option5");
     t.click("CmdNext");
@@ -261,7 +260,7 @@ void CaptureTest::failedAnswersCommitIsReportedAndKept()
     QVERIFY(t.screen->isVisible()); // nothing thrown away with the window
     QCOMPARE(stored(t.f.store, u"7"_s, 1), QString());
 
-    QVERIFY(fail.exec(u"DROP TRIGGER full"_s));
+    velmar::test::allowWritesTo(t.f.store, StoreFile::Subjects, u"Answer"_s);
     t.click("Command5");
     QVERIFY(!t.screen->isVisible());
     QCOMPARE(stored(t.f.store, u"7"_s, 1), u"0"_s);
@@ -277,13 +276,12 @@ void CaptureTest::closeBoxSavesAsSaveAndExit()
     QTest::keyClicks(age, u"41"_s);
 
     // While the answers cannot be written, the close box keeps the window and what was given.
-    QSqlQuery fail(t.f.store.connection(StoreFile::Subjects));
-    QVERIFY(fail.exec(u"CREATE TRIGGER full BEFORE UPDATE ON Answer BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s));
+    velmar::test::failWritesTo(t.f.store, StoreFile::Subjects, u"Answer"_s);
     QVERIFY(!t.screen->close());
     QVERIFY(t.screen->isVisible());
     QCOMPARE(t.f.dialogs.last()->title, u"خطا"_s);
 
-    QVERIFY(fail.exec(u"DROP TRIGGER full"_s));
+    velmar::test::allowWritesTo(t.f.store, StoreFile::Subjects, u"Answer"_s);
     QVERIFY(t.screen->close());
     QCOMPARE(stored(t.f.store, u"7"_s, 1), u"0"_s);
     RecordSet subject(t.f.store, u"IDE"_s);

@@ -420,8 +420,7 @@ void ReportsTest::deletionIsAllOrNothing()
         extra.set(u"Code"_s, u"K1"_s);
         QVERIFY(extra.commit());
     }
-    QVERIFY(QSqlQuery(f.store.connection(StoreFile::Norms))
-                .exec(u"CREATE TRIGGER locked BEFORE DELETE ON Otherr BEGIN SELECT RAISE(ABORT, 'locked'); END"_s));
+    velmar::test::failWritesTo(f.store, StoreFile::Norms, u"Otherr"_s);
     FrmCode lookup(f.context);
     f.dialogs.answers.enqueue(Dialogs::Answer::Yes);
     lookup.findChild<QLineEdit *>(u"Text5"_s)->setText(u"K1"_s);

@@ -267,8 +267,7 @@ void ScoringTest::scoresThatCannotBeStoredAreReported()
 
     registerTestSubject(k.f.store, testSubject(u"6"_s));
     storeTestAnswers(k.f.store, u"6"_s, items(u"3"_s));
-    QSqlQuery(k.f.store.connection(StoreFile::Subjects))
-        .exec(u"CREATE TRIGGER full BEFORE UPDATE ON IDE BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+    velmar::test::failWritesTo(k.f.store, StoreFile::Subjects, u"IDE"_s);
     k.f.dialogs.shown.clear();
     k.choose(u"6"_s);
     QCOMPARE(k.f.dialogs.last()->title, u"خطا"_s);
@@ -313,8 +312,7 @@ void ScoringTest::subjectPanelSavesAndReportsFailure()
     subject.select(u"Code"_s, u"12"_s);
     QCOMPARE(subject.get(u"Taahol"_s), u"بيوه"_s);
 
-    QSqlQuery(k.f.store.connection(StoreFile::Subjects))
-        .exec(u"CREATE TRIGGER full BEFORE UPDATE ON IDE BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+    velmar::test::failWritesTo(k.f.store, StoreFile::Subjects, u"IDE"_s);
     auto *education = k.control<QLineEdit>("Text7");
     education->selectAll();
     QTest::keyClicks(education, u"PhD"_s);

@@ -146,8 +146,7 @@ void SettingsTest::clinicDetailsCancelAndFailedSave()
     QCOMPARE(f.control<QLabel>("SkinLabel1")->text(), QString());
     QCOMPARE(storedTheme(f.store, u"Name"_s), QString());
 
-    QSqlQuery(f.store.connection(StoreFile::Settings))
-        .exec(u"CREATE TRIGGER full BEFORE UPDATE ON Theme BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+    velmar::test::failWritesTo(f.store, StoreFile::Settings, u"Theme"_s);
     click(f, "Command67");
     saveThatFailsIsSaid(f);
 }
@@ -168,7 +167,7 @@ void SettingsTest::missingSettingsRowIsMadeOrTheFailureSaid()
 
     // When the row can be neither found nor made, the save says so.
     QVERIFY(settings.exec(u"DELETE FROM Theme"_s));
-    QVERIFY(settings.exec(u"CREATE TRIGGER full BEFORE INSERT ON Theme BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s));
+    velmar::test::failWritesTo(f.store, StoreFile::Settings, u"Theme"_s);
     click(f, "Command9");
     click(f, "Command67");
     saveThatFailsIsSaid(f);

@@ -1,4 +1,5 @@
 #include "TestFolder.h"
+#include "TestSubjects.h"
 #include "store/DataStore.h"
 #include "store/RecordSet.h"
 #include "store/SafeFile.h"
@@ -18,6 +19,7 @@
 using namespace velmar;
 using namespace Qt::StringLiterals;
 using velmar::test::TestFolder;
+using velmar::test::failWritesTo;
 
 namespace {
 
@@ -38,14 +40,6 @@ QStringList codesInOrder(RecordSet &set)
     return codes;
 }
 
-// Makes every write to a table fail, as a full disk or a locked file would.
-void failWritesTo(DataStore &store, StoreFile file, const QString &table)
-{
-    QSqlQuery q(store.connection(file));
-    for (const char *event : {"INSERT", "UPDATE", "DELETE"})
-        QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER fail_%1 BEFORE %1 ON \"%2\" BEGIN SELECT RAISE(ABORT, 'disk full'); END")
-                           .arg(QString::fromLatin1(event), table)));
-}
 
 // Makes every write that would grow a file past a size fail (EFBIG), as a full disk would, for
 // as long as it lives. Needs no privilege, unlike a small mounted file system.

@@ -1,5 +1,6 @@
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
+#include "TestSubjects.h"
 #include "store/RecordSet.h"
 #include "subjects/ClockTexts.h"
 #include "subjects/PersianCalendar.h"
@@ -265,8 +266,7 @@ void SubjectsTest::registrationStoresRefusesOrFails()
     QVERIFY(store.open());
     storeCodes(store, stored);
     if (failWrites)
-        QVERIFY(QSqlQuery(store.connection(StoreFile::Subjects))
-                    .exec(u"CREATE TRIGGER full BEFORE INSERT ON Answer BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s));
+        velmar::test::failWritesTo(store, StoreFile::Subjects, u"Answer"_s);
     SubjectDetails details = complete();
     details.code = typed;
     const RegistrationResult result =
@@ -383,8 +383,7 @@ void SubjectsTest::failedWriteIsReportedAndWritesNothing()
     MainWindowFixture f;
     QVERIFY(f.window->startUp());
     f.window->show();
-    QSqlQuery(f.store.connection(StoreFile::Subjects))
-        .exec(u"CREATE TRIGGER full BEFORE INSERT ON Answer BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+    velmar::test::failWritesTo(f.store, StoreFile::Subjects, u"Answer"_s);
 
     f.control<QPushButton>("Command1")->click();
     const SubjectDetails d = complete();

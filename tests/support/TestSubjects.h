@@ -37,6 +37,22 @@ inline void storeTestAnswers(DataStore &store, const QString &code, const QStrin
     QVERIFY2(answers.commit(), qPrintable(answers.lastError()));
 }
 
+// Makes every write to a table fail, as a full disk or a locked file would; allowWritesTo lifts it.
+inline void failWritesTo(const DataStore &store, StoreFile file, const QString &table)
+{
+    QSqlQuery q(store.connection(file));
+    for (const char *event : {"INSERT", "UPDATE", "DELETE"})
+        QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER \"fail_%1_%2\" BEFORE %1 ON \"%2\" BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                           .arg(QString::fromLatin1(event), table)));
+}
+
+inline void allowWritesTo(const DataStore &store, StoreFile file, const QString &table)
+{
+    QSqlQuery q(store.connection(file));
+    for (const char *event : {"INSERT", "UPDATE", "DELETE"})
+        QVERIFY(q.exec(QStringLiteral("DROP TRIGGER \"fail_%1_%2\"").arg(QString::fromLatin1(event), table)));
+}
+
 // Overwrites the root page of a table with rubbish, as a failing disk would, and bumps the file's
 // change counter so that open connections read the page again: reading the table then fails
 // while the rest of the file (and its check at start-up) stays sound.
