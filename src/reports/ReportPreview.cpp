@@ -2,6 +2,7 @@
 
 #include "ReportRenderer.h"
 #include "shell/Dialogs.h"
+#include "shell/Messages.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -49,8 +50,8 @@ void showReportPreview(const ReportLayout &report, Dialogs &dialogs, QWidget *pa
                                                       QStringLiteral("PDF (*.pdf)"));
             QString error;
             if (!path.isEmpty() && !writeReportPdf(report, path, &error))
-                dialogs.message(&preview, QStringLiteral("فايل PDF نوشته نشد.\n%1").arg(error), QStringLiteral("خطا"),
-                                Dialogs::Icon::Critical);
+                dialogs.message(&preview, Messages::withDetail(QStringLiteral("فايل PDF نوشته نشد."), error),
+                                Messages::errorTitle(), Dialogs::Icon::Critical);
         });
     }
     fitIntoScreen(preview, parent ? parent->screen() : QGuiApplication::primaryScreen());
