@@ -37,7 +37,7 @@ WebAddresses::WebAddresses()
     : m_site(QStringLiteral("http://www.velmar.example"))
     , m_shop(QStringLiteral("http://shop.velmar.example"))
     , m_channel(QStringLiteral("https://channel.velmar.example"))
-    , m_channelHandle(QStringLiteral("@channel.velmar.example"))
+    , m_channelHandle(QStringLiteral("@velmar.example"))
 {
 }
 

@@ -109,8 +109,9 @@ void ShellTest::startUpShowsTheMainWindow()
     QCOMPARE(f.window->exitPromptFlag(), QStringLiteral("2"));
     QCOMPARE(f.window->pos(), QPoint(156, 51));
     QCOMPARE(f.window->size(), QSize(706, 563));
+    // The handle is isolated left to right, so that its "@" stays in front when shown.
     QCOMPARE(f.control<QLabel>("SkinLabel21_10")->text(),
-             QStringLiteral("جهت اطلاع از بروزرساني نرم افزارها، در کانال تلگرام ما عضو شويد @test_channel"));
+             QStringLiteral("جهت اطلاع از بروزرساني نرم افزارها، در کانال تلگرام ما عضو شويد \u2066@test_channel\u2069"));
 
     auto *timer = f.window->findChild<QTimer *>(QStringLiteral("Timer3"));
     QVERIFY(timer && timer->isActive());
