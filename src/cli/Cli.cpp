@@ -9,6 +9,7 @@
 #include "reports/ReportLayouts.h"
 #include "reports/ReportRenderer.h"
 #include "settings/ClinicDetails.h"
+#include "store/Backup.h"
 #include "store/DataStore.h"
 #include "store/LeadingNumber.h"
 #include "store/ProgramFolder.h"
@@ -20,6 +21,7 @@
 #include "subjects/SubjectTableModel.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
@@ -49,7 +51,13 @@ const char *const kUsage =
     "  delete CODE --yes\n"
     "                   deletes a subject with its answers and saved interpretation\n"
     "  group-list FILE.pdf [--group G]\n"
-    "                   the numbered list of all subjects, or of one group, as PDF\n";
+    "                   the numbered list of all subjects, or of one group, as PDF\n"
+    "  backup [FILE] [--at YYYY-MM-DDTHH:MM]\n"
+    "                   copies the subjects database (by default to the proposed name in Back);\n"
+    "                   prints the path written\n"
+    "  restore FILE --yes\n"
+    "                   puts a backup in place of the subjects database, keeping the replaced\n"
+    "                   one in Back; prints the path it was kept under\n";
 
 struct Call {
     DataStore *store; // null for commands that need no data
@@ -320,6 +328,48 @@ int groupList(Call &call)
     return CliDone;
 }
 
+int backUp(Call &call)
+{
+    if (call.positional.size() > 1)
+        return usage(call.err, QStringLiteral("backup: [FILE] [--at YYYY-MM-DDTHH:MM]"));
+    QDateTime at = QDateTime::currentDateTime();
+    if (call.options.contains(QStringLiteral("--at"))) {
+        at = QDateTime::fromString(asciiDigits(call.options.value(QStringLiteral("--at"))), QStringLiteral("yyyy-MM-ddTHH:mm"));
+        if (!at.isValid())
+            return usage(call.err, QStringLiteral("backup: --at takes YYYY-MM-DDTHH:MM"));
+    }
+    QString error;
+    QString target = call.positional.value(0);
+    if (target.isEmpty()) {
+        if (!Backup::ensureFolder(call.store->programFolder(), &error))
+            return dataError(call, QStringLiteral("اشکال در ايجاد نسخه پشتيباني"), error);
+        target = QDir(Backup::folder(call.store->programFolder())).filePath(Backup::proposedName(at));
+    }
+    if (!backupDatabase(*call.store, target, {}, &error))
+        return dataError(call, QStringLiteral("اشکال در ايجاد نسخه پشتيباني"), error);
+    call.out << target << '\n';
+    return CliDone;
+}
+
+int restore(Call &call)
+{
+    if (call.positional.size() != 1)
+        return usage(call.err, QStringLiteral("restore: FILE --yes"));
+    if (!call.flags.contains(QStringLiteral("--yes")))
+        return usage(call.err, QStringLiteral("restore: the database is replaced; confirm with --yes"));
+    const RestoreResult result = restoreDatabase(*call.store, call.positional.first(), QDateTime::currentDateTime(), {});
+    switch (result.outcome) {
+    case RestoreResult::Outcome::Refused:
+        return refuse(call.err, Messages::withDetail(Messages::notABackup(), result.error));
+    case RestoreResult::Outcome::Failed:
+        return dataError(call, QStringLiteral("اشکال در ايجاد نسخه پشتيباني"), result.error);
+    case RestoreResult::Outcome::Restored:
+        break;
+    }
+    call.out << QStringLiteral("بازيابي اطلاعات انجام شد") << '\n' << result.keptAs << '\n';
+    return CliDone;
+}
+
 struct Command {
     int (*run)(Call &);
     bool needsData;
@@ -345,6 +395,8 @@ const QHash<QString, Command> &commands()
           {QStringLiteral("--json")}}},
         {QStringLiteral("delete"), {&deleteOne, true, {}, {QStringLiteral("--yes")}}},
         {QStringLiteral("group-list"), {&groupList, true, {QStringLiteral("--group")}, {}}},
+        {QStringLiteral("backup"), {&backUp, true, {QStringLiteral("--at")}, {}}},
+        {QStringLiteral("restore"), {&restore, true, {}, {QStringLiteral("--yes")}}},
     };
     return table;
 }

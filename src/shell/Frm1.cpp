@@ -48,6 +48,8 @@ constexpr Place kChannelButton{3975, 5790, 3015, 555};
 constexpr Place kBanner{720, 6690, 6270, 690};
 constexpr Place kNewVersionPanel{2625, 780, 5340, 3795};
 constexpr Place kQuestionPanel{720, 720, 6915, 2970};
+// The exit prompt's top: where it opens, and where the main window's unload puts it.
+constexpr int kPromptOpeningTop = 2500, kPromptUnloadTop = 1500;
 
 // A Latin run inside a Persian line, kept in its own order: without the isolate marks the "@" of
 // a handle drifts to its far end ("channel@").
@@ -421,8 +423,8 @@ void Frm1::openSettings()
 void Frm1::leave()
 {
     ClosePanels();
-    Q_EMIT exitRequested();
-    hide();
+    Q_EMIT exitRequested(kPromptOpeningTop);
+    close(); // the unload moves the prompt up unless the flag is "1"
 }
 
 void Frm1::runUpdateCheck()
@@ -470,7 +472,7 @@ void Frm1::closeEvent(QCloseEvent *event)
 {
     if (exitPromptFlag() != u"1") {
         ClosePanels();
-        Q_EMIT exitRequested();
+        Q_EMIT exitRequested(kPromptUnloadTop);
     }
     event->accept();
 }

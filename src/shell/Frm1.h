@@ -55,7 +55,8 @@ Q_SIGNALS:
     void testRequested(const QString &code);
     void keyingRequested();
     void lookupRequested();
-    void exitRequested();
+    // Leaving: the exit prompt is wanted at this top place (twips); the window unloads next.
+    void exitRequested(int promptTopTwips);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -35,6 +35,13 @@ inline QString readFailed()
     return QStringLiteral("اطلاعات از پايگاه داده خوانده نشد؛ ممکن است فايل اطلاعات آسيب ديده باشد. هيچ تغييري داده نشد.");
 }
 
+// A restore refused: the chosen file is no backup of this program's subjects.
+inline QString notABackup()
+{
+    return QStringLiteral("فايل انتخاب شده نسخه پشتيبان اطلاعات اين برنامه نيست يا آسيب ديده است. "
+                          "بازيابي انجام نشد و اطلاعات فعلي دست نخورده باقي ماند.");
+}
+
 // A message with the database's own explanation on the line below.
 inline QString withDetail(const QString &message, const QString &detail)
 {

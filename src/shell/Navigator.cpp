@@ -1,9 +1,11 @@
 #include "Navigator.h"
 
 #include "Dialogs.h"
+#include "ExitPrompt.h"
 #include "Frm1.h"
 #include "capture/FrmTest.h"
 #include "scoring/FrmkLID.h"
+#include "store/Frmbackup.h"
 #include "subjects/FrmCode.h"
 
 namespace velmar {
@@ -64,10 +66,39 @@ void Navigator::openLookup()
     });
 }
 
-void Navigator::leave()
+void Navigator::leave(int promptTopTwips)
 {
-    // The exit prompt with its backup offer takes this over; until then leaving ends the program.
-    m_ctx.dialogs.endProgram(0);
+    if (!m_prompt) {
+        m_prompt = new ExitPrompt;
+        m_prompt->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_prompt, &ExitPrompt::confirmed, this, &Navigator::promptConfirmed);
+        connect(m_prompt, &ExitPrompt::cancelled, this, &Navigator::promptCancelled);
+        m_prompt->show();
+    }
+    m_prompt->placeAt(promptTopTwips);
+    // The main window unloads behind the prompt, once the click that asked has returned.
+    if (m_main)
+        m_main.release()->deleteLater();
+}
+
+void Navigator::promptConfirmed(bool backUpFirst)
+{
+    if (!backUpFirst) {
+        m_ctx.dialogs.endProgram(0);
+        return;
+    }
+    // The backup screen ends the program when it closes.
+    auto *backup = new Frmbackup(m_ctx);
+    backup->setAttribute(Qt::WA_DeleteOnClose);
+    backup->show();
+    m_prompt->hide();
+}
+
+void Navigator::promptCancelled()
+{
+    if (!start())
+        m_main.reset();
+    m_prompt->close();
 }
 
 } // namespace velmar

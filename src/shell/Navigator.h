@@ -9,12 +9,14 @@
 
 namespace velmar {
 
+class ExitPrompt;
 class Frm1;
 class FrmTest;
 
 // Opens the screens and moves the main window out of their way: hidden while the keying screen
-// is open, unloaded while the lookup screen is open and made anew, with its whole start-up,
-// when that screen closes. Screens never open one another; they ask the navigator by signal.
+// is open, unloaded while the lookup screen or the exit prompt is open and made anew, with its
+// whole start-up, when that screen closes (or the prompt is cancelled). Screens never open one
+// another; they ask the navigator by signal.
 class Navigator : public QObject
 {
     Q_OBJECT
@@ -32,11 +34,14 @@ private:
     void openTest(const QString &code);
     void openKeying();
     void openLookup();
-    void leave();
+    void leave(int promptTopTwips);
+    void promptConfirmed(bool backUpFirst);
+    void promptCancelled();
 
     AppContext &m_ctx;
     std::unique_ptr<Frm1> m_main;
     QPointer<FrmTest> m_test; // loaded on first use, kept while the main window lives
+    QPointer<ExitPrompt> m_prompt;
 };
 
 } // namespace velmar

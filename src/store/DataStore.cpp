@@ -85,6 +85,13 @@ bool DataStore::open()
     return true;
 }
 
+void DataStore::close()
+{
+    for (auto &db : m_files)
+        db.reset();
+    m_open = false;
+}
+
 bool DataStore::openFile(StoreFile file)
 {
     const QString path = filePath(file);

@@ -25,6 +25,8 @@ public:
 
     bool open();
     bool isOpen() const { return m_open; }
+    // Closes every connection (before the subjects file is replaced); open() opens them again.
+    void close();
     // Persian text for the user when open() failed, naming the file.
     const QString &errorMessage() const { return m_error; }
 

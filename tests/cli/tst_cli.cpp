@@ -4,6 +4,7 @@
 #include "capture/KeyingTables.h"
 #include "store/RecordSet.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -52,6 +53,7 @@ private Q_SLOTS:
     void scoreAsTheKeyingScreenDoes();
     void listFiltersDeleteAndGroupList();
     void persianDigitsInArguments();
+    void backupAndRestore();
     void damagedTablesAreADataError_data();
     void damagedTablesAreADataError();
 };
@@ -342,6 +344,32 @@ void CliTest::persianDigitsInArguments()
     QCOMPARE(scored.status, 0);
     QVERIFY2(scored.out.contains(u"سن: 34"_s), qPrintable(scored.out));
     QCOMPARE(QJsonDocument::fromJson(scored.out.toUtf8()).object().value(u"code"_s).toString(), u"12"_s);
+}
+
+void CliTest::backupAndRestore()
+{
+    TestFolder folder;
+    const QStringList data{u"--data"_s, folder.path()};
+    QCOMPARE(cli(data + subject(u"علي"_s)).status, 0);
+    const Run backup = cli(data + QStringList{u"backup"_s, u"--at"_s, u"2024-03-25T09:05"_s});
+    QCOMPARE(backup.status, 0);
+    const QString written = backup.out.trimmed();
+    QCOMPARE(written, QDir(folder.filePath(u"Back"_s)).filePath(u"ZEP60در تاريخ1403.1.6 ساعت)9.05).mdbB"_s));
+    QVERIFY(QFile::exists(written));
+    QCOMPARE(cli(data + subject(u"رضا"_s)).status, 0);
+
+    folder.write(u"notes.mdbB"_s, "not a backup");
+    const Run refused = cli(data + QStringList{u"restore"_s, folder.filePath(u"notes.mdbB"_s), u"--yes"_s});
+    QCOMPARE(refused.status, 1);
+    QVERIFY(refused.err.contains(u"نسخه پشتيبان"_s));
+    QCOMPARE(cli(data + QStringList{u"restore"_s, written}).status, 2); // unconfirmed
+
+    const Run restored = cli(data + QStringList{u"restore"_s, written, u"--yes"_s});
+    QCOMPARE(restored.status, 0);
+    const QStringList lines = restored.out.trimmed().split(u'\n');
+    QCOMPARE(lines.first(), u"بازيابي اطلاعات انجام شد"_s);
+    QVERIFY(QFile::exists(lines.last()));
+    QCOMPARE(cli(data + QStringList{u"list"_s}).out.count(u'\n'), 1); // the second registration is undone
 }
 
 void CliTest::damagedTablesAreADataError_data()

@@ -4,11 +4,15 @@
 #include "TestSubjects.h"
 #include "capture/FrmTest.h"
 #include "scoring/FrmkLID.h"
+#include "shell/ExitPrompt.h"
+#include "shell/Twips.h"
 #include "shell/QtDialogs.h"
+#include "store/Frmbackup.h"
 #include "store/RecordSet.h"
 #include "subjects/FrmCode.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -46,6 +50,8 @@ private Q_SLOTS:
     void captionsFitTheirControls();
     void closingPromptsUnlessTheFlagIsOne_data();
     void closingPromptsUnlessTheFlagIsOne();
+    void exitPromptConfirmsOrBringsTheMainWindowBack();
+    void exitPromptWithBackupOpensTheBackupScreen();
     void contactBlockAndLogoAreLoaded();
 
     void autoClosingMessageClosesItself();
@@ -315,32 +321,119 @@ void ShellTest::closePanelsHidesTheSidePanels()
     QVERIFY(f.control<QPushButton>("Command1")->isEnabled());
 }
 
+// The exit prompt that is open, if any.
+ExitPrompt *openExitPrompt()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *prompt = qobject_cast<ExitPrompt *>(w); prompt && prompt->isVisible())
+            return prompt;
+    return nullptr;
+}
+
 void ShellTest::closingPromptsUnlessTheFlagIsOne_data()
 {
     QTest::addColumn<QString>("flag");
     QTest::addColumn<bool>("prompted");
-    QTest::newRow("after start-up") << QStringLiteral("2") << true;
-    QTest::newRow("after keying or registration") << QStringLiteral("1") << false;
+    QTest::addColumn<int>("exitButtonTop"); // twips
+    QTest::newRow("after start-up") << QStringLiteral("2") << true << 1500;
+    QTest::newRow("after keying or registration") << QStringLiteral("1") << false << 2500;
 }
 
 void ShellTest::closingPromptsUnlessTheFlagIsOne()
 {
     QFETCH(QString, flag);
     QFETCH(bool, prompted);
-    MainWindowFixture f;
-    QVERIFY(f.window->startUp());
-    f.window->show();
-    f.window->setExitPromptFlag(flag);
-    f.window->close();
-    QCOMPARE(f.dialogs.endedWith.has_value(), prompted);
+    QFETCH(int, exitButtonTop);
+    {
+        MainWindowFixture f;
+        QVERIFY(f.window->startUp());
+        f.window->show();
+        f.window->setExitPromptFlag(flag);
+        QPointer<Frm1> closed = f.window;
+        f.window->close();
+        ExitPrompt *prompt = openExitPrompt();
+        QCOMPARE(prompt != nullptr, prompted);
+        if (prompt) {
+            QCOMPARE(prompt->pos(), Twips::point(5000, 1500));
+            QTRY_VERIFY(closed.isNull()); // unloaded behind the prompt
+            delete prompt;
+        }
+        QVERIFY(!f.dialogs.endedWith);
+    }
 
-    // The exit button always goes through the prompt.
+    // The exit button always goes through the prompt, and the main window unloads behind it.
     MainWindowFixture g;
     QVERIFY(g.window->startUp());
     g.window->show();
     g.window->setExitPromptFlag(flag);
+    QPointer<Frm1> unloaded = g.window;
     g.control<QPushButton>("Command6")->click();
-    QVERIFY(g.dialogs.endedWith.has_value());
+    ExitPrompt *prompt = openExitPrompt();
+    QVERIFY(prompt);
+    QCOMPARE(prompt->pos(), Twips::point(5000, exitButtonTop));
+    QTRY_VERIFY(unloaded.isNull());
+    QVERIFY(!g.dialogs.endedWith);
+    delete prompt;
+}
+
+void ShellTest::exitPromptConfirmsOrBringsTheMainWindowBack()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    f.control<QPushButton>("Command6")->click();
+    ExitPrompt *prompt = openExitPrompt();
+    QVERIFY(prompt);
+    QVERIFY(QTest::qWaitForWindowExposed(prompt));
+
+    // The tick box caption keeps alternating, the tick untouched.
+    auto *backUp = prompt->findChild<QCheckBox *>(u"Check1"_s);
+    QTRY_COMPARE(backUp->text(), u"پشتيبان گيري"_s);
+    QTRY_COMPARE(backUp->text(), u" تهيه نسخه پشتيبان"_s);
+    QVERIFY(!backUp->isChecked());
+
+    // Under the mouse a picture lights up; its lit face takes the click.
+    QVERIFY(prompt->findChild<QWidget *>(u"c2"_s)->isHidden());
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(prompt->findChild<QWidget *>(u"c1"_s), &enter);
+    QVERIFY(prompt->findChild<QWidget *>(u"c2"_s)->isVisible());
+    QTest::mouseClick(prompt->findChild<QWidget *>(u"c2"_s), Qt::LeftButton);
+    QPointer<ExitPrompt> cancelled = prompt;
+    QTRY_VERIFY(cancelled.isNull());
+    // The main window is back with its whole start-up.
+    QVERIFY(f.navigator.mainWindow());
+    QVERIFY(f.navigator.mainWindow()->isVisible());
+    QCOMPARE(f.navigator.mainWindow()->exitPromptFlag(), u"2"_s);
+    QVERIFY(!f.dialogs.endedWith);
+
+    // Esc confirms: without the tick the program ends.
+    f.navigator.mainWindow()->findChild<QPushButton *>(u"Command6"_s)->click();
+    prompt = openExitPrompt();
+    QTest::keyClick(prompt, Qt::Key_Escape);
+    QCOMPARE(f.dialogs.endedWith, std::optional<int>(0));
+    delete prompt;
+}
+
+void ShellTest::exitPromptWithBackupOpensTheBackupScreen()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    f.control<QPushButton>("Command6")->click();
+    ExitPrompt *prompt = openExitPrompt();
+    QVERIFY(prompt);
+    prompt->findChild<QCheckBox *>(u"Check1"_s)->setChecked(true);
+    QTest::keyClick(prompt, Qt::Key_Escape);
+    QVERIFY(!f.dialogs.endedWith);
+    QVERIFY(prompt->isHidden());
+    Frmbackup *backup = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *candidate = qobject_cast<Frmbackup *>(w); candidate && candidate->isVisible())
+            backup = candidate;
+    QVERIFY(backup);
+    backup->close(); // closing the backup screen ends the program
+    QCOMPARE(f.dialogs.endedWith, std::optional<int>(0));
+    delete prompt;
 }
 
 void ShellTest::contactBlockAndLogoAreLoaded()

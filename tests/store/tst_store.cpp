@@ -1,4 +1,5 @@
 #include "TestFolder.h"
+#include "FileSizeLimit.h"
 #include "TestSubjects.h"
 #include "store/DataStore.h"
 #include "store/RecordSet.h"
@@ -18,6 +19,7 @@
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
+using velmar::test::FileSizeLimit;
 using velmar::test::TestFolder;
 using velmar::test::failWritesTo;
 
@@ -41,30 +43,6 @@ QStringList codesInOrder(RecordSet &set)
 }
 
 
-// Makes every write that would grow a file past a size fail (EFBIG), as a full disk would, for
-// as long as it lives. Needs no privilege, unlike a small mounted file system.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, m_old.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 // Every entry of a folder, recursively, relative to it.
 QStringList entriesOf(const QString &folder)

@@ -62,6 +62,8 @@ struct MainWindowFixture {
         web = WebAddresses::load(folder.path());
         window = navigator.load();
     }
+    // A main window unloaded with deleteLater goes before the store it reads.
+    ~MainWindowFixture() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     template<typename T = QWidget>
     T *control(const char *name) const

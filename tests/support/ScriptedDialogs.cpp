@@ -23,15 +23,15 @@ QString ScriptedDialogs::inputBox(QWidget *, const QString &prompt, const QStrin
     return inputs.isEmpty() ? QString() : inputs.dequeue();
 }
 
-QString ScriptedDialogs::openFileName(QWidget *, const QString &title, const QString &, const QString &)
+QString ScriptedDialogs::openFileName(QWidget *, const QString &title, const QString &folder, const QString &filter)
 {
-    shown.append({Kind::OpenFile, {}, title, Icon::None, Buttons::OkCancel});
+    shown.append({Kind::OpenFile, folder, title, Icon::None, Buttons::OkCancel, filter});
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();
 }
 
-QString ScriptedDialogs::saveFileName(QWidget *, const QString &title, const QString &, const QString &)
+QString ScriptedDialogs::saveFileName(QWidget *, const QString &title, const QString &folder, const QString &filter)
 {
-    shown.append({Kind::SaveFile, {}, title, Icon::None, Buttons::OkCancel});
+    shown.append({Kind::SaveFile, folder, title, Icon::None, Buttons::OkCancel, filter});
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();
 }
 

@@ -18,10 +18,11 @@ public:
     enum class Kind { Message, AutoClosing, Input, OpenFile, SaveFile };
     struct Shown {
         Kind kind;
-        QString text;
+        QString text;  // file dialogs: the folder (or proposed file) they open on
         QString title;
         Icon icon = Icon::None;
         Buttons buttons = Buttons::Ok;
+        QString filter; // file dialogs
     };
 
     QList<Shown> shown;

@@ -1,0 +1,197 @@
+#include "ExitPrompt.h"
+
+#include "ClickableLabel.h"
+#include "ScreenKit.h"
+
+#include <QCheckBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QKeyEvent>
+#include <QTimer>
+
+namespace velmar {
+
+namespace {
+
+using ScreenKit::Place;
+
+constexpr QSize kPicture{96, 35};
+constexpr int kLeft = 5000, kOpeningTop = 2500;
+
+// A picture button's face: its sign on the right, its word beside it, right to left.
+QPixmap buttonPicture(bool confirm, bool lit)
+{
+    QPixmap picture(kPicture);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor face = lit ? QColor(255, 250, 205) : QColor(236, 244, 244);
+    const QColor edge = lit ? QColor(200, 120, 0) : QColor(90, 120, 120);
+    p.setPen(QPen(edge, lit ? 2 : 1));
+    p.setBrush(face);
+    p.drawRoundedRect(QRectF(1, 1, kPicture.width() - 2, kPicture.height() - 2), 6, 6);
+
+    const QRectF sign(kPicture.width() - 31, 6, 23, 23);
+    if (confirm) {
+        QPainterPath tick;
+        tick.moveTo(sign.left() + 3, sign.center().y());
+        tick.lineTo(sign.left() + 9, sign.bottom() - 3);
+        tick.lineTo(sign.right() - 2, sign.top() + 3);
+        p.setPen(QPen(lit ? QColor(0, 150, 0) : QColor(0, 110, 0), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(tick);
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(lit ? QColor(230, 0, 0) : QColor(180, 0, 0));
+        p.drawEllipse(sign);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(sign.left() + 4, sign.center().y() - 2.5, sign.width() - 8, 5));
+    }
+
+    QFont font(QStringLiteral("B Nazanin"), 11);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(lit ? QColor(120, 40, 0) : QColor(30, 50, 50));
+    p.setLayoutDirection(Qt::RightToLeft);
+    p.drawText(QRectF(6, 0, kPicture.width() - 40, kPicture.height()), Qt::AlignCenter,
+               confirm ? QStringLiteral("تأييد") : QStringLiteral("انصراف"));
+    return picture;
+}
+
+template<typename Label>
+Label *picture(QWidget *parent, const char *name, const Place &at, bool confirm, bool lit)
+{
+    auto *made = new Label(parent);
+    made->setObjectName(QString::fromLatin1(name));
+    made->setGeometry(at.rect());
+    made->setAlignment(Qt::AlignCenter);
+    made->setPixmap(buttonPicture(confirm, lit));
+    made->setCursor(Qt::PointingHandCursor);
+    return made;
+}
+
+} // namespace
+
+ExitPrompt::ExitPrompt(QWidget *parent)
+    // A window of its own, not a tool window: with the main window unloaded it is what keeps
+    // the program running (a tool window would not count, and the program would end at once).
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("exitpro"));
+    setFixedSize(Twips::size(4320, 3360));
+    setMouseTracking(true);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#exitpro { background-color: rgb(0, 192, 192); }"
+                                 "QCheckBox#Check1 { background-color: rgb(192, 255, 255); color: rgb(128, 64, 64); }"));
+    setFont(ScreenKit::captionFont());
+
+    QLabel *question = ScreenKit::label(this, "Label1", QStringLiteral("آيا براي خروج از برنامه اطمينان داريد"),
+                                        {360, 585, 3735, 1035});
+    question->setAlignment(Qt::AlignCenter);
+    question->setWordWrap(true);
+    m_backUp = new QCheckBox(caption(), this);
+    m_backUp->setObjectName(QStringLiteral("Check1"));
+    m_backUp->setGeometry(Place{840, 1440, 2475, 375}.rect());
+
+    m_confirm = picture<QLabel>(this, "k1", {2460, 2220, 1440, 525}, true, false);
+    m_confirmLit = picture<ClickableLabel>(this, "k2", {2460, 2220, 1440, 525}, true, true);
+    m_cancel = picture<QLabel>(this, "c1", {360, 2220, 1440, 525}, false, false);
+    m_cancelLit = picture<ClickableLabel>(this, "c2", {360, 2220, 1440, 525}, false, true);
+    for (QLabel *normal : {m_confirm, m_cancel}) {
+        normal->setMouseTracking(true);
+        normal->installEventFilter(this);
+    }
+    connect(m_confirmLit, &ClickableLabel::clicked, this, &ExitPrompt::confirm);
+    connect(m_cancelLit, &ClickableLabel::clicked, this, &ExitPrompt::cancel);
+
+    // The window's cancel button, out of sight: Esc presses it, and it confirms.
+    m_escape = ScreenKit::button(this, "Command1", QString(), {-2000, -2000, 100, 100});
+    connect(m_escape, &QPushButton::clicked, this, &ExitPrompt::confirm);
+
+    // The caption's animation: the tick box caption alternates about every half second.
+    const auto timer = [this](const char *name) {
+        auto *made = new QTimer(this);
+        made->setObjectName(QString::fromLatin1(name));
+        made->setInterval(500);
+        made->start();
+        return made;
+    };
+    m_timer2 = timer("Timer2");
+    m_timer3 = timer("Timer3");
+    m_captionTimer = timer("tmCaptionAnimate");
+    connect(m_timer2, &QTimer::timeout, this, [this] {
+        setWindowTitle(caption());
+        m_timer3->start();
+        m_timer2->stop();
+    });
+    connect(m_timer3, &QTimer::timeout, this, [this] {
+        setWindowTitle(QStringLiteral("پشتيبان گيري"));
+        m_timer2->start();
+        m_timer3->stop();
+    });
+    connect(m_captionTimer, &QTimer::timeout, this, &ExitPrompt::animateCaption);
+
+    highlight(false, false);
+    placeAt(kOpeningTop);
+}
+
+void ExitPrompt::placeAt(int topTwips)
+{
+    move(Twips::point(kLeft, topTwips));
+}
+
+void ExitPrompt::animateCaption()
+{
+    if (windowTitle().size() < 2)
+        setWindowTitle(caption());
+    else
+        m_backUp->setText(windowTitle());
+}
+
+void ExitPrompt::highlight(bool confirmButton, bool cancelButton)
+{
+    m_confirm->setVisible(!confirmButton);
+    m_confirmLit->setVisible(confirmButton);
+    m_cancel->setVisible(!cancelButton);
+    m_cancelLit->setVisible(cancelButton);
+}
+
+bool ExitPrompt::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) {
+        if (watched == m_confirm)
+            highlight(true, false);
+        else if (watched == m_cancel)
+            highlight(false, true);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ExitPrompt::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        m_escape->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ExitPrompt::mouseMoveEvent(QMouseEvent *event)
+{
+    // The bare window puts both pictures back to normal.
+    highlight(false, false);
+    QWidget::mouseMoveEvent(event);
+}
+
+void ExitPrompt::confirm()
+{
+    Q_EMIT confirmed(m_backUp->isChecked());
+}
+
+void ExitPrompt::cancel()
+{
+    Q_EMIT cancelled();
+}
+
+} // namespace velmar

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+namespace velmar {
+
+class DataStore;
+
+// Backups of the subjects database: plain byte-for-byte copies with the extension ".mdbB".
+namespace Backup {
+
+inline constexpr qint64 kChunk = 4048;
+
+// Called after each chunk with the bytes copied so far and in all: a window repaints and shows
+// how far a long copy has come.
+using Progress = std::function<void(qint64 copied, qint64 total)>;
+
+// "ZEP60" "در تاريخ" date " ساعت)" clock ")" ".mdbB"; a note (such as the one a restore gives
+// the database it replaces) stands right after "ZEP60".
+QString proposedName(const QString &persianDate, const QString &clock, const QString &note = {});
+// The proposed name for this moment: the Persian date in its dotted form, the clock as "h.mm".
+QString proposedName(const QDateTime &at, const QString &note = {});
+
+// The program folder's "Back" folder, made owner-only when missing.
+QString folder(const QString &programFolder);
+bool ensureFolder(const QString &programFolder, QString *error);
+
+// The note in the name of the copy a restore keeps of the database it replaces.
+QString beforeRestoreNote();
+
+} // namespace Backup
+
+// Copies source to destination byte for byte in chunks of 4,048 bytes, calling progress after
+// each. The bytes go to a temporary file beside the destination, which is synced and renamed into
+// place: the destination then has exactly the source's bytes and length, and a failure leaves
+// whatever stood there as it was. False, with the reason, on any failure.
+bool CopyFileInChunks(const QString &source, const QString &destination, const Backup::Progress &progress,
+                      QString *error);
+
+// Copies the subjects database to target while a read lock keeps every writer out, after a
+// journal left by a crash has been rolled back: the copy is always a consistent database.
+bool backupDatabase(const DataStore &store, const QString &target, const Backup::Progress &progress, QString *error);
+
+struct RestoreResult {
+    enum class Outcome {
+        Restored,
+        Refused, // the chosen file is not a sound subjects database of ours: nothing was changed
+        Failed,  // a copy or the move failed: the database is as it was
+    };
+    Outcome outcome = Outcome::Failed;
+    QString keptAs; // Restored: the copy of the replaced database in the "Back" folder
+    QString error;
+};
+
+// Puts a backup in place of the subjects database. The chosen file is copied beside the database
+// and checked there (SQLite, the subjects tables with every field, quick_check ok); the current
+// database is kept in the "Back" folder under the name proposed at `now`, noted as replaced by a
+// restore; then the store's connections are closed and the copy moves in under an exclusive lock.
+// The store stays closed: nothing may go on reading the replaced file.
+RestoreResult restoreDatabase(DataStore &store, const QString &source, const QDateTime &now,
+                              const Backup::Progress &progress);
+
+} // namespace velmar

@@ -1,0 +1,357 @@
+#include "FileSizeLimit.h"
+#include "GuiTestMain.h"
+#include "MainWindowFixture.h"
+#include "TestSubjects.h"
+#include "shell/Messages.h"
+#include "store/Backup.h"
+#include "store/DatabaseFile.h"
+#include "store/Frmbackup.h"
+#include "store/RecordSet.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+using namespace velmar;
+using namespace Qt::StringLiterals;
+using velmar::test::MainWindowFixture;
+using velmar::test::ScriptedDialogs;
+using velmar::test::TestFolder;
+using velmar::test::registerTestSubject;
+using velmar::test::testSubject;
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray sha256(const QString &path)
+{
+    return QCryptographicHash::hash(contents(path), QCryptographicHash::Sha256);
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &b : bytes)
+        b = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+// Files in a folder other than the ones named: what a copy left behind.
+QStringList leftovers(const QString &folder, const QStringList &expected)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &name : expected)
+        names.removeAll(name);
+    return names;
+}
+
+QStringList codes(const DataStore &store)
+{
+    QStringList list;
+    for (const QStringList &row : RecordSet(store, u"IDE"_s).rows({u"Code"_s}))
+        list << row.first();
+    return list;
+}
+
+} // namespace
+
+class BackupTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void copyIsByteForByteInChunks_data();
+    void copyIsByteForByteInChunks();
+    void failedCopyLeavesNothingBehind();
+    void proposedName_data();
+    void proposedName();
+
+    void restoreBringsTheBackupBackAndKeepsTheReplaced();
+    void restoreRefusesWhatIsNotOurs_data();
+    void restoreRefusesWhatIsNotOurs();
+
+    void screenBacksUpAndEndsTheProgram();
+    void screenRestoresAndRefuses();
+};
+
+void BackupTest::copyIsByteForByteInChunks_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<QList<qint64>>("chunks"); // the first chunks' sizes
+    QTest::addColumn<qsizetype>("before");     // a file already at the destination; -1 none
+    QTest::newRow("empty") << qsizetype(0) << QList<qint64>{} << qsizetype(-1);
+    QTest::newRow("one chunk") << qsizetype(4048) << QList<qint64>{4048} << qsizetype(-1);
+    QTest::newRow("one chunk and a byte") << qsizetype(4049) << QList<qint64>{4048, 1} << qsizetype(-1);
+    QTest::newRow("a few MB over a longer file") << qsizetype(3 * 1024 * 1024 + 7) << QList<qint64>{4048, 4048}
+                                                 << qsizetype(4 * 1024 * 1024);
+    QTest::newRow("empty over a file") << qsizetype(0) << QList<qint64>{} << qsizetype(100);
+}
+
+void BackupTest::copyIsByteForByteInChunks()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(QList<qint64>, chunks);
+    QFETCH(qsizetype, before);
+    TestFolder folder;
+    const QString source = folder.filePath(u"source.mdb"_s);
+    const QString target = folder.filePath(u"target.mdbB"_s);
+    writeBytes(source, randomBytes(size));
+    if (before >= 0)
+        writeBytes(target, randomBytes(before));
+
+    QList<qint64> seen;
+    qint64 last = 0;
+    QString error;
+    QVERIFY2(CopyFileInChunks(source, target,
+                              [&](qint64 copied, qint64 total) {
+                                  QCOMPARE(total, qint64(size));
+                                  seen << copied - last;
+                                  last = copied;
+                              },
+                              &error),
+             qPrintable(error));
+    QCOMPARE(QFileInfo(target).size(), qint64(size));
+    QCOMPARE(sha256(target), sha256(source));
+    QCOMPARE(seen.mid(0, chunks.size()), chunks);
+    QCOMPARE(leftovers(folder.path(), {u"source.mdb"_s, u"target.mdbB"_s}), QStringList());
+}
+
+void BackupTest::failedCopyLeavesNothingBehind()
+{
+    TestFolder folder;
+    const QString source = folder.filePath(u"source.mdb"_s);
+    writeBytes(source, randomBytes(10000));
+    const QString old = folder.filePath(u"old.mdbB"_s);
+    writeBytes(old, "an older backup");
+    QString error;
+    {
+        // A disk that fills half-way through the copy.
+        const velmar::test::FileSizeLimit full(6000);
+        QVERIFY(!CopyFileInChunks(source, old, {}, &error));
+    }
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(contents(old), QByteArray("an older backup"));
+    QCOMPARE(leftovers(folder.path(), {u"source.mdb"_s, u"old.mdbB"_s}), QStringList());
+
+    QVERIFY(!CopyFileInChunks(folder.filePath(u"missing.mdb"_s), folder.filePath(u"x.mdbB"_s), {}, &error));
+    QCOMPARE(leftovers(folder.path(), {u"source.mdb"_s, u"old.mdbB"_s}), QStringList());
+}
+
+void BackupTest::proposedName_data()
+{
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("09:05") << QTime(9, 5) << u"ZEP60در تاريخ1403.1.6 ساعت)9.05).mdbB"_s;
+    QTest::newRow("14:05") << QTime(14, 5) << u"ZEP60در تاريخ1403.1.6 ساعت)14.05).mdbB"_s;
+}
+
+void BackupTest::proposedName()
+{
+    QFETCH(QTime, time);
+    QFETCH(QString, name);
+    QCOMPARE(Backup::proposedName(QDateTime(QDate(2024, 3, 25), time)), name);
+}
+
+void BackupTest::restoreBringsTheBackupBackAndKeepsTheReplaced()
+{
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    registerTestSubject(store, testSubject(u"1"_s));
+    const QString backup = folder.filePath(u"old.mdbB"_s);
+    QString error;
+    QVERIFY2(backupDatabase(store, backup, {}, &error), qPrintable(error));
+    QCOMPARE(QFileInfo(backup).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    registerTestSubject(store, testSubject(u"2"_s));
+
+    const QDateTime now(QDate(2024, 3, 25), QTime(9, 5));
+    const RestoreResult result = restoreDatabase(store, backup, now, {});
+    QCOMPARE(result.outcome, RestoreResult::Outcome::Restored);
+    QVERIFY(!store.isOpen()); // nothing goes on reading the replaced file
+    QCOMPARE(sha256(store.filePath(StoreFile::Subjects)), sha256(backup));
+
+    // The replaced database is kept in Back, owner-only, under a name that says so.
+    QCOMPARE(QFileInfo(result.keptAs).absolutePath(), QFileInfo(Backup::folder(folder.path())).absoluteFilePath());
+    QVERIFY(QFileInfo(result.keptAs).fileName().contains(u"قبل از بازيابي"_s));
+    QCOMPARE(QFileInfo(Backup::folder(folder.path())).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+             QFile::Permissions());
+    DataStore kept(QDir(folder.path()).filePath(u"kept"_s));
+    QDir().mkpath(kept.programFolder());
+    QVERIFY(QFile::copy(result.keptAs, kept.filePath(StoreFile::Subjects)));
+    QVERIFY(kept.open());
+    QCOMPARE(codes(kept), (QStringList{u"1"_s, u"2"_s}));
+
+    QVERIFY(store.open());
+    QCOMPARE(codes(store), QStringList{u"1"_s});
+    QCOMPARE(leftovers(folder.path(), {u"DBTARVO.mdb"_s, u"Theme.skn"_s, u"ThemeB.skn"_s, u"Logo.skn"_s,
+                                       u"old.mdbB"_s}),
+             QStringList());
+}
+
+void BackupTest::restoreRefusesWhatIsNotOurs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("text file") << u"text"_s;
+    QTest::newRow("truncated backup") << u"truncated"_s;
+    QTest::newRow("another program's database") << u"foreign"_s;
+    QTest::newRow("the norms file") << u"norms"_s;
+    QTest::newRow("damaged pages") << u"damaged"_s;
+}
+
+void BackupTest::restoreRefusesWhatIsNotOurs()
+{
+    QFETCH(QString, kind);
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    {
+        // Enough subjects to fill many pages, in one transaction.
+        Transaction transaction(store.connection(StoreFile::Subjects));
+        RecordSet subjects(store, u"IDE"_s);
+        for (int i = 1; i <= 300; ++i) {
+            subjects.add();
+            subjects.set(u"Code"_s, QString::number(i));
+            subjects.set(u"FName"_s, u"نام آزمودني شماره %1"_s.arg(i));
+            QVERIFY(subjects.commit());
+        }
+        QVERIFY(transaction.commit());
+    }
+    const QString chosen = folder.filePath(u"chosen.mdbB"_s);
+    QString error;
+    if (kind == u"text") {
+        writeBytes(chosen, "not a database at all\n");
+    } else if (kind == u"truncated" || kind == u"damaged") {
+        QVERIFY(backupDatabase(store, chosen, {}, &error));
+        QByteArray bytes = contents(chosen);
+        if (kind == u"truncated")
+            bytes.truncate(bytes.size() / 2);
+        else
+            bytes.replace(bytes.size() / 2, 8192, QByteArray(8192, '\xA5'));
+        writeBytes(chosen, bytes);
+    } else if (kind == u"norms") {
+        QVERIFY(QFile::copy(store.filePath(StoreFile::Norms), chosen));
+    } else {
+        const QString name = u"fixture"_s;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            db.setDatabaseName(chosen);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(u"CREATE TABLE IDE (Code TEXT)"_s));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    const QByteArray database = contents(store.filePath(StoreFile::Subjects));
+    const QByteArray chosenBefore = contents(chosen);
+
+    const RestoreResult result = restoreDatabase(store, chosen, QDateTime::currentDateTime(), {});
+    QCOMPARE(result.outcome, RestoreResult::Outcome::Refused);
+    QVERIFY(store.isOpen());
+    QCOMPARE(contents(store.filePath(StoreFile::Subjects)), database);
+    QCOMPARE(contents(chosen), chosenBefore);
+    QCOMPARE(codes(store).size(), 300);
+    QVERIFY(!QDir(Backup::folder(folder.path())).exists()); // nothing kept: nothing replaced
+    QCOMPARE(leftovers(folder.path(), {u"DBTARVO.mdb"_s, u"Theme.skn"_s, u"ThemeB.skn"_s, u"Logo.skn"_s,
+                                       u"chosen.mdbB"_s}),
+             QStringList());
+}
+
+void BackupTest::screenBacksUpAndEndsTheProgram()
+{
+    MainWindowFixture f;
+    QVERIFY(f.store.open());
+    registerTestSubject(f.store, testSubject(u"1"_s));
+    Frmbackup screen(f.context);
+    screen.show();
+    QCOMPARE(screen.findChild<QLabel *>(u"Label3"_s)->text(), u"1403.1.6"_s);
+    QCOMPARE(screen.findChild<QLabel *>(u"Label2"_s)->text(), u"9.05"_s);
+
+    // Nothing to write to yet.
+    screen.findChild<QPushButton *>(u"VisualButtonEx2"_s)->click();
+    QCOMPARE(f.dialogs.last()->text, u"لطفا مسير تهيه نسخه پشتيبان را وارد کنيد"_s);
+    QCOMPARE(f.dialogs.last()->title, u"خطا"_s);
+
+    // The dialog opens on the proposed name in Back, which is made for it.
+    const QString target = QDir(Backup::folder(f.folder.path())).filePath(u"ZEP60در تاريخ1403.1.6 ساعت)9.05).mdbB"_s);
+    f.dialogs.fileNames.enqueue(target);
+    screen.findChild<QPushButton *>(u"b1"_s)->click();
+    QCOMPARE(f.dialogs.last()->kind, ScriptedDialogs::Kind::SaveFile);
+    QCOMPARE(f.dialogs.last()->text, target);
+    QCOMPARE(f.dialogs.last()->filter, u"Database Backup |*.mdbB"_s);
+    QCOMPARE(screen.findChild<QLineEdit *>(u"Text1"_s)->text(), target);
+
+    // An existing backup is replaced only when the user says so.
+    writeBytes(target, "older");
+    f.dialogs.answers.enqueue(Dialogs::Answer::No);
+    screen.findChild<QPushButton *>(u"VisualButtonEx2"_s)->click();
+    QCOMPARE(f.dialogs.last()->text, u"عدم موفقيت در تهيه نسخه پشتيبان"_s);
+    QCOMPARE(contents(target), QByteArray("older"));
+    QVERIFY(!f.dialogs.endedWith);
+
+    f.dialogs.answers.enqueue(Dialogs::Answer::Yes);
+    screen.findChild<QPushButton *>(u"VisualButtonEx2"_s)->click();
+    QCOMPARE(f.dialogs.last()->text, u"نسخه پشتيبان تهيه گرديد"_s);
+    QCOMPARE(f.dialogs.endedWith, std::optional<int>(0));
+    QCOMPARE(sha256(target), sha256(f.store.filePath(StoreFile::Subjects)));
+}
+
+void BackupTest::screenRestoresAndRefuses()
+{
+    MainWindowFixture f;
+    QVERIFY(f.store.open());
+    registerTestSubject(f.store, testSubject(u"1"_s));
+    const QString backup = f.folder.filePath(u"first.mdbB"_s);
+    QString error;
+    QVERIFY(backupDatabase(f.store, backup, {}, &error));
+    registerTestSubject(f.store, testSubject(u"2"_s));
+    Frmbackup screen(f.context);
+    auto *restore = screen.findChild<QPushButton *>(u"VisualButtonEx3"_s);
+
+    restore->click();
+    QCOMPARE(f.dialogs.last()->text, u"لطفا مسير فايل مربوطه را وارد کنيد"_s);
+
+    const QString text = f.folder.filePath(u"notes.mdbB"_s);
+    writeBytes(text, "not a backup");
+    screen.findChild<QLineEdit *>(u"Text2"_s)->setText(text);
+    f.dialogs.answers.enqueue(Dialogs::Answer::No);
+    restore->click();
+    QCOMPARE(f.dialogs.last()->text, u"عدم موفقيت در بازيابي اطلاعات "_s);
+    f.dialogs.answers.enqueue(Dialogs::Answer::Yes);
+    restore->click();
+    QCOMPARE(f.dialogs.last()->title, u"خطا"_s);
+    QVERIFY(f.dialogs.last()->text.startsWith(Messages::notABackup()));
+    QVERIFY(!f.dialogs.endedWith);
+
+    f.dialogs.fileNames.enqueue(backup);
+    screen.findChild<QPushButton *>(u"b2"_s)->click();
+    QCOMPARE(f.dialogs.last()->kind, ScriptedDialogs::Kind::OpenFile);
+    QCOMPARE(f.dialogs.last()->text, Backup::folder(f.folder.path()));
+    f.dialogs.answers.enqueue(Dialogs::Answer::Yes);
+    restore->click();
+    QCOMPARE(f.dialogs.last()->text, u"بازيابي اطلاعات انجام شد"_s);
+    QCOMPARE(f.dialogs.endedWith, std::optional<int>(0));
+    QVERIFY(f.store.open());
+    QCOMPARE(codes(f.store), QStringList{u"1"_s});
+}
+
+VELMAR_GUI_TEST_MAIN(BackupTest)
+#include "tst_backup.moc"
