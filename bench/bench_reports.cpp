@@ -1,6 +1,8 @@
 // The group list of 10,000 subjects written as PDF; the lookup grid filled and filtered with
 // 100,000 subjects on file.
 #include "BenchData.h"
+#include "reports/Interpretation.h"
+#include "reports/ProfileChart.h"
 #include "reports/ReportLayouts.h"
 #include "reports/ReportRenderer.h"
 #include "settings/ClinicDetails.h"
@@ -9,12 +11,50 @@
 #include "subjects/SubjectTableModel.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 using namespace velmar;
 using velmar::bench::populatedFolder;
 
 namespace {
+
+const ProfileChart kCouple{ChartKind::Couple,
+                           {QStringLiteral("62"), QStringLiteral("48"), QStringLiteral("55"), QStringLiteral("31"),
+                            QStringLiteral("70")},
+                           {QStringLiteral("45"), QStringLiteral("51"), QStringLiteral("40"), QStringLiteral("66"),
+                            QStringLiteral("58")},
+                           {}};
+
+void BM_ChartIntoImage(benchmark::State &state)
+{
+    QImage image(Chart::pixelSize(kCouple.kind), QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        painter.scale(1.0 / 15, 1.0 / 15);
+        Chart::paint(painter, kCouple, {ChartLook::Screen, true, true});
+    }
+}
+BENCHMARK(BM_ChartIntoImage)->Unit(benchmark::kMillisecond);
+
+void BM_ChartIntoPdf(benchmark::State &state)
+{
+    QTemporaryDir out;
+    for (auto _ : state) {
+        QString error;
+        if (!writeChartFile(kCouple, {ChartLook::Print, true, true}, out.filePath(QStringLiteral("c.pdf")), &error))
+            state.SkipWithError("pdf failed");
+    }
+}
+BENCHMARK(BM_ChartIntoPdf)->Unit(benchmark::kMillisecond);
+
+void BM_NewInterpretation(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Interpretation::build(kCouple.profile));
+}
+BENCHMARK(BM_NewInterpretation)->Unit(benchmark::kMicrosecond);
 
 void BM_GroupListPdf10000(benchmark::State &state)
 {

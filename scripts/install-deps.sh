@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build pkg-config g++
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n qt6-svg-dev
   libzip-dev libfreexl-dev libsodium-dev libxlsxwriter-dev libbenchmark-dev
   # fonts the screens and reports map to
   fonts-farsiweb fonts-noto-core fonts-dejavu-core fonts-liberation

@@ -6,6 +6,8 @@
 #include "scoring/ResultsExport.h"
 #include "scoring/SubjectScoring.h"
 #include "shell/Messages.h"
+#include "reports/Interpretation.h"
+#include "reports/ProfileChart.h"
 #include "reports/ReportLayouts.h"
 #include "reports/ReportRenderer.h"
 #include "settings/ClinicDetails.h"
@@ -55,6 +57,13 @@ const char *const kUsage =
     "  backup [FILE] [--at YYYY-MM-DDTHH:MM]\n"
     "                   copies the subjects database (by default to the proposed name in Back);\n"
     "                   prints the path written\n"
+    "  chart CODE FILE [--look screen|print]\n"
+    "                   the subject scored as score does, its profile chart as .png, .pdf or .svg\n"
+    "  couple-chart CODE1 CODE2 FILE [--look screen|print]\n"
+    "                   two subjects' profiles on one chart, the first black, the second green\n"
+    "  interpret CODE [--saved | --save]\n"
+    "                   the new interpretation of the subject's T scores; --saved prints the saved\n"
+    "                   one, --save stores the new one as the saved interpretation\n"
     "  restore FILE --yes\n"
     "                   puts a backup in place of the subjects database, keeping the replaced\n"
     "                   one in Back; prints the path it was kept under\n";
@@ -370,6 +379,94 @@ int restore(Call &call)
     return CliDone;
 }
 
+// Scores a subject as score does, for a chart or an interpretation; status 0 when it was scored.
+int scoreFor(Call &call, const QString &typed, const NormTable &norms, SubjectScoring *scored)
+{
+    const QString code = subjectCode(typed);
+    if (code.isEmpty())
+        return refuse(call.err, Messages::enterSubjectCode());
+    *scored = scoreSubject(*call.store, norms, code);
+    switch (scored->outcome) {
+    case SubjectScoring::Outcome::ReadFailed:
+        return dataError(call, Messages::readFailed(), scored->error);
+    case SubjectScoring::Outcome::NoAnswers:
+        return refuse(call.err, Messages::noSuchSubject());
+    case SubjectScoring::Outcome::Scored:
+        break;
+    }
+    if (scored->rawStore == SubjectScoring::RawStore::WriteFailed)
+        return dataError(call, Messages::rawScoresNotStored(), scored->error);
+    return CliDone;
+}
+
+int drawChart(Call &call, const ProfileChart &chart, const QString &path)
+{
+    const QString look = call.options.value(QStringLiteral("--look"), QStringLiteral("print"));
+    if (look != u"print" && look != u"screen")
+        return usage(call.err, QStringLiteral("--look takes screen or print"));
+    const ChartStyle style{look == u"print" ? ChartLook::Print : ChartLook::Screen, true, true};
+    QString error;
+    if (!writeChartFile(chart, style, path, &error))
+        return reportUnwritten(call, path, error);
+    return CliDone;
+}
+
+bool isChartFile(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == u"png" || suffix == u"pdf" || suffix == u"svg";
+}
+
+int chart(Call &call)
+{
+    if (call.positional.size() != 2 || !isChartFile(call.positional.at(1)))
+        return usage(call.err, QStringLiteral("chart: CODE FILE.png|.pdf|.svg [--look screen|print]"));
+    SubjectScoring scored;
+    if (const int status = scoreFor(call, call.positional.at(0), NormTable::load(*call.store), &scored))
+        return status;
+    return drawChart(call, {ChartKind::Single, scored.t, {}, scored.raw}, call.positional.at(1));
+}
+
+int coupleChart(Call &call)
+{
+    if (call.positional.size() != 3 || !isChartFile(call.positional.at(2)))
+        return usage(call.err, QStringLiteral("couple-chart: CODE1 CODE2 FILE.png|.pdf|.svg [--look screen|print]"));
+    const NormTable norms = NormTable::load(*call.store);
+    SubjectScoring first, second;
+    if (const int status = scoreFor(call, call.positional.at(0), norms, &first))
+        return status;
+    if (const int status = scoreFor(call, call.positional.at(1), norms, &second))
+        return status;
+    return drawChart(call, {ChartKind::Couple, first.t, second.t, second.t}, call.positional.at(2));
+}
+
+int interpret(Call &call)
+{
+    const bool saved = call.flags.contains(QStringLiteral("--saved"));
+    const bool save = call.flags.contains(QStringLiteral("--save"));
+    if (call.positional.size() != 1 || (saved && save))
+        return usage(call.err, QStringLiteral("interpret: CODE [--saved | --save]"));
+    SubjectScoring scored;
+    if (const int status = scoreFor(call, call.positional.at(0), NormTable::load(*call.store), &scored))
+        return status;
+    QString error;
+    SavedInterpretation stored(*call.store);
+    if (saved || save) {
+        ensureSubjectRow(*call.store, scored.code, &error);
+        if (!stored.BindSavedInterpretation(scored.code, &error))
+            return dataError(call, QStringLiteral("تفسير ذخيره شده خوانده نشد."), error);
+    }
+    if (saved) {
+        call.out << stored.text() << '\n';
+        return CliDone;
+    }
+    const QString text = Interpretation::build(scored.t);
+    if (save && !stored.save(text, &error))
+        return dataError(call, QStringLiteral("تفسير ذخيره نشد."), error);
+    call.out << text << '\n';
+    return CliDone;
+}
+
 struct Command {
     int (*run)(Call &);
     bool needsData;
@@ -397,6 +494,9 @@ const QHash<QString, Command> &commands()
         {QStringLiteral("group-list"), {&groupList, true, {QStringLiteral("--group")}, {}}},
         {QStringLiteral("backup"), {&backUp, true, {QStringLiteral("--at")}, {}}},
         {QStringLiteral("restore"), {&restore, true, {}, {QStringLiteral("--yes")}}},
+        {QStringLiteral("chart"), {&chart, true, {QStringLiteral("--look")}, {}}},
+        {QStringLiteral("couple-chart"), {&coupleChart, true, {QStringLiteral("--look")}, {}}},
+        {QStringLiteral("interpret"), {&interpret, true, {}, {QStringLiteral("--saved"), QStringLiteral("--save")}}},
     };
     return table;
 }

@@ -153,8 +153,8 @@ void FrmkLID::buildButtons()
     // Right to left, all inside the frame's border; the print caption is the longest.
     const QList<ScreenKit::Button<FrmkLID>> buttons = {
         {"Command1", QStringLiteral("انتخاب آزمودني"), {7875, 300, 1500, 555}, &FrmkLID::chooseSubject},
-        {"Command5", QStringLiteral("مشاهده نمودار"), {6315, 300, 1500, 555}},
-        {"Cmdzooji", QStringLiteral("نمودار زوجي"), {4755, 300, 1500, 555}},
+        {"Command5", QStringLiteral("مشاهده نمودار"), {6315, 300, 1500, 555}, &FrmkLID::viewChart},
+        {"Cmdzooji", QStringLiteral("نمودار زوجي"), {4755, 300, 1500, 555}, &FrmkLID::scoreCouple},
         {"Command3", QStringLiteral("پرينت کل  آزمودني ها "), {2595, 300, 2100, 555}, &FrmkLID::printAllSubjects},
         {"Command2", QStringLiteral("راهنما"), {1365, 300, 1170, 555}, &FrmkLID::showHelp},
         {"Command4", QStringLiteral(" خروج"), {135, 300, 1170, 555}, &FrmkLID::leave},
@@ -250,31 +250,31 @@ void FrmkLID::showSubjectRecord()
         m_maritalList->setCurrentIndex(i);
 }
 
-void FrmkLID::chooseSubject()
+std::optional<SubjectScoring> FrmkLID::askAndScore(const QString &promptTitle, const Run &run)
 {
-    const QString code = subjectCode(m_ctx.dialogs.inputBox(this, QStringLiteral(" Enter Number "),
-                                                            QStringLiteral(" کد آزمودني ") + QStringLiteral("را وارد کنيد")));
+    const QString code = subjectCode(m_ctx.dialogs.inputBox(this, QStringLiteral(" Enter Number "), promptTitle));
     if (code.isEmpty()) {
         m_ctx.dialogs.autoClosingMessage(this, Messages::enterSubjectCode());
-        return;
+        return std::nullopt;
     }
     const SubjectScoring scored = scoreSubject(m_ctx.store, m_norms, code);
     switch (scored.outcome) {
     case SubjectScoring::Outcome::ReadFailed:
         m_ctx.dialogs.message(this, Messages::withDetail(Messages::readFailed(), scored.error), Messages::errorTitle(),
                               Dialogs::Icon::Critical);
-        return;
+        return std::nullopt;
     case SubjectScoring::Outcome::NoAnswers:
         // The previous subject stays chosen, whole: its details, marker and scores.
         m_ctx.dialogs.autoClosingMessage(this, Messages::noSuchSubject());
         m_resultsPanel->hide();
         m_subjectPanel->hide();
-        return;
+        return std::nullopt;
     case SubjectScoring::Outcome::Scored:
         break;
     }
     if (!scored.unanswered.isEmpty())
-        m_ctx.dialogs.message(this, unansweredWarning(scored.unanswered), Messages::errorTitle(), Dialogs::Icon::Warning);
+        m_ctx.dialogs.message(this, unansweredWarning(scored.unanswered, run.warningTrailingBlank), run.warningTitle,
+                              Dialogs::Icon::Warning);
     m_chosen = scored;
     m_details->select(Fields::Code, code);
     showSubjectRecord();
@@ -292,9 +292,45 @@ void FrmkLID::chooseSubject()
                               Messages::errorTitle(), Dialogs::Icon::Critical);
         break;
     case SubjectScoring::RawStore::Stored:
-        m_ctx.dialogs.autoClosingMessage(this, QStringLiteral("اطلاعات با موفقيت محاسبه و ذخيره شد"));
+        if (run.successMessage)
+            m_ctx.dialogs.autoClosingMessage(this, QStringLiteral("اطلاعات با موفقيت محاسبه و ذخيره شد"));
         break;
     }
+    return scored;
+}
+
+void FrmkLID::chooseSubject()
+{
+    askAndScore(QStringLiteral(" کد آزمودني ") + QStringLiteral("را وارد کنيد"),
+                {Messages::errorTitle(), true, true});
+}
+
+void FrmkLID::scoreCouple()
+{
+    // Each subject is scored as choose subject does, without its success message; the first
+    // subject's warning is titled "پيام" and lacks the trailing blank. A run stopped at the second
+    // subject leaves the first one scored and stored, and opens no chart.
+    const auto first = askAndScore(QStringLiteral("  کد آزمودني اول ") + QStringLiteral("را وارد کنيد"),
+                                   {Dialogs::autoClosingTitle(), false, false});
+    if (!first)
+        return;
+    const auto second = askAndScore(QStringLiteral("  کد آزمودني دوم ") + QStringLiteral("را وارد کنيد"),
+                                    {Messages::errorTitle(), true, false});
+    if (!second)
+        return;
+    Q_EMIT coupleChartRequested(*first, *second);
+}
+
+void FrmkLID::viewChart()
+{
+    if (m_chosen.code.isEmpty()) {
+        m_ctx.dialogs.autoClosingMessage(this,
+                                         QStringLiteral("ابتدا روي انتخاب آزمودني کليک کرده سپس کد آزمودني را وارد کنيد "
+                                                        "بعد روي مشاهده نمودار کليک کنيد "),
+                                         2000);
+        return;
+    }
+    Q_EMIT chartRequested(m_chosen);
 }
 
 void FrmkLID::saveChanges()

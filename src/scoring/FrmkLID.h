@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QFrame;
@@ -28,6 +29,8 @@ public:
     ~FrmkLID() override;
 
     void chooseSubject();
+    void scoreCouple();
+    void viewChart();
     void saveChanges();
     void printAllSubjects();
 
@@ -43,6 +46,9 @@ public:
 
 Q_SIGNALS:
     void closed();
+    // The chosen subject's profile, or a couple's, is to be shown; this screen hides meanwhile.
+    void chartRequested(const velmar::SubjectScoring &subject);
+    void coupleChartRequested(const velmar::SubjectScoring &first, const velmar::SubjectScoring &second);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -55,6 +61,16 @@ private:
     void showHelp();
     void leave();
     void showSubjectRecord();
+    // How one subject's scoring speaks: its unanswered warning's title and trailing blank, and
+    // whether it ends with the success message.
+    struct Run {
+        QString warningTitle;
+        bool warningTrailingBlank;
+        bool successMessage;
+    };
+    // Asks for a code and scores that subject, which becomes the chosen one; nothing when the
+    // run stops (no code, no answers row, a failed read).
+    std::optional<SubjectScoring> askAndScore(const QString &promptTitle, const Run &run);
 
     AppContext &m_ctx;
     std::unique_ptr<RecordSet> m_details;  // Adodc3: the subject panel's record

@@ -27,9 +27,10 @@ QList<int> unansweredItems(const QStringList &itemTexts)
     return items;
 }
 
-QString unansweredWarning(const QList<int> &items)
+QString unansweredWarning(const QList<int> &items, bool trailingBlank)
 {
-    QString text = QStringLiteral("شما به سوالات زير پاسخ نداده ايد ") + QStringLiteral("\r\n\r\n");
+    QString text = QStringLiteral("شما به سوالات زير پاسخ نداده ايد") + (trailingBlank ? QStringLiteral(" ") : QString())
+                   + QStringLiteral("\r\n\r\n");
     for (int item : items)
         text += u' ' + QString::number(item) + QStringLiteral("  ");
     return text;

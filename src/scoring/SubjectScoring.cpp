@@ -39,6 +39,13 @@ QString descriptionLine(const SubjectDetails &s)
         .join(QStringLiteral("  -  "));
 }
 
+QString coupleDescription(const QString &first, const QString &second)
+{
+    const QString lineBreak = QStringLiteral("\r\n");
+    return QStringLiteral("مشخصات آزمودني اول:") + lineBreak + first + lineBreak + QStringLiteral("مشخصات آزمودني دوم:")
+           + lineBreak + second + lineBreak;
+}
+
 SubjectScoring scoreSubject(const DataStore &store, const NormTable &norms, const QString &code)
 {
     SubjectScoring result;

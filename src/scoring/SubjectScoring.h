@@ -46,4 +46,7 @@ SubjectScoring scoreSubject(const DataStore &store, const NormTable &norms, cons
 // "كد آزمودني: …  -  نام و نام خانوادگي: …  -  سن: …  -  جنس: …  -  وضعيت تاهل: …  -  ميزان تحصيلات: …"
 QString descriptionLine(const SubjectDetails &subject);
 
+// The couple's details: each subject's heading and description line, each line ending in CR LF.
+QString coupleDescription(const QString &firstDescription, const QString &secondDescription);
+
 } // namespace velmar

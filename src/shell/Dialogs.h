@@ -25,8 +25,9 @@ public:
     // An empty title shows the application title.
     virtual Answer message(QWidget *owner, const QString &text, const QString &title = {},
                            Icon icon = Icon::None, Buttons buttons = Buttons::Ok) = 0;
-    // A plain OK box titled "پيام" that closes itself about a second after it is shown.
-    virtual void autoClosingMessage(QWidget *owner, const QString &text) = 0;
+    // A plain OK box titled "پيام" that closes itself about a second (or the time given) after
+    // it is shown.
+    virtual void autoClosingMessage(QWidget *owner, const QString &text, int closeAfterMs = kAutoCloseMs) = 0;
     // Cancel gives the empty text.
     virtual QString inputBox(QWidget *owner, const QString &prompt, const QString &title,
                              const QString &defaultText = {}) = 0;

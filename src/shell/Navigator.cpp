@@ -4,6 +4,8 @@
 #include "ExitPrompt.h"
 #include "Frm1.h"
 #include "capture/FrmTest.h"
+#include "reports/ChartScreen.h"
+#include "scoring/SubjectScoring.h"
 #include "scoring/FrmkLID.h"
 #include "store/Frmbackup.h"
 #include "subjects/FrmCode.h"
@@ -47,8 +49,24 @@ void Navigator::openKeying()
     auto *keying = new FrmkLID(m_ctx);
     keying->setAttribute(Qt::WA_DeleteOnClose);
     connect(keying, &FrmkLID::closed, m_main.get(), &QWidget::show);
+    connect(keying, &FrmkLID::chartRequested, this, [this, keying](const SubjectScoring &subject) {
+        openChart(keying, new FrmNemudar1(m_ctx, subject));
+    });
+    connect(keying, &FrmkLID::coupleChartRequested, this,
+            [this, keying](const SubjectScoring &first, const SubjectScoring &second) {
+                openChart(keying, new FrmNemudarzooj(m_ctx, first, second));
+            });
     keying->show();
     m_main->hide();
+}
+
+void Navigator::openChart(QWidget *keying, ChartScreen *chart)
+{
+    // A fresh chart on every opening; the keying screen waits behind it, with its chosen subject.
+    chart->setAttribute(Qt::WA_DeleteOnClose);
+    connect(chart, &ChartScreen::closed, keying, &QWidget::show);
+    chart->show();
+    keying->hide();
 }
 
 void Navigator::openLookup()

@@ -9,6 +9,7 @@
 
 namespace velmar {
 
+class ChartScreen;
 class ExitPrompt;
 class Frm1;
 class FrmTest;
@@ -33,6 +34,7 @@ public:
 private:
     void openTest(const QString &code);
     void openKeying();
+    void openChart(QWidget *keying, ChartScreen *chart);
     void openLookup();
     void leave(int promptTopTwips);
     void promptConfirmed(bool backUpFirst);

@@ -59,13 +59,13 @@ Dialogs::Answer QtDialogs::message(QWidget *owner, const QString &text, const QS
     return fromQt(box.exec());
 }
 
-void QtDialogs::autoClosingMessage(QWidget *owner, const QString &text)
+void QtDialogs::autoClosingMessage(QWidget *owner, const QString &text, int closeAfterMs)
 {
     QMessageBox box(QMessageBox::NoIcon, autoClosingTitle(), text, QMessageBox::Ok, owner);
     // The timer belongs to the box: a box the user closes first takes its timer with it.
     auto *timer = new QTimer(&box);
     timer->setSingleShot(true);
-    timer->setInterval(kAutoCloseMs);
+    timer->setInterval(closeAfterMs);
     QObject::connect(timer, &QTimer::timeout, &box, [&box] { box.done(QMessageBox::Ok); });
     timer->start();
     box.exec();

@@ -5,6 +5,7 @@
 #include "store/RecordSet.h"
 
 #include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,6 +55,9 @@ private Q_SLOTS:
     void listFiltersDeleteAndGroupList();
     void persianDigitsInArguments();
     void backupAndRestore();
+    void chartFiles_data();
+    void chartFiles();
+    void interpretation();
     void damagedTablesAreADataError_data();
     void damagedTablesAreADataError();
 };
@@ -370,6 +374,67 @@ void CliTest::backupAndRestore()
     QCOMPARE(lines.first(), u"بازيابي اطلاعات انجام شد"_s);
     QVERIFY(QFile::exists(lines.last()));
     QCOMPARE(cli(data + QStringList{u"list"_s}).out.count(u'\n'), 1); // the second registration is undone
+}
+
+void CliTest::chartFiles_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("chart png") << QStringList{u"chart"_s, u"1"_s} << u"p.png"_s << QSize(593, 529);
+    QTest::newRow("chart, screen look") << QStringList{u"chart"_s, u"1"_s, u"--look"_s, u"screen"_s} << u"s.png"_s
+                                        << QSize(593, 529);
+    QTest::newRow("couple png") << QStringList{u"couple-chart"_s, u"1"_s, u"2"_s} << u"c.png"_s << QSize(665, 518);
+    QTest::newRow("chart pdf") << QStringList{u"chart"_s, u"1"_s} << u"p.pdf"_s << QSize(593, 529);
+    QTest::newRow("couple svg") << QStringList{u"couple-chart"_s, u"1"_s, u"2"_s} << u"c.svg"_s << QSize(665, 518);
+}
+
+void CliTest::chartFiles()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QString, file);
+    QFETCH(QSize, size);
+    TestFolder folder;
+    const QStringList data{u"--data"_s, folder.path()};
+    QCOMPARE(cli(data + subject(u"علي"_s)).status, 0);
+    QCOMPARE(cli(data + subject(u"رضا"_s)).status, 0);
+    QCOMPARE(cli(data + QStringList{u"answers"_s, u"1"_s, QString(60, u'4')}).status, 0);
+    QCOMPARE(cli(data + QStringList{u"answers"_s, u"2"_s, QString(60, u'2')}).status, 0);
+    const QString path = folder.filePath(file);
+    const Run run = cli(data + command.mid(0, command.first() == u"chart" ? 2 : 3) + QStringList{path}
+                        + command.mid(command.first() == u"chart" ? 2 : 3));
+    QCOMPARE(run.status, 0);
+    if (file.endsWith(u".png")) {
+        QCOMPARE(QImage(path).size(), size);
+    } else if (file.endsWith(u".svg")) {
+        const QString svg = QString::fromUtf8(folder.read(file));
+        QVERIFY(svg.contains(u"viewBox=\"0 0 %1 %2\""_s.arg(size.width()).arg(size.height())));
+    } else {
+        QProcess info;
+        info.start(u"pdfinfo"_s, {path});
+        QVERIFY(info.waitForFinished(30000));
+        const QString out = QString::fromUtf8(info.readAllStandardOutput());
+        // 593 × 529 pixels at 96 dpi: 444.75 × 396.75 points.
+        QVERIFY2(out.contains(u"445 x 397 pts"_s) || out.contains(u"444.75 x 396.75 pts"_s), qPrintable(out));
+    }
+    QCOMPARE(cli(data + QStringList{u"chart"_s, u"9"_s, folder.filePath(u"x.png"_s)}).status, 1);
+    QCOMPARE(cli(data + QStringList{u"chart"_s, u"1"_s, folder.filePath(u"x.bmp"_s)}).status, 2);
+    QVERIFY(!QFile::exists(folder.filePath(u"x.png"_s)));
+}
+
+void CliTest::interpretation()
+{
+    TestFolder folder;
+    const QStringList data{u"--data"_s, folder.path()};
+    QCOMPARE(cli(data + subject(u"علي"_s)).status, 0);
+    QCOMPARE(cli(data + QStringList{u"answers"_s, u"1"_s, QString(60, u'5')}).status, 0);
+    const Run built = cli(data + QStringList{u"interpret"_s, u"1"_s});
+    QCOMPARE(built.status, 0);
+    QVERIFY(built.out.startsWith(u"از لحاظ عصبيت: \r\n"_s));
+    QVERIFY(built.out.endsWith(u"\n"_s) && !built.out.endsWith(u"\r\n"_s)); // one LF after the text
+    QCOMPARE(cli(data + QStringList{u"interpret"_s, u"1"_s, u"--saved"_s}).out, u"\n"_s); // nothing saved yet
+    QCOMPARE(cli(data + QStringList{u"interpret"_s, u"1"_s, u"--save"_s}).out, built.out);
+    QCOMPARE(cli(data + QStringList{u"interpret"_s, u"1"_s, u"--saved"_s}).out, built.out);
 }
 
 void CliTest::damagedTablesAreADataError_data()

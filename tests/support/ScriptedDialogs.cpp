@@ -7,31 +7,31 @@ namespace velmar::test {
 Dialogs::Answer ScriptedDialogs::message(QWidget *, const QString &text, const QString &title,
                                          Icon icon, Buttons buttons)
 {
-    shown.append({Kind::Message, text, title.isEmpty() ? AppVersion::title() : title, icon, buttons});
+    shown.append({Kind::Message, text, title.isEmpty() ? AppVersion::title() : title, icon, buttons, {}, 0});
     return answers.isEmpty() ? Answer::Ok : answers.dequeue();
 }
 
-void ScriptedDialogs::autoClosingMessage(QWidget *, const QString &text)
+void ScriptedDialogs::autoClosingMessage(QWidget *, const QString &text, int closeAfterMs)
 {
-    shown.append({Kind::AutoClosing, text, autoClosingTitle(), Icon::None, Buttons::Ok});
+    shown.append({Kind::AutoClosing, text, autoClosingTitle(), Icon::None, Buttons::Ok, {}, closeAfterMs});
 }
 
 QString ScriptedDialogs::inputBox(QWidget *, const QString &prompt, const QString &title,
                                   const QString &)
 {
-    shown.append({Kind::Input, prompt, title, Icon::None, Buttons::OkCancel});
+    shown.append({Kind::Input, prompt, title, Icon::None, Buttons::OkCancel, {}, 0});
     return inputs.isEmpty() ? QString() : inputs.dequeue();
 }
 
 QString ScriptedDialogs::openFileName(QWidget *, const QString &title, const QString &folder, const QString &filter)
 {
-    shown.append({Kind::OpenFile, folder, title, Icon::None, Buttons::OkCancel, filter});
+    shown.append({Kind::OpenFile, folder, title, Icon::None, Buttons::OkCancel, filter, 0});
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();
 }
 
 QString ScriptedDialogs::saveFileName(QWidget *, const QString &title, const QString &folder, const QString &filter)
 {
-    shown.append({Kind::SaveFile, folder, title, Icon::None, Buttons::OkCancel, filter});
+    shown.append({Kind::SaveFile, folder, title, Icon::None, Buttons::OkCancel, filter, 0});
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();
 }
 

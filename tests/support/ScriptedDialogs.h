@@ -23,6 +23,7 @@ public:
         Icon icon = Icon::None;
         Buttons buttons = Buttons::Ok;
         QString filter; // file dialogs
+        int closesAfterMs = 0; // auto-closing messages
     };
 
     QList<Shown> shown;
@@ -38,7 +39,7 @@ public:
 
     Answer message(QWidget *owner, const QString &text, const QString &title, Icon icon,
                    Buttons buttons) override;
-    void autoClosingMessage(QWidget *owner, const QString &text) override;
+    void autoClosingMessage(QWidget *owner, const QString &text, int closeAfterMs = kAutoCloseMs) override;
     QString inputBox(QWidget *owner, const QString &prompt, const QString &title,
                      const QString &defaultText) override;
     QString openFileName(QWidget *owner, const QString &title, const QString &folder,

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "ProfileChart.h"
+#include "shell/AppContext.h"
+
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace velmar {
+
+// What the two chart screens share: the chart painted over the whole window in its screen look,
+// the two value rows as labels, the button bar, a hidden box with the details text, and the way
+// back to the keying screen.
+class ChartScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    const ProfileChart &chart() const { return m_chart; }
+    QString detailsText() const; // Txtid
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    ChartScreen(AppContext &context, const ProfileChart &chart, const QString &details, QWidget *parent);
+
+    // The button bar (Frame2) at its place, with exit and the buttons that follow it, left to right.
+    QFrame *buildButtonBar(const QPoint &at, const QList<std::pair<const char *, QString>> &buttons,
+                           const QColor &buttonColour);
+    QPushButton *button(const char *name) const;
+
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+    AppContext &m_ctx;
+
+private:
+    ProfileChart m_chart;
+    QString m_details;
+    QWidget *m_view;
+    QPlainTextEdit *m_detailsBox; // Txtid
+};
+
+// The profile chart of one subject, with its interpretation panel.
+class FrmNemudar1 : public ChartScreen
+{
+    Q_OBJECT
+public:
+    FrmNemudar1(AppContext &context, const struct SubjectScoring &subject, QWidget *parent = nullptr);
+    ~FrmNemudar1() override;
+
+    void showInterpretationPanel(); // ComdTAF
+    void saveInterpretation();      // Command3
+    void showSavedInterpretation(); // CmdTafalt
+    void showNewInterpretation();   // CmdTafneu
+
+private:
+    void buildInterpretationPanel();
+
+    std::unique_ptr<class SavedInterpretation> m_saved; // Txttaf2
+    QFrame *m_panel;                  // FramTaf
+    QPlainTextEdit *m_text;           // Txttaf1
+};
+
+// The couple chart: two subjects' profiles, black and green.
+class FrmNemudarzooj : public ChartScreen
+{
+    Q_OBJECT
+public:
+    FrmNemudarzooj(AppContext &context, const struct SubjectScoring &first, const struct SubjectScoring &second,
+                   QWidget *parent = nullptr);
+};
+
+} // namespace velmar

@@ -1,0 +1,328 @@
+#include "ProfileChart.h"
+
+#include "store/LeadingNumber.h"
+#include "store/SafeFile.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSvgGenerator>
+
+#include <algorithm>
+
+namespace velmar {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+constexpr int kTwipsPerPoint = 20;
+constexpr int kPixel = kTwipsPerPixel; // a screen pixel's width, for pens
+
+const QColor kSingleBackground(134, 191, 135);
+const QColor kCoupleBackground(248, 244, 101);
+const QColor kGreen(0, 192, 0);
+
+// Everything below is placed for the single chart; the couple chart moves it 495 right, 45 down.
+constexpr QPoint kCoupleShift{495, 45};
+
+struct Band {
+    QRect place;
+    QColor colour;
+};
+
+// Drawn in this order: the low band over the very-low band where they overlap.
+const QList<Band> &bands()
+{
+    static const QList<Band> list = {
+        {{1620, 4680, 5580, 1155}, QColor(252, 199, 245)}, // very low
+        {{1590, 4005, 5580, 885}, QColor(247, 168, 233)},  // low
+        {{1590, 3105, 5580, 870}, QColor(234, 142, 163)},  // average
+        {{1590, 2220, 5580, 885}, QColor(202, 111, 182)},  // high
+        {{1620, 855, 5580, 1365}, QColor(220, 65, 147)},   // very high
+    };
+    return list;
+}
+
+struct Text {
+    QString text;
+    QPoint at; // top-left, twips
+    int width;
+};
+
+const QList<Text> &axisLabels()
+{
+    static const QList<Text> list = {
+        {QStringLiteral(">=80"), {975, 765}, 600},   {QStringLiteral("70"), {1140, 1680}, 400},
+        {QStringLiteral("60"), {1125, 2565}, 400},   {QStringLiteral("50"), {1095, 3450}, 400},
+        {QStringLiteral("40"), {1095, 4335}, 400},   {QStringLiteral("30"), {1095, 5265}, 400},
+        {QStringLiteral("25=>"), {900, 5745}, 600},  {QStringLiteral(">=80"), {7380, 765}, 600},
+        {QStringLiteral("70"), {7350, 1680}, 400},   {QStringLiteral("60"), {7335, 2565}, 400},
+        {QStringLiteral("50"), {7350, 3450}, 400},   {QStringLiteral("40"), {7395, 4380}, 400},
+        {QStringLiteral("30"), {7350, 5265}, 400},   {QStringLiteral("<=25"), {7380, 5760}, 600},
+    };
+    return list;
+}
+
+const QList<Text> &bandNames()
+{
+    static const QList<Text> list = {
+        {QStringLiteral("بسيار بالا"), {7695, 1215}, 1000}, {QStringLiteral("بسيار بالا"), {540, 1170}, 1000},
+        {QStringLiteral("بالا"), {7785, 2565}, 800},        {QStringLiteral("بالا"), {630, 2520}, 800},
+        {QStringLiteral("متوسط"), {7695, 3420}, 1000},      {QStringLiteral("متوسط"), {450, 3420}, 1000},
+        {QStringLiteral("پايين"), {7785, 4275}, 800},       {QStringLiteral("پايين"), {540, 4275}, 1000},
+        {QStringLiteral("بسيار پايين"), {7695, 5130}, 1000}, {QStringLiteral("بسيار پايين"), {540, 5085}, 1000},
+    };
+    return list;
+}
+
+const QList<Text> &factorLetters()
+{
+    static const QList<Text> list = {{QStringLiteral("N"), {1980, 5985}, 255}, {QStringLiteral("E"), {3060, 5985}, 255},
+                                     {QStringLiteral("O"), {4140, 5985}, 255}, {QStringLiteral("A"), {5220, 5985}, 255},
+                                     {QStringLiteral("C"), {6525, 5985}, 255}};
+    return list;
+}
+
+constexpr int kMajorTicks[] = {855, 1755, 2655, 3555, 4455, 5355, 5850};
+constexpr int kBoundaries[] = {2205, 3105, 4005, 4905};
+constexpr int kColumns[] = {2130, 3045, 4185, 5415, 6735};
+constexpr int kValueLeft[] = {1980, 3015, 4095, 5265, 6570};
+constexpr int kVertexX[] = {2115, 3060, 4185, 5400, 6705};
+
+QFont font(const char *family, qreal points, bool bold = true)
+{
+    QFont f(QString::fromLatin1(family));
+    f.setPixelSize(qRound(points * kTwipsPerPoint)); // one unit is one twip
+    f.setBold(bold);
+    return f;
+}
+
+void drawText(QPainter &p, const QRect &box, const QString &text, const QFont &font, const QColor &colour,
+              Qt::Alignment alignment, bool rightToLeft = false)
+{
+    p.setFont(font);
+    p.setPen(colour);
+    QTextOption option(alignment | Qt::AlignAbsolute);
+    option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    p.drawText(box, text, option);
+}
+
+QPen pen(const QColor &colour, int width, Qt::PenStyle style = Qt::SolidLine)
+{
+    QPen made(colour, width, style, Qt::FlatCap);
+    return made;
+}
+
+} // namespace
+
+namespace Chart {
+
+QSize windowSize(ChartKind kind)
+{
+    return kind == ChartKind::Single ? QSize(8895, 7935) : QSize(9975, 7770);
+}
+
+QSize pixelSize(ChartKind kind)
+{
+    const QSize twips = windowSize(kind);
+    return {twips.width() / kTwipsPerPixel, twips.height() / kTwipsPerPixel};
+}
+
+QList<int> vertexX(ChartKind kind)
+{
+    const int dx = kind == ChartKind::Couple ? kCoupleShift.x() : 0;
+    QList<int> xs;
+    for (int x : kVertexX)
+        xs << x + dx;
+    return xs;
+}
+
+QList<QPoint> valuePlaces(ChartKind kind, bool lowerRow)
+{
+    const QPoint shift = kind == ChartKind::Couple ? kCoupleShift : QPoint();
+    QList<QPoint> places;
+    for (int x : kValueLeft)
+        places << QPoint(x, lowerRow ? 6660 : 6345) + shift;
+    return places;
+}
+
+int ScoreToY(const QString &tScore, int base)
+{
+    const double t = std::min(leadingNumber(tScore), 80.0);
+    if (t - 25 < 1)
+        return base;
+    return qRound(base - 90 * (t - 25));
+}
+
+void paint(QPainter &p, const ProfileChart &chart, const ChartStyle &style)
+{
+    const bool couple = chart.kind == ChartKind::Couple;
+    const bool print = style.look == ChartLook::Print;
+    const QPoint shift = couple ? kCoupleShift : QPoint();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    p.fillRect(QRect(QPoint(), windowSize(chart.kind)), print ? Qt::white : couple ? kCoupleBackground : kSingleBackground);
+    for (const Band &band : bands()) {
+        QRect place = band.place.translated(shift);
+        if (couple && band.place.top() == 855)
+            place.moveLeft(2085); // the couple chart's very-high band starts 30 twips further left
+        p.fillRect(place, print ? QColor(Qt::white) : band.colour);
+    }
+
+    // The grid inverts what lies beneath it where the device has pixels to invert; on paper and
+    // in vector files a dark grey dotted line stands for it.
+    const bool raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
+    for (int y = 1035; y <= 5715; y += 180) {
+        const QLine line = QLine(1575, y, 7200, y).translated(shift);
+        if (y == 5175) {
+            p.setPen(pen(QColor(128, 128, 128), kPixel, Qt::DotLine));
+            p.drawLine(line);
+            continue;
+        }
+        if (raster) {
+            p.setCompositionMode(QPainter::CompositionMode_Difference);
+            p.setPen(pen(Qt::white, kPixel, Qt::DotLine));
+        } else {
+            p.setPen(pen(QColor(64, 64, 64), kPixel, Qt::DotLine));
+        }
+        p.drawLine(line);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+
+    p.setPen(pen(Qt::black, 2 * kPixel));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(QPoint(1575, 810), QPoint(7200, 5880)).translated(shift));
+    for (int y : kBoundaries)
+        p.drawLine(QLine(1035, y, 7560, y).translated(shift));
+    for (int y : kMajorTicks) {
+        p.drawLine(QLine(y == 855 ? 1440 : 1395, y, y == 855 ? 1575 : 1530, y).translated(shift));
+        p.drawLine(QLine(7155, y, 7290, y).translated(shift));
+    }
+    p.setPen(pen(Qt::black, kPixel));
+    for (int i = 0; i + 1 < int(std::size(kMajorTicks)); ++i) {
+        for (int y = kMajorTicks[i] + 180; y < kMajorTicks[i + 1]; y += 180) {
+            p.drawLine(QLine(1440, y, 1530, y).translated(shift));
+            p.drawLine(QLine(7155, y, 7245, y).translated(shift));
+        }
+    }
+    p.setPen(pen(Qt::black, kPixel, Qt::DotLine));
+    for (int x : kColumns)
+        p.drawLine(QLine(x, 810, x, x == 4185 ? 5850 : 5805).translated(shift));
+
+    const QFont small = font("MS Sans Serif", 8.25);
+    for (const Text &t : axisLabels())
+        drawText(p, QRect(t.at + shift, QSize(t.width, 240)), t.text, small, Qt::black, Qt::AlignLeft | Qt::AlignTop);
+    const QFont bandFont = font("Tahoma", 8.25);
+    // Each name is as wide as its text and starts at its place, clear of the axis numbers.
+    for (const Text &t : bandNames())
+        drawText(p, QRect(t.at + shift, QSize(t.width, 240)), t.text, bandFont, Qt::black, Qt::AlignLeft | Qt::AlignTop,
+                 true);
+    for (const Text &t : factorLetters())
+        drawText(p, QRect(t.at + shift, QSize(t.width, 255)), t.text, small, Qt::black, Qt::AlignCenter);
+    if (style.title)
+        drawText(p, QRect(QPoint(45, 360) + shift, QSize(8385, 330)),
+                 QStringLiteral(" Revised  ZEP Five-Factor  Inventory (VELMAR-R)  "), font("MS Sans Serif", 12),
+                 Qt::black, Qt::AlignCenter);
+
+    // The value rows: their captions, and their texts exactly as handed over.
+    const QFont captionFont = font("Tahoma", 8.25);
+    const struct {
+        QString caption;
+        QPoint at;
+        QColor colour;
+    } captions[] = {
+        {couple ? QStringLiteral("آزمودني اول") : QStringLiteral("نمره T"), couple ? QPoint(7830, 6300) : QPoint(7335, 6255),
+         Qt::black},
+        {couple ? QStringLiteral("آزمودني دوم") : QStringLiteral("نمره خام"), couple ? QPoint(7830, 6615) : QPoint(7245, 6570),
+         couple ? kGreen : QColor(Qt::black)},
+    };
+    for (const auto &c : captions)
+        drawText(p, QRect(c.at, QSize(1100, 300)), c.caption, captionFont, c.colour, Qt::AlignLeft | Qt::AlignVCenter,
+                 true);
+    if (style.values) {
+        for (int row = 0; row < 2; ++row) {
+            const QStringList &texts = row == 0 ? chart.profile : chart.lowerRow;
+            const QList<QPoint> places = valuePlaces(chart.kind, row == 1);
+            const QColor colour = couple && row == 1 ? kGreen : QColor(Qt::black);
+            for (int f = 0; f < places.size() && f < texts.size(); ++f)
+                drawText(p, QRect(places.at(f), kValueSize), texts.at(f), small, colour, Qt::AlignCenter);
+        }
+    }
+
+    // The profile lines last: black, and green over it for the second subject.
+    p.setRenderHint(QPainter::Antialiasing);
+    const int base = couple ? kCoupleBase : kSingleBase;
+    const QList<int> xs = vertexX(chart.kind);
+    const auto line = [&](const QStringList &scores, const QColor &colour) {
+        if (scores.isEmpty())
+            return;
+        QPolygon vertices;
+        for (int f = 0; f < xs.size(); ++f)
+            vertices << QPoint(xs.at(f), ScoreToY(scores.value(f), base));
+        p.setPen(QPen(colour, 3 * kPixel, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(vertices);
+    };
+    line(chart.profile, Qt::black);
+    if (couple)
+        line(chart.secondProfile, kGreen);
+    p.restore();
+}
+
+} // namespace Chart
+
+bool writeChartFile(const ProfileChart &chart, const ChartStyle &style, const QString &path, QString *error)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const QSize pixels = Chart::pixelSize(chart.kind);
+    SafeFile file(path);
+    if (suffix != u"png" && suffix != u"pdf" && suffix != u"svg") {
+        *error = QStringLiteral("unsupported file type .%1 (use .png, .pdf or .svg)").arg(suffix);
+        return false;
+    }
+    if (!file.open()) {
+        *error = file.errorString();
+        return false;
+    }
+    const auto paintScaled = [&](QPaintDevice &device, qreal scale) {
+        QPainter painter(&device);
+        painter.scale(scale, scale);
+        Chart::paint(painter, chart, style);
+        return painter.end();
+    };
+    bool painted = false;
+    if (suffix == u"png") {
+        QImage image(pixels, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        painted = paintScaled(image, 1.0 / kTwipsPerPixel) && image.save(&file, "PNG");
+    } else if (suffix == u"pdf") {
+        QPdfWriter pdf(&file);
+        pdf.setCreator(QStringLiteral("VELMAR"));
+        pdf.setResolution(96); // the page is the window's size in pixels
+        pdf.setPageSize(QPageSize(QSizeF(pixels) * 72.0 / 96.0, QPageSize::Point, QString(), QPageSize::ExactMatch));
+        pdf.setPageMargins(QMarginsF());
+        painted = paintScaled(pdf, 1.0 / kTwipsPerPixel);
+    } else {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&file);
+        svg.setSize(pixels);
+        svg.setViewBox(QRect(QPoint(), pixels));
+        svg.setResolution(96);
+        painted = paintScaled(svg, 1.0 / kTwipsPerPixel);
+    }
+    if (!painted) {
+        *error = QStringLiteral("cannot draw the chart");
+        return false;
+    }
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace velmar

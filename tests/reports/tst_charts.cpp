@@ -1,0 +1,354 @@
+#include "GuiTestMain.h"
+#include "MainWindowFixture.h"
+#include "TestSubjects.h"
+#include "reports/ChartScreen.h"
+#include "reports/Interpretation.h"
+#include "reports/ProfileChart.h"
+#include "scoring/FrmkLID.h"
+#include "scoring/NormTable.h"
+#include "shell/Messages.h"
+#include "store/RecordSet.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace velmar;
+using namespace Qt::StringLiterals;
+using velmar::test::MainWindowFixture;
+using velmar::test::ScriptedDialogs;
+using velmar::test::registerTestSubject;
+using velmar::test::storeTestAnswers;
+using velmar::test::testSubject;
+
+namespace {
+
+QImage drawn(const ProfileChart &chart, ChartLook look)
+{
+    QImage image(Chart::pixelSize(chart.kind), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    painter.scale(1.0 / 15, 1.0 / 15);
+    Chart::paint(painter, chart, {look, true, true});
+    return image;
+}
+
+// The colour the line leaves at a vertex: the middle of the 3-pixel stroke.
+QColor vertexColour(const QImage &image, ChartKind kind, int factor, const QString &t)
+{
+    const int base = kind == ChartKind::Single ? Chart::kSingleBase : Chart::kCoupleBase;
+    const QPoint at(qRound(Chart::vertexX(kind).at(factor) / 15.0), qRound(Chart::ScoreToY(t, base) / 15.0));
+    return image.pixelColor(at);
+}
+
+QStringList scores(const char *n, const char *e, const char *o, const char *a, const char *c)
+{
+    return {QString::fromLatin1(n), QString::fromLatin1(e), QString::fromLatin1(o), QString::fromLatin1(a),
+            QString::fromLatin1(c)};
+}
+
+template<typename Screen>
+Screen *shownScreen()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *screen = qobject_cast<Screen *>(w); screen && screen->isVisible())
+            return screen;
+    return nullptr;
+}
+
+// A keying screen opened from the main menu, so that the navigator opens its charts.
+struct Keying {
+    MainWindowFixture f;
+    FrmkLID *screen = nullptr;
+
+    Keying()
+    {
+        if (!f.window->startUp())
+            qFatal("start-up failed");
+        f.window->show();
+        registerTestSubject(f.store, testSubject(u"1"_s, u"مرد"_s));
+        storeTestAnswers(f.store, u"1"_s, QStringList(60, u"4"_s));
+        registerTestSubject(f.store, testSubject(u"2"_s, u"زن"_s));
+        storeTestAnswers(f.store, u"2"_s, QStringList(60, u"1"_s));
+        f.control<QPushButton>("Command3")->click();
+        screen = shownScreen<FrmkLID>();
+        if (!screen)
+            qFatal("no keying screen");
+    }
+    ~Keying()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<ChartScreen *>(w) || w == screen)
+                w->close();
+    }
+    void click(const char *name) { screen->findChild<QPushButton *>(QString::fromLatin1(name))->click(); }
+};
+
+} // namespace
+
+class ChartsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void scoreToY_data();
+    void scoreToY();
+    void paragraphChoice_data();
+    void paragraphChoice();
+    void newInterpretationIsComposedExactly();
+
+    void vertexStandsAtItsScore_data();
+    void vertexStandsAtItsScore();
+    void greenLineOverTheBlackOne();
+    void printLookIsWhite();
+
+    void viewChartHandsTheChosenSubjectOver();
+    void interpretationIsBuiltEditedAndSaved();
+    void coupleRunStoppedAtTheSecondSubject();
+    void coupleChartShowsBothSubjects();
+};
+
+void ChartsTest::scoreToY_data()
+{
+    QTest::addColumn<QString>("t");
+    QTest::addColumn<int>("base");
+    QTest::addColumn<int>("y");
+    for (int base : {Chart::kSingleBase, Chart::kCoupleBase}) {
+        const QByteArray b = QByteArray::number(base);
+        QTest::newRow(b + " 25") << u"25"_s << base << base;
+        QTest::newRow(b + " 50") << u"50"_s << base << base - 2250;
+        QTest::newRow(b + " 80") << u"80"_s << base << base - 4950;
+        QTest::newRow(b + " 47.5") << u"47.5"_s << base << base - 2025;
+        QTest::newRow(b + " 20") << u"20"_s << base << base;
+        QTest::newRow(b + " 25.5: less than one above 25") << u"25.5"_s << base << base;
+        QTest::newRow(b + " empty") << QString() << base << base;
+        QTest::newRow(b + " text") << u"abc"_s << base << base;
+        QTest::newRow(b + " negative") << u"-12"_s << base << base;
+        QTest::newRow(b + " above 80 held at 80") << u"95"_s << base << base - 4950;
+    }
+}
+
+void ChartsTest::scoreToY()
+{
+    QFETCH(QString, t);
+    QFETCH(int, base);
+    QFETCH(int, y);
+    QCOMPARE(Chart::ScoreToY(t, base), y);
+}
+
+void ChartsTest::paragraphChoice_data()
+{
+    QTest::addColumn<QString>("t");
+    QTest::addColumn<int>("level");
+    using L = Interpretation::Level;
+    QTest::newRow("44") << u"44"_s << int(L::Low);
+    QTest::newRow("45") << u"45"_s << int(L::Average);
+    QTest::newRow("55") << u"55"_s << int(L::Average);
+    QTest::newRow("56") << u"56"_s << int(L::High);
+    QTest::newRow("100") << u"100"_s << int(L::High);
+    QTest::newRow("9") << u"9"_s << int(L::Low);
+    QTest::newRow("empty") << QString() << int(L::Low);
+    QTest::newRow("55.5") << u"55.5"_s << int(L::High);
+}
+
+void ChartsTest::paragraphChoice()
+{
+    QFETCH(QString, t);
+    QFETCH(int, level);
+    QCOMPARE(int(Interpretation::levelFor(t)), level);
+}
+
+void ChartsTest::newInterpretationIsComposedExactly()
+{
+    using Interpretation::Level;
+    using Interpretation::paragraph;
+    const QStringList t = scores("60", "50", "40", "", "56");
+    const QString text = Interpretation::build(t);
+    const QString expected = u"از لحاظ عصبيت: \r\n"_s + paragraph(Factor::N, Level::High) + u"\r\n\r\n از لحاظ برونگرايي: \r\n"_s
+                             + paragraph(Factor::E, Level::Average) + u"\r\n\r\n از لحاظ باز بودن به تجربه: \r\n"_s
+                             + paragraph(Factor::O, Level::Low) + u"\r\n\r\n از لحاظ موافق بودن: \r\n"_s
+                             + paragraph(Factor::A, Level::Low) + u"\r\n\r\n از لحاظ با وجدان بودن: \r\n"_s
+                             + paragraph(Factor::C, Level::High);
+    QCOMPARE(text, expected);
+    QCOMPARE(Interpretation::build(t), text); // twice: the same text, never appended
+    QVERIFY(paragraph(Factor::E, Level::Low).endsWith(u' ')); // E3 keeps its trailing blank
+    QVERIFY(paragraph(Factor::N, Level::High).startsWith(u"بيماراني که"_s));
+}
+
+void ChartsTest::vertexStandsAtItsScore_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("look");
+    QTest::newRow("single, screen") << int(ChartKind::Single) << int(ChartLook::Screen);
+    QTest::newRow("single, print") << int(ChartKind::Single) << int(ChartLook::Print);
+    QTest::newRow("couple, screen") << int(ChartKind::Couple) << int(ChartLook::Screen);
+}
+
+void ChartsTest::vertexStandsAtItsScore()
+{
+    QFETCH(int, kind);
+    QFETCH(int, look);
+    const QStringList t = scores("80", "50", "25", "62.5", "");
+    const ProfileChart chart{ChartKind(kind), t, {}, scores("1", "2", "3", "4", "5")};
+    const QImage image = drawn(chart, ChartLook(look));
+    QCOMPARE(image.size(), ChartKind(kind) == ChartKind::Single ? QSize(593, 529) : QSize(665, 518));
+    for (int f = 0; f < 5; ++f) {
+        const QColor c = vertexColour(image, ChartKind(kind), f, t.at(f));
+        QVERIFY2(c.red() < 60 && c.green() < 60 && c.blue() < 60,
+                 qPrintable(u"factor %1: %2"_s.arg(f).arg(c.name())));
+    }
+    QCOMPARE(image.pixelColor(0, 0), ChartLook(look) == ChartLook::Print ? QColor(Qt::white)
+                                     : ChartKind(kind) == ChartKind::Single ? QColor(134, 191, 135)
+                                                                           : QColor(248, 244, 101));
+}
+
+void ChartsTest::greenLineOverTheBlackOne()
+{
+    const QStringList t = scores("70", "45", "55", "30", "60");
+    const QImage image = drawn({ChartKind::Couple, t, t, t}, ChartLook::Screen);
+    for (int f = 0; f < 5; ++f)
+        QCOMPARE(vertexColour(image, ChartKind::Couple, f, t.at(f)), QColor(0, 192, 0));
+}
+
+void ChartsTest::printLookIsWhite()
+{
+    const ProfileChart chart{ChartKind::Single, scores("50", "50", "50", "50", "50"), {}, {}};
+    // Inside the very-high band, off the grid, the columns and the line.
+    const QPoint inBand(qRound(2600 / 15.0), qRound(1100 / 15.0));
+    QCOMPARE(drawn(chart, ChartLook::Screen).pixelColor(inBand), QColor(220, 65, 147));
+    QCOMPARE(drawn(chart, ChartLook::Print).pixelColor(inBand), QColor(Qt::white));
+    // The grid inverts what lies beneath it: dark on the white of the print look.
+    const QImage print = drawn(chart, ChartLook::Print);
+    int dark = 0;
+    for (int x = 120; x < 470; ++x)
+        dark += print.pixelColor(x, 1035 / 15).lightness() < 100;
+    QVERIFY(dark > 50);
+}
+
+void ChartsTest::viewChartHandsTheChosenSubjectOver()
+{
+    Keying k;
+    k.click("Command5"); // before any choice
+    QCOMPARE(k.f.dialogs.last()->kind, ScriptedDialogs::Kind::AutoClosing);
+    QCOMPARE(k.f.dialogs.last()->text,
+             u"ابتدا روي انتخاب آزمودني کليک کرده سپس کد آزمودني را وارد کنيد بعد روي مشاهده نمودار کليک کنيد "_s);
+    QCOMPARE(k.f.dialogs.last()->closesAfterMs, 2000);
+    QVERIFY(!shownScreen<FrmNemudar1>());
+
+    k.f.dialogs.inputs.enqueue(u"1"_s);
+    k.click("Command1");
+    k.click("Command5");
+    auto *chart = shownScreen<FrmNemudar1>();
+    QVERIFY(chart);
+    QVERIFY(k.screen->isHidden());
+    for (int f = 0; f < 5; ++f) {
+        QCOMPARE(chart->findChild<QLabel *>(u"LblT_%1"_s.arg(f + 1))->text(), k.screen->tScores().at(f));
+        QCOMPARE(chart->findChild<QLabel *>(u"Lblkh_%1"_s.arg(f + 1))->text(), u"48"_s);
+    }
+    QCOMPARE(chart->detailsText(), k.screen->description());
+    chart->findChild<QPushButton *>(u"Command4"_s)->click();
+    QVERIFY(k.screen->isVisible());
+}
+
+void ChartsTest::interpretationIsBuiltEditedAndSaved()
+{
+    Keying k;
+    k.f.dialogs.inputs.enqueue(u"2"_s);
+    k.click("Command1");
+    k.click("Command5");
+    auto *chart = shownScreen<FrmNemudar1>();
+    QVERIFY(chart);
+    chart->findChild<QPushButton *>(u"ComdTAF"_s)->click();
+    QVERIFY(chart->findChild<QWidget *>(u"FramTaf"_s)->isVisible());
+    auto *text = chart->findChild<QPlainTextEdit *>(u"Txttaf1"_s);
+    QCOMPARE(text->toPlainText(), QString());
+    chart->findChild<QPushButton *>(u"CmdTafneu"_s)->click();
+    QCOMPARE(text->toPlainText(), Interpretation::build(k.screen->tScores()).replace(u"\r\n"_s, u"\n"_s));
+    chart->findChild<QPushButton *>(u"CmdTafalt"_s)->click();
+    QCOMPARE(text->toPlainText(), QString()); // nothing saved yet
+
+    // A save that cannot be written says so and keeps the text.
+    text->setPlainText(u"تفسير ويرايش شده\nسطر دوم"_s);
+    velmar::test::failWritesTo(k.f.store, StoreFile::Subjects, u"IDE"_s);
+    chart->findChild<QPushButton *>(u"Command3"_s)->click();
+    QCOMPARE(k.f.dialogs.last()->title, u"خطا"_s);
+    QCOMPARE(text->toPlainText(), u"تفسير ويرايش شده\nسطر دوم"_s);
+    velmar::test::allowWritesTo(k.f.store, StoreFile::Subjects, u"IDE"_s);
+    chart->findChild<QPushButton *>(u"Command3"_s)->click();
+    QCOMPARE(k.f.dialogs.last()->text, u"ذخيره شد"_s);
+    QCOMPARE(k.f.dialogs.last()->kind, ScriptedDialogs::Kind::AutoClosing);
+    chart->close();
+
+    // Another opening, and another start of the program, show it again.
+    k.click("Command5");
+    chart = shownScreen<FrmNemudar1>();
+    chart->findChild<QPushButton *>(u"CmdTafalt"_s)->click();
+    QCOMPARE(chart->findChild<QPlainTextEdit *>(u"Txttaf1"_s)->toPlainText(), u"تفسير ويرايش شده\nسطر دوم"_s);
+    DataStore again(k.f.folder.path());
+    QVERIFY(again.open());
+    SavedInterpretation saved(again);
+    QString error;
+    QVERIFY(saved.BindSavedInterpretation(u"2"_s, &error));
+    QCOMPARE(saved.text(), u"تفسير ويرايش شده\r\nسطر دوم"_s); // stored with CR LF, as built
+}
+
+void ChartsTest::coupleRunStoppedAtTheSecondSubject()
+{
+    Keying k;
+    QStringList answers(60, u"2"_s);
+    answers[4] = QString(); // items 5 and 9 unanswered
+    answers[8] = QString();
+    storeTestAnswers(k.f.store, u"1"_s, answers);
+    k.f.dialogs.inputs.enqueue(u"1"_s); // and the second prompt is cancelled
+    k.click("Cmdzooji");
+    QCOMPARE(k.f.dialogs.shown.at(0).title, u"  کد آزمودني اول را وارد کنيد"_s);
+    // The first subject's warning: titled "پيام", no trailing blank after the heading.
+    QCOMPARE(k.f.dialogs.shown.at(1).title, u"پيام"_s);
+    QCOMPARE(k.f.dialogs.shown.at(1).text, u"شما به سوالات زير پاسخ نداده ايد\r\n\r\n 5   9  "_s);
+    QCOMPARE(k.f.dialogs.shown.at(2).title, u"  کد آزمودني دوم را وارد کنيد"_s);
+    QCOMPARE(k.f.dialogs.last()->text, Messages::enterSubjectCode());
+    for (const auto &shown : k.f.dialogs.shown)
+        QVERIFY(shown.text != u"اطلاعات با موفقيت محاسبه و ذخيره شد"_s);
+    QVERIFY(!shownScreen<FrmNemudarzooj>());
+    QVERIFY(k.screen->isVisible());
+    QCOMPARE(k.screen->chosenCode(), u"1"_s);
+    RecordSet stored(k.f.store, u"IDE"_s);
+    stored.select(u"Code"_s, u"1"_s);
+    QCOMPARE(stored.get(u"N"_s), k.screen->rawScores().at(0)); // the first subject is stored
+}
+
+void ChartsTest::coupleChartShowsBothSubjects()
+{
+    Keying k;
+    QStringList answers(60, u"3"_s);
+    answers[16] = QString(); // the second subject leaves item 17
+    storeTestAnswers(k.f.store, u"2"_s, answers);
+    k.f.dialogs.inputs.enqueue(u"1"_s);
+    k.f.dialogs.inputs.enqueue(u"2"_s);
+    k.click("Cmdzooji");
+    QCOMPARE(k.f.dialogs.last()->title, u"خطا"_s); // the second subject's warning, as choose subject gives it
+    QCOMPARE(k.f.dialogs.last()->text, u"شما به سوالات زير پاسخ نداده ايد \r\n\r\n 17  "_s);
+    auto *chart = shownScreen<FrmNemudarzooj>();
+    QVERIFY(chart);
+    QVERIFY(k.screen->isHidden());
+    QCOMPARE(k.screen->chosenCode(), u"2"_s); // the second subject is the chosen one
+    // The first subject's T scores above, the second one's (green) below.
+    const QStringList firstT = NormTable::load(k.f.store).LookupTScores(QStringList(5, u"48"_s), u"مرد"_s);
+    QCOMPARE(chart->chart().profile, firstT);
+    QCOMPARE(chart->findChild<QLabel *>(u"LblT_1"_s)->text(), firstT.at(0));
+    QCOMPARE(chart->findChild<QLabel *>(u"Lblkh_1"_s)->text(), k.screen->tScores().at(0));
+    QCOMPARE(chart->chart().secondProfile, k.screen->tScores());
+    const QString details = chart->detailsText();
+    QVERIFY(details.startsWith(u"مشخصات آزمودني اول:\n"_s + u"كد آزمودني: 1  -  "_s));
+    QVERIFY(details.contains(u"\nمشخصات آزمودني دوم:\nكد آزمودني: 2  -  "_s));
+    QVERIFY(details.endsWith(u'\n'));
+    QVERIFY(chart->findChild<QPushButton *>(u"Cmdprint"_s));
+    QVERIFY(chart->findChild<QPushButton *>(u"Cmdword"_s));
+    chart->close();
+    QVERIFY(k.screen->isVisible());
+}
+
+VELMAR_GUI_TEST_MAIN(ChartsTest)
+#include "tst_charts.moc"
