@@ -1,10 +1,12 @@
 // The group list of 10,000 subjects written as PDF; the lookup grid filled and filtered with
 // 100,000 subjects on file.
 #include "BenchData.h"
+#include "reports/ClientReport.h"
 #include "reports/Interpretation.h"
 #include "reports/ProfileChart.h"
 #include "reports/ReportLayouts.h"
 #include "reports/ReportRenderer.h"
+#include "scoring/SubjectScoring.h"
 #include "settings/ClinicDetails.h"
 #include "shell/FontMap.h"
 #include "store/RecordSet.h"
@@ -55,6 +57,63 @@ void BM_NewInterpretation(benchmark::State &state)
         benchmark::DoNotOptimize(Interpretation::build(kCouple.profile));
 }
 BENCHMARK(BM_NewInterpretation)->Unit(benchmark::kMicrosecond);
+
+SubjectScoring benchSubject()
+{
+    SubjectScoring subject;
+    subject.code = QStringLiteral("1");
+    subject.subject = {QStringLiteral("1"), QStringLiteral("مريم"), QStringLiteral("احمدي"), QStringLiteral("زن"),
+                       QStringLiteral("34"), QStringLiteral("متأهل"), QStringLiteral("کارشناسي"), QStringLiteral("B"),
+                       QStringLiteral("1403/01/06"), QStringLiteral("09:05:07")};
+    subject.t = kCouple.profile;
+    subject.raw = QStringList(5, QStringLiteral("24"));
+    subject.description = descriptionLine(subject.subject);
+    return subject;
+}
+
+void BM_ReportPdf(benchmark::State &state)
+{
+    const SubjectScoring subject = benchSubject();
+    const QString interpretation = Interpretation::build(subject.t);
+    QTemporaryDir out;
+    for (auto _ : state) {
+        QString error;
+        if (!writeReportPdf(ClientReport::profile(subject, interpretation, {}), out.filePath(QStringLiteral("r.pdf")), &error))
+            state.SkipWithError("pdf failed");
+    }
+}
+BENCHMARK(BM_ReportPdf)->Unit(benchmark::kMillisecond);
+
+// A clinic printing a cohort: 1,000 reports, one after the other, into one folder.
+void BM_ThousandReports(benchmark::State &state)
+{
+    const SubjectScoring subject = benchSubject();
+    const QString interpretation = Interpretation::build(subject.t);
+    QTemporaryDir out;
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            QString error;
+            if (!writeReportPdf(ClientReport::profile(subject, interpretation, {}),
+                                out.filePath(QStringLiteral("r%1.pdf").arg(i)), &error))
+                state.SkipWithError("pdf failed");
+        }
+    }
+}
+BENCHMARK(BM_ThousandReports)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_WordDocument(benchmark::State &state)
+{
+    const SubjectScoring subject = benchSubject();
+    const QString text = ClientReport::documentText(subject.description, Interpretation::build(subject.t));
+    QTemporaryDir out;
+    for (auto _ : state) {
+        QString error;
+        if (!ClientReport::exportDocument(out.path(), subject.code, {ChartKind::Single, subject.t, {}, subject.raw}, text,
+                                          out.filePath(QStringLiteral("d.docx")), &error))
+            state.SkipWithError("docx failed");
+    }
+}
+BENCHMARK(BM_WordDocument)->Unit(benchmark::kMillisecond);
 
 void BM_GroupListPdf10000(benchmark::State &state)
 {

@@ -13,7 +13,7 @@ packages=(
   # the program on a desktop, and end-to-end runs without one
   xvfb xauth
   # independent readers the tests check files with
-  sqlite3 poppler-utils python3-openpyxl
+  sqlite3 poppler-utils python3-openpyxl python3-docx pandoc
   # kills a process at each disk sync, to test what the next start finds
   strace
 )

@@ -6,6 +6,7 @@
 #include "scoring/ResultsExport.h"
 #include "scoring/SubjectScoring.h"
 #include "shell/Messages.h"
+#include "reports/ClientReport.h"
 #include "reports/Interpretation.h"
 #include "reports/ProfileChart.h"
 #include "reports/ReportLayouts.h"
@@ -23,6 +24,9 @@
 #include "subjects/SubjectTableModel.h"
 
 #include <QDateTime>
+
+#include <functional>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -61,6 +65,10 @@ const char *const kUsage =
     "                   the subject scored as score does, its profile chart as .png, .pdf or .svg\n"
     "  couple-chart CODE1 CODE2 FILE [--look screen|print]\n"
     "                   two subjects' profiles on one chart, the first black, the second green\n"
+    "  report CODE FILE.pdf | report --couple CODE1 CODE2 FILE.pdf\n"
+    "                   the one-page report as the chart screen prints it\n"
+    "  docx CODE FILE.docx | docx --couple CODE1 CODE2 FILE.docx\n"
+    "                   the Word document as the chart screen exports it\n"
     "  interpret CODE [--saved | --save]\n"
     "                   the new interpretation of the subject's T scores; --saved prints the saved\n"
     "                   one, --save stores the new one as the saved interpretation\n"
@@ -440,6 +448,84 @@ int coupleChart(Call &call)
     return drawChart(call, {ChartKind::Couple, first.t, second.t, second.t}, call.positional.at(2));
 }
 
+// The subject's saved interpretation, as the chart screen binds it when it opens.
+int savedInterpretation(Call &call, const QString &code, QString *text)
+{
+    QString error;
+    ensureSubjectRow(*call.store, code, &error);
+    SavedInterpretation saved(*call.store);
+    if (!saved.BindSavedInterpretation(code, &error))
+        return dataError(call, QStringLiteral("تفسير ذخيره شده خوانده نشد."), error);
+    *text = saved.text();
+    return CliDone;
+}
+
+// The subjects of report and docx: one, or two with --couple; then the output file.
+int clientReport(Call &call, const QString &suffix,
+                 const std::function<int(const SubjectScoring &, const QString &)> &single,
+                 const std::function<int(const SubjectScoring &, const SubjectScoring &, const QString &)> &couple)
+{
+    const bool isCouple = call.flags.contains(QStringLiteral("--couple"));
+    const qsizetype expected = isCouple ? 3 : 2;
+    if (call.positional.size() != expected || !call.positional.last().endsWith(suffix, Qt::CaseInsensitive))
+        return usage(call.err, QStringLiteral("CODE FILE%1 | --couple CODE1 CODE2 FILE%1").arg(suffix));
+    const NormTable norms = NormTable::load(*call.store);
+    SubjectScoring first, second;
+    if (const int status = scoreFor(call, call.positional.at(0), norms, &first))
+        return status;
+    if (!isCouple)
+        return single(first, call.positional.last());
+    if (const int status = scoreFor(call, call.positional.at(1), norms, &second))
+        return status;
+    return couple(first, second, call.positional.last());
+}
+
+int report(Call &call)
+{
+    const ClinicData clinic = loadClinicData(*call.store, call.store->programFolder());
+    const auto write = [&call](const ReportLayout &layout, const QString &path) {
+        QString error;
+        return writeReportPdf(layout, path, &error) ? int(CliDone) : reportUnwritten(call, path, error);
+    };
+    return clientReport(
+        call, QStringLiteral(".pdf"),
+        [&](const SubjectScoring &subject, const QString &path) {
+            QString saved;
+            if (const int status = savedInterpretation(call, subject.code, &saved))
+                return status;
+            return write(ClientReport::profile(subject, saved, clinic), path);
+        },
+        [&](const SubjectScoring &first, const SubjectScoring &second, const QString &path) {
+            return write(ClientReport::couple({ChartKind::Couple, first.t, second.t, second.t},
+                                              coupleDescription(first.description, second.description), clinic),
+                         path);
+        });
+}
+
+int document(Call &call)
+{
+    const auto write = [&call](const QString &code, const ProfileChart &chart, const QString &text, const QString &path) {
+        QString error;
+        return ClientReport::exportDocument(call.store->programFolder(), code, chart, text, path, &error)
+                   ? int(CliDone)
+                   : reportUnwritten(call, path, error);
+    };
+    return clientReport(
+        call, QStringLiteral(".docx"),
+        [&](const SubjectScoring &subject, const QString &path) {
+            QString saved;
+            if (const int status = savedInterpretation(call, subject.code, &saved))
+                return status;
+            return write(subject.code, {ChartKind::Single, subject.t, {}, subject.raw},
+                         ClientReport::documentText(subject.description, saved), path);
+        },
+        [&](const SubjectScoring &first, const SubjectScoring &second, const QString &path) {
+            return write(second.code, {ChartKind::Couple, first.t, second.t, second.t},
+                         ClientReport::coupleDocumentText(coupleDescription(first.description, second.description)),
+                         path);
+        });
+}
+
 int interpret(Call &call)
 {
     const bool saved = call.flags.contains(QStringLiteral("--saved"));
@@ -451,14 +537,17 @@ int interpret(Call &call)
         return status;
     QString error;
     SavedInterpretation stored(*call.store);
-    if (saved || save) {
+    if (saved) {
+        QString text;
+        if (const int status = savedInterpretation(call, scored.code, &text))
+            return status;
+        call.out << text << '\n';
+        return CliDone;
+    }
+    if (save) {
         ensureSubjectRow(*call.store, scored.code, &error);
         if (!stored.BindSavedInterpretation(scored.code, &error))
             return dataError(call, QStringLiteral("تفسير ذخيره شده خوانده نشد."), error);
-    }
-    if (saved) {
-        call.out << stored.text() << '\n';
-        return CliDone;
     }
     const QString text = Interpretation::build(scored.t);
     if (save && !stored.save(text, &error))
@@ -497,6 +586,8 @@ const QHash<QString, Command> &commands()
         {QStringLiteral("chart"), {&chart, true, {QStringLiteral("--look")}, {}}},
         {QStringLiteral("couple-chart"), {&coupleChart, true, {QStringLiteral("--look")}, {}}},
         {QStringLiteral("interpret"), {&interpret, true, {}, {QStringLiteral("--saved"), QStringLiteral("--save")}}},
+        {QStringLiteral("report"), {&report, true, {}, {QStringLiteral("--couple")}}},
+        {QStringLiteral("docx"), {&document, true, {}, {QStringLiteral("--couple")}}},
     };
     return table;
 }

@@ -1,12 +1,15 @@
 #include "ChartScreen.h"
 
+#include "ClientReport.h"
 #include "Interpretation.h"
+#include "settings/ClinicDetails.h"
 #include "scoring/SubjectScoring.h"
 #include "shell/Dialogs.h"
 #include "shell/Messages.h"
 #include "shell/ScreenKit.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QUrl>
 
 namespace velmar {
 
@@ -119,6 +123,10 @@ QFrame *ChartScreen::buildButtonBar(const QPoint &at, const QList<std::pair<cons
     }
     // Exit is the window's cancel button.
     auto *exit = bar->findChild<QPushButton *>(QStringLiteral("Command4"));
+    connect(bar->findChild<QPushButton *>(QStringLiteral("Cmdprint")), &QPushButton::clicked, this,
+            &ChartScreen::printReport);
+    connect(bar->findChild<QPushButton *>(QStringLiteral("Cmdword")), &QPushButton::clicked, this,
+            &ChartScreen::exportToWord);
     connect(exit, &QPushButton::clicked, this, &QWidget::close);
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, exit, &QPushButton::click);
     return bar;
@@ -129,9 +137,32 @@ QPushButton *ChartScreen::button(const char *name) const
     return findChild<QPushButton *>(QString::fromLatin1(name));
 }
 
+void ChartScreen::printReport()
+{
+    m_ctx.dialogs.showReport(this, report());
+}
+
+void ChartScreen::exportToWord()
+{
+    const QString path = ClientReport::documentFile();
+    QString error;
+    if (!ClientReport::exportDocument(m_ctx.programFolder, pictureCode(), chart(), documentText(), path, &error)) {
+        m_ctx.dialogs.message(this, Messages::withDetail(QStringLiteral("سند Word ساخته نشد."), error),
+                              Messages::errorTitle(), Dialogs::Icon::Critical);
+        return;
+    }
+    if (!m_ctx.dialogs.openAddress(QUrl::fromLocalFile(path)))
+        m_ctx.dialogs.message(this,
+                              QStringLiteral("برنامه اي براي باز کردن سند پيدا نشد. سند در اين مسير ذخيره شد:") + u'\n'
+                                  + QDir::toNativeSeparators(path),
+                              Messages::noticeTitle(), Dialogs::Icon::Information);
+    m_ctx.dialogs.message(this, QStringLiteral(": فايل شما") + QStringLiteral("\n\n\n\n") + QStringLiteral(". ساخته شد"),
+                          Dialogs::autoClosingTitle(), Dialogs::Icon::Information);
+}
+
 QString ChartScreen::detailsText() const
 {
-    return m_detailsBox->toPlainText();
+    return m_details; // as composed, CR LF kept (the box shows it)
 }
 
 void ChartScreen::showEvent(QShowEvent *event)
@@ -152,6 +183,7 @@ void ChartScreen::closeEvent(QCloseEvent *event)
 
 FrmNemudar1::FrmNemudar1(AppContext &context, const SubjectScoring &subject, QWidget *parent)
     : ChartScreen(context, {ChartKind::Single, subject.t, {}, subject.raw}, subject.description, parent)
+    , m_subject(subject)
     , m_saved(std::make_unique<SavedInterpretation>(context.store))
 {
     setObjectName(QStringLiteral("FrmNemudar1"));
@@ -186,6 +218,22 @@ FrmNemudar1::FrmNemudar1(AppContext &context, const SubjectScoring &subject, QWi
 }
 
 FrmNemudar1::~FrmNemudar1() = default;
+
+// Printing and the export take the saved interpretation, never the panel's unsaved text.
+ReportLayout FrmNemudar1::report() const
+{
+    return ClientReport::profile(m_subject, m_saved->text(), loadClinicData(m_ctx.store, m_ctx.programFolder));
+}
+
+QString FrmNemudar1::documentText() const
+{
+    return ClientReport::documentText(m_subject.description, m_saved->text());
+}
+
+QString FrmNemudar1::pictureCode() const
+{
+    return m_subject.code;
+}
 
 void FrmNemudar1::buildInterpretationPanel()
 {
@@ -255,6 +303,7 @@ FrmNemudarzooj::FrmNemudarzooj(AppContext &context, const SubjectScoring &first,
                                QWidget *parent)
     : ChartScreen(context, {ChartKind::Couple, first.t, second.t, second.t},
                   coupleDescription(first.description, second.description), parent)
+    , m_chosenCode(second.code)
 {
     setObjectName(QStringLiteral("FrmNemudarzooj"));
     setWindowTitle(QStringLiteral("نمودار زوجي"));
@@ -263,6 +312,25 @@ FrmNemudarzooj::FrmNemudarzooj(AppContext &context, const SubjectScoring &first,
                     {"Cmdprint", QStringLiteral("پرينت")},
                     {"Cmdword", QStringLiteral("خروجي  Word")}},
                    QColor(192, 192, 0));
+}
+
+} // namespace velmar
+
+namespace velmar {
+
+ReportLayout FrmNemudarzooj::report() const
+{
+    return ClientReport::couple(chart(), detailsText(), loadClinicData(m_ctx.store, m_ctx.programFolder));
+}
+
+QString FrmNemudarzooj::documentText() const
+{
+    return ClientReport::coupleDocumentText(detailsText());
+}
+
+QString FrmNemudarzooj::pictureCode() const
+{
+    return m_chosenCode;
 }
 
 } // namespace velmar

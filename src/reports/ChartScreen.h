@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ProfileChart.h"
+#include "ReportLayout.h"
+#include "scoring/SubjectScoring.h"
 #include "shell/AppContext.h"
 
 #include <QWidget>
@@ -22,6 +24,12 @@ public:
     const ProfileChart &chart() const { return m_chart; }
     QString detailsText() const; // Txtid
 
+    // The one-page report in the preview, from which the user prints it or saves a PDF.
+    void printReport();
+    // The chart with the details and the saved interpretation as a word-processor document,
+    // opened in the desktop's word processor.
+    void exportToWord();
+
 Q_SIGNALS:
     void closed();
 
@@ -32,6 +40,10 @@ protected:
     QFrame *buildButtonBar(const QPoint &at, const QList<std::pair<const char *, QString>> &buttons,
                            const QColor &buttonColour);
     QPushButton *button(const char *name) const;
+
+    virtual ReportLayout report() const = 0;
+    virtual QString documentText() const = 0;
+    virtual QString pictureCode() const = 0; // names the export's picture file
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -50,7 +62,7 @@ class FrmNemudar1 : public ChartScreen
 {
     Q_OBJECT
 public:
-    FrmNemudar1(AppContext &context, const struct SubjectScoring &subject, QWidget *parent = nullptr);
+    FrmNemudar1(AppContext &context, const SubjectScoring &subject, QWidget *parent = nullptr);
     ~FrmNemudar1() override;
 
     void showInterpretationPanel(); // ComdTAF
@@ -58,9 +70,15 @@ public:
     void showSavedInterpretation(); // CmdTafalt
     void showNewInterpretation();   // CmdTafneu
 
+protected:
+    ReportLayout report() const override;
+    QString documentText() const override;
+    QString pictureCode() const override;
+
 private:
     void buildInterpretationPanel();
 
+    SubjectScoring m_subject;
     std::unique_ptr<class SavedInterpretation> m_saved; // Txttaf2
     QFrame *m_panel;                  // FramTaf
     QPlainTextEdit *m_text;           // Txttaf1
@@ -71,8 +89,16 @@ class FrmNemudarzooj : public ChartScreen
 {
     Q_OBJECT
 public:
-    FrmNemudarzooj(AppContext &context, const struct SubjectScoring &first, const struct SubjectScoring &second,
+    FrmNemudarzooj(AppContext &context, const SubjectScoring &first, const SubjectScoring &second,
                    QWidget *parent = nullptr);
+
+protected:
+    ReportLayout report() const override;
+    QString documentText() const override;
+    QString pictureCode() const override;
+
+private:
+    QString m_chosenCode; // the keying screen's chosen subject: the second one
 };
 
 } // namespace velmar

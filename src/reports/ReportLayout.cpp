@@ -68,6 +68,17 @@ bool ReportLayout::setPicture(const QString &section, const QString &control, co
     return c;
 }
 
+bool ReportLayout::setDrawing(const QString &section, const QString &control, const QSize &size,
+                              const std::function<void(QPainter &)> &drawing)
+{
+    ReportControl *c = find(section, control);
+    if (c) {
+        c->drawing = drawing;
+        c->drawingSize = size;
+    }
+    return c;
+}
+
 bool ReportLayout::setVisible(const QString &section, const QString &control, bool visible)
 {
     ReportControl *c = find(section, control);

@@ -3,8 +3,13 @@
 #include <QImage>
 #include <QList>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+
+class QPainter;
 
 namespace velmar {
 
@@ -19,9 +24,14 @@ struct ReportControl {
     QString field;            // Field: the bound field of the data source
     bool rowNumber = false;   // Field: shows the running row number (1, 2, 3 …) instead
     QImage picture;           // Picture: drawn stretched over its place
+    // Picture: or a drawing of its own, painted in its units (a size of drawingSize) into the
+    // place at the largest scale that keeps its shape; vectors stay vectors on paper and in PDF.
+    std::function<void(QPainter &)> drawing;
+    QSize drawingSize;
     bool visible = true;
     bool boxed = false;       // drawn with a rule around it (table cells)
     bool wrap = false;        // text may run over several lines
+    bool runsOn = false;      // wrapped text that needs more than its place runs down the page and onto the next
     Qt::Alignment alignment = Qt::AlignRight;
     qreal pointSize = 11;
     bool bold = false;
@@ -60,6 +70,8 @@ public:
     // False when the section has no such control.
     bool setCaption(const QString &section, const QString &control, const QString &text);
     bool setPicture(const QString &section, const QString &control, const QImage &picture);
+    bool setDrawing(const QString &section, const QString &control, const QSize &size,
+                    const std::function<void(QPainter &)> &drawing);
     bool setVisible(const QString &section, const QString &control, bool visible);
     const ReportControl *control(const QString &section, const QString &control) const;
 

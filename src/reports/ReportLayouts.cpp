@@ -109,6 +109,7 @@ ReportLayout DataR1()
     detail << picture(QStringLiteral("Image2"), QRect(1623, 2912, 7590, 5289));
     ReportControl interpretation = label(QStringLiteral("Label8"), QRect(224, 8206, 10336, 5166), {}, 11);
     interpretation.wrap = true;
+    interpretation.runsOn = true; // a long interpretation continues on a second page
     detail << interpretation;
 
     ReportControl address = label(QStringLiteral("Label5"), QRect(5448, 103, 5146, 1343), {}, 10);

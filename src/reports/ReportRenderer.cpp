@@ -5,6 +5,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 #include <QTextOption>
 
 namespace velmar {
@@ -51,9 +52,85 @@ ReportRenderer::ReportRenderer(const ReportLayout &layout)
         const int room = body - (m_pages.isEmpty() ? height(ReportSection::Kind::ReportHeader) : 0);
         const int fits = qMax(1, room / rowHeight);
         const int count = qMin(fits, rows - row);
-        m_pages.append({row, count});
+        m_pages.append({row, count, 0, 0});
         row += count;
     } while (row < rows);
+    if (!m_layout.hasDataSource() && detail) {
+        const int bodyTop = kMargin + height(ReportSection::Kind::PageHeader);
+        layOutRunningText(bodyTop, kPageHeight - kMargin - height(ReportSection::Kind::PageFooter));
+    }
+}
+
+namespace {
+
+QTextOption runningOption(const ReportControl &c)
+{
+    QTextOption option(c.alignment | Qt::AlignAbsolute);
+    option.setTextDirection(Qt::LayoutDirectionAuto);
+    option.setWrapMode(QTextOption::WordWrap);
+    return option;
+}
+
+// A text's line breaks (CR LF, CR or LF) as the line separators a text layout breaks at.
+QString lineSeparated(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    text.replace(u'\r', QChar::LineSeparator);
+    text.replace(u'\n', QChar::LineSeparator);
+    return text;
+}
+
+// The control's text broken into lines at its width; positions are left to the caller.
+void breakIntoLines(QTextLayout &layout, const ReportControl &c)
+{
+    layout.setFont(reportFont(c));
+    layout.setTextOption(runningOption(c));
+    layout.beginLayout();
+    const qreal width = reportTextArea(c.place).width();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        line.setLineWidth(width);
+    layout.endLayout();
+}
+
+} // namespace
+
+void ReportRenderer::layOutRunningText(int bodyTop, int bodyBottom)
+{
+    const ReportSection *detail = section(ReportSection::Kind::Detail);
+    for (const ReportControl &c : detail->controls)
+        if (c.runsOn && c.visible && c.kind == ReportControl::Kind::Label)
+            m_running = &c;
+    if (!m_running)
+        return;
+    QTextLayout layout(lineSeparated(m_running->caption));
+    breakIntoLines(layout, *m_running);
+    // Lines go down the first page to the footer, then on to pages of their own.
+    const ReportSection *header = section(ReportSection::Kind::ReportHeader);
+    int room = bodyBottom - (bodyTop + (header ? header->height : 0) + m_running->place.top());
+    Page *page = &m_pages.first();
+    qreal y = 0;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const qreal h = layout.lineAt(i).height();
+        if (y + h > room && page->lineCount > 0) {
+            m_pages.append({0, 0, i, 0});
+            page = &m_pages.last();
+            room = bodyBottom - bodyTop;
+            y = 0;
+        }
+        m_lineTops << qRound(y);
+        y += h;
+        ++page->lineCount;
+    }
+}
+
+void ReportRenderer::paintRunningLines(QPainter &painter, QPoint at, const Page &page) const
+{
+    QTextLayout layout(lineSeparated(m_running->caption));
+    breakIntoLines(layout, *m_running);
+    painter.setPen(Qt::black);
+    const QPoint origin = at + QPoint(reportTextArea(m_running->place).left() - m_running->place.left(), 0);
+    for (int i = page.firstLine; i < page.firstLine + page.lineCount && i < layout.lineCount(); ++i)
+        layout.lineAt(i).draw(&painter, QPointF(origin.x(), origin.y() + m_lineTops.at(i) - layout.lineAt(i).y()));
 }
 
 const ReportSection *ReportRenderer::section(ReportSection::Kind kind) const
@@ -64,20 +141,33 @@ const ReportSection *ReportRenderer::section(ReportSection::Kind kind) const
     return nullptr;
 }
 
-void ReportRenderer::paintSection(QPainter &painter, const ReportSection &s, int top, int row) const
+void ReportRenderer::paintSection(QPainter &painter, const ReportSection &s, int top, int row, const Page &page) const
 {
     for (const ReportControl &c : s.controls) {
         if (!c.visible)
             continue;
         const QRect at = c.place.translated(kMargin, top);
+        if (&c == m_running) {
+            paintRunningLines(painter, at.topLeft(), page);
+            continue;
+        }
         switch (c.kind) {
         case ReportControl::Kind::Line:
             painter.setPen(QPen(Qt::black, 15));
             painter.drawLine(at.topLeft(), at.bottomRight());
             break;
         case ReportControl::Kind::Picture:
-            if (!c.picture.isNull())
+            if (c.drawing && !c.drawingSize.isEmpty()) {
+                const qreal scale = qMin(qreal(at.width()) / c.drawingSize.width(), qreal(at.height()) / c.drawingSize.height());
+                const QSizeF drawn = QSizeF(c.drawingSize) * scale;
+                painter.save();
+                painter.translate(at.left() + (at.width() - drawn.width()) / 2, at.top() + (at.height() - drawn.height()) / 2);
+                painter.scale(scale, scale);
+                c.drawing(painter);
+                painter.restore();
+            } else if (!c.picture.isNull()) {
                 painter.drawImage(at, c.picture);
+            }
             break;
         case ReportControl::Kind::Label:
         case ReportControl::Kind::Field: {
@@ -113,22 +203,24 @@ void ReportRenderer::paintPage(QPainter &painter, int page) const
     int top = kMargin;
     if (page == 0) {
         if (const ReportSection *header = section(ReportSection::Kind::ReportHeader)) {
-            paintSection(painter, *header, top, 0);
+            paintSection(painter, *header, top, 0, p);
             top += header->height;
         }
     }
     if (const ReportSection *header = section(ReportSection::Kind::PageHeader)) {
-        paintSection(painter, *header, top, 0);
+        paintSection(painter, *header, top, 0, p);
         top += header->height;
     }
     if (const ReportSection *detail = section(ReportSection::Kind::Detail)) {
         for (int r = p.firstRow; r < p.firstRow + p.rowCount; ++r) {
-            paintSection(painter, *detail, top, r);
+            paintSection(painter, *detail, top, r, p);
             top += detail->height;
         }
     }
+    if (page > 0 && p.rowCount == 0 && m_running) // a page of running text only
+        paintRunningLines(painter, QPoint(kMargin + m_running->place.left(), top), p);
     if (const ReportSection *footer = section(ReportSection::Kind::PageFooter))
-        paintSection(painter, *footer, kPageHeight - kMargin - footer->height, 0);
+        paintSection(painter, *footer, kPageHeight - kMargin - footer->height, 0, p);
 }
 
 bool ReportRenderer::paint(QPagedPaintDevice &device) const

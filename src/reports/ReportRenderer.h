@@ -20,6 +20,8 @@ QRect reportTextArea(const QRect &place);
 // printer, a PDF file, or pictures. The report header opens the first page; the page header
 // and page footer stand on every page; the detail section repeats once per data row (once
 // when there is no data source, never for an empty one), numbered from 1 on each rendering.
+// In a report without a data source, a text that runs on (the interpretation) and needs more
+// than its place continues down to the footer and onto further pages instead of being cut.
 class ReportRenderer
 {
 public:
@@ -40,13 +42,19 @@ public:
 private:
     struct Page {
         int firstRow;
-        int rowCount;
+        int rowCount;   // detail rows on the page; none on a page that only carries running text
+        int firstLine;  // of the running text
+        int lineCount;
     };
     const ReportSection *section(ReportSection::Kind kind) const;
-    void paintSection(QPainter &painter, const ReportSection &section, int top, int row) const;
+    void paintSection(QPainter &painter, const ReportSection &section, int top, int row, const Page &page) const;
+    void layOutRunningText(int bodyTop, int bodyBottom);
+    void paintRunningLines(QPainter &painter, QPoint at, const Page &page) const;
 
     const ReportLayout &m_layout;
     QList<Page> m_pages;
+    const ReportControl *m_running = nullptr; // the detail's text that runs on, when it does
+    QList<int> m_lineTops;                   // each running line's top, from the first line on its page
 };
 
 // Writes the report as a PDF file, replacing the file only when complete.

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void chartFiles_data();
     void chartFiles();
     void interpretation();
+    void reportAndDocument();
     void damagedTablesAreADataError_data();
     void damagedTablesAreADataError();
 };
@@ -435,6 +436,89 @@ void CliTest::interpretation()
     QCOMPARE(cli(data + QStringList{u"interpret"_s, u"1"_s, u"--saved"_s}).out, u"\n"_s); // nothing saved yet
     QCOMPARE(cli(data + QStringList{u"interpret"_s, u"1"_s, u"--save"_s}).out, built.out);
     QCOMPARE(cli(data + QStringList{u"interpret"_s, u"1"_s, u"--saved"_s}).out, built.out);
+}
+
+// Persian text as readers give it back: presentation forms decomposed (NFKC), the Arabic and
+// Persian yeh and kaf taken as one (a PDF's glyphs cannot tell them apart), blanks simplified.
+QString folded(QString text)
+{
+    text = text.normalized(QString::NormalizationForm_KC);
+    text.replace(QChar(0x064A), QChar(0x06CC));
+    text.replace(QChar(0x0643), QChar(0x06A9));
+    return text.simplified();
+}
+
+// A program's output as its text, folded, bidi marks removed.
+QString plainText(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromUtf8(process.readAllStandardError()));
+    QString text = QString::fromUtf8(process.readAllStandardOutput());
+    text.remove(QRegularExpression(u"[\u200E\u200F\u202A-\u202E\u2066-\u2069]"_s));
+    return folded(text);
+}
+
+void CliTest::reportAndDocument()
+{
+    TestFolder folder;
+    const QStringList data{u"--data"_s, folder.path()};
+    QCOMPARE(cli(data + subject(u"علي"_s)).status, 0);
+    QCOMPARE(cli(data + subject(u"رضا"_s)).status, 0);
+    QCOMPARE(cli(data + QStringList{u"answers"_s, u"1"_s, QString(60, u'4')}).status, 0);
+    QCOMPARE(cli(data + QStringList{u"answers"_s, u"2"_s, QString(60, u'2')}).status, 0);
+    QCOMPARE(cli(data + QStringList{u"interpret"_s, u"1"_s, u"--save"_s}).status, 0);
+    const QJsonObject scored =
+        QJsonDocument::fromJson(cli(data + QStringList{u"score"_s, u"1"_s, u"--json"_s}).out.toUtf8()).object();
+
+    // The report, read back by pdftotext.
+    const QString pdf = folder.filePath(u"r.pdf"_s);
+    QCOMPARE(cli(data + QStringList{u"report"_s, u"1"_s, pdf}).status, 0);
+    const QString printed = plainText(u"pdftotext"_s, {pdf, u"-"_s});
+    for (const QString &word : {u"علي"_s, u"کريمي"_s, u"عصبيت"_s, u"بيماراني"_s})
+        QVERIFY2(printed.contains(folded(word)), qPrintable(word + u" in "_s + printed));
+    for (const QJsonValue &t : scored.value(u"t"_s).toObject())
+        QVERIFY2(printed.contains(t.toString()), qPrintable(t.toString()));
+
+    // The document, read back by python-docx and pandoc.
+    const QString docx = folder.filePath(u"d.docx"_s);
+    QCOMPARE(cli(data + QStringList{u"docx"_s, u"1"_s, docx}).status, 0);
+    const QString script = uR"(import sys, struct, docx
+from docx.enum.text import WD_ALIGN_PARAGRAPH
+d = docx.Document(sys.argv[1])
+W = '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'
+ps = d.paragraphs
+assert all(p.alignment == WD_ALIGN_PARAGRAPH.JUSTIFY for p in ps), 'justified'
+assert all(p._p.pPr.find(W + 'bidi') is not None for p in ps), 'right to left'
+assert ps[0].text == '' and ps[2].text == '', 'paragraph breaks'
+assert len(ps[1]._p.findall('.//' + W + 'drawing')) == 1, 'picture in the second paragraph'
+assert len(d.inline_shapes) == 1
+blob = d.part.related_parts[d.inline_shapes[0]._inline.graphic.graphicData.pic.blipFill.blip.embed].blob
+assert blob[1:4] == b'PNG'
+print(struct.unpack('>II', blob[16:24]))
+print(ps[3].text)
+print(ps[4].text == '')
+print(ps[5].text)
+)"_s;
+    QProcess python;
+    python.start(u"/usr/bin/python3"_s, {u"-c"_s, script, docx});
+    QVERIFY(python.waitForFinished(60000));
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n');
+    QCOMPARE(lines.at(0), u"(593, 529)"_s);
+    QVERIFY2(lines.at(1).startsWith(u"كد آزمودني: 1  -  نام و نام خانوادگي: علي کريمي"_s), qPrintable(lines.at(1)));
+    QCOMPARE(lines.at(2), u"True"_s);
+    QCOMPARE(lines.at(3), u"از لحاظ عصبيت: "_s);
+    const QString converted = plainText(u"pandoc"_s, {u"-t"_s, u"plain"_s, docx});
+    QVERIFY2(converted.contains(folded(u"از لحاظ عصبيت:"_s)), qPrintable(converted));
+    QVERIFY(QFile::exists(folder.filePath(u"1.bmp"_s)));
+
+    // The couple's document holds the couple's details text.
+    const QString couple = folder.filePath(u"c.docx"_s);
+    QCOMPARE(cli(data + QStringList{u"docx"_s, u"--couple"_s, u"1"_s, u"2"_s, couple}).status, 0);
+    QVERIFY(plainText(u"pandoc"_s, {u"-t"_s, u"plain"_s, couple}).contains(folded(u"مشخصات آزمودني دوم:"_s)));
+    QCOMPARE(cli(data + QStringList{u"report"_s, u"--couple"_s, u"1"_s, u"2"_s, folder.filePath(u"c.pdf"_s)}).status, 0);
 }
 
 void CliTest::damagedTablesAreADataError_data()

@@ -2,6 +2,8 @@
 #include "MainWindowFixture.h"
 #include "TestSubjects.h"
 #include "reports/ChartScreen.h"
+#include "reports/ClientReport.h"
+#include "reports/ReportRenderer.h"
 #include "reports/Interpretation.h"
 #include "reports/ProfileChart.h"
 #include "scoring/FrmkLID.h"
@@ -9,7 +11,11 @@
 #include "shell/Messages.h"
 #include "store/RecordSet.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -108,6 +114,12 @@ private Q_SLOTS:
     void interpretationIsBuiltEditedAndSaved();
     void coupleRunStoppedAtTheSecondSubject();
     void coupleChartShowsBothSubjects();
+
+    void printAndExportTakeTheSavedInterpretation();
+    void coupleReportHidesTheSingleSubjectItems();
+    void longInterpretationRunsOntoASecondPage();
+    void pictureFileStaysInTheProgramFolder_data();
+    void pictureFileStaysInTheProgramFolder();
 };
 
 void ChartsTest::scoreToY_data()
@@ -341,13 +353,122 @@ void ChartsTest::coupleChartShowsBothSubjects()
     QCOMPARE(chart->findChild<QLabel *>(u"Lblkh_1"_s)->text(), k.screen->tScores().at(0));
     QCOMPARE(chart->chart().secondProfile, k.screen->tScores());
     const QString details = chart->detailsText();
-    QVERIFY(details.startsWith(u"مشخصات آزمودني اول:\n"_s + u"كد آزمودني: 1  -  "_s));
-    QVERIFY(details.contains(u"\nمشخصات آزمودني دوم:\nكد آزمودني: 2  -  "_s));
-    QVERIFY(details.endsWith(u'\n'));
+    QVERIFY(details.startsWith(u"مشخصات آزمودني اول:\r\n"_s + u"كد آزمودني: 1  -  "_s));
+    QVERIFY(details.contains(u"\r\nمشخصات آزمودني دوم:\r\nكد آزمودني: 2  -  "_s));
+    QVERIFY(details.endsWith(u"\r\n"_s));
     QVERIFY(chart->findChild<QPushButton *>(u"Cmdprint"_s));
     QVERIFY(chart->findChild<QPushButton *>(u"Cmdword"_s));
     chart->close();
     QVERIFY(k.screen->isVisible());
+}
+
+void ChartsTest::printAndExportTakeTheSavedInterpretation()
+{
+    Keying k;
+    k.f.dialogs.inputs.enqueue(u"1"_s);
+    k.click("Command1");
+    k.click("Command5");
+    auto *chart = shownScreen<FrmNemudar1>();
+    chart->findChild<QPushButton *>(u"ComdTAF"_s)->click();
+    chart->findChild<QPushButton *>(u"CmdTafneu"_s)->click();
+    chart->findChild<QPushButton *>(u"Command3"_s)->click(); // saved
+    chart->findChild<QPlainTextEdit *>(u"Txttaf1"_s)->setPlainText(u"نوشته اي که ذخيره نشده"_s);
+    const QString saved = Interpretation::build(k.screen->tScores());
+
+    chart->findChild<QPushButton *>(u"Cmdprint"_s)->click();
+    QCOMPARE(k.f.dialogs.shownReports.size(), 1);
+    const ReportLayout &report = k.f.dialogs.shownReports.first();
+    const auto caption = [&report](const char *control) {
+        return report.control(u"Section1"_s, QString::fromLatin1(control))->caption;
+    };
+    QCOMPARE(caption("Label8"), saved);
+    QCOMPARE(caption("Label15"), u"1"_s);
+    QCOMPARE(caption("Label16"), u"مريم احمدي"_s);
+    QCOMPARE(caption("Label188"), u"1403/01/06"_s);
+    for (int f = 0; f < 5; ++f)
+        QCOMPARE(caption(qPrintable(u"Label%1"_s.arg(23 + f))), k.screen->tScores().at(f));
+    QVERIFY(report.control(u"Section1"_s, u"Image2"_s)->drawing);
+    QVERIFY(report.control(u"Section1"_s, u"Image4"_s)->picture.isNull()); // the logo flag is off
+
+    // The Word document: the picture beside the data, the document in the home folder, opened.
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    chart->findChild<QPushButton *>(u"Cmdword"_s)->click();
+    qputenv("HOME", oldHome);
+    const QString document = QDir(home.path()).filePath(u" ZEP60pic.docx"_s);
+    QVERIFY(QFile::exists(document));
+    QVERIFY(QFile::exists(k.f.folder.filePath(u"1.bmp"_s)));
+    QCOMPARE(QImage(k.f.folder.filePath(u"1.bmp"_s)).size(), QSize(593, 529));
+    QCOMPARE(k.f.dialogs.openedAddresses.last(), QUrl::fromLocalFile(document));
+    QCOMPARE(k.f.dialogs.last()->title, u"پيام"_s);
+    QCOMPARE(k.f.dialogs.last()->text, u": فايل شما\n\n\n\n. ساخته شد"_s);
+}
+
+void ChartsTest::coupleReportHidesTheSingleSubjectItems()
+{
+    const ProfileChart couple{ChartKind::Couple, scores("50", "50", "50", "50", "50"), scores("40", "40", "40", "40", "40"), {}};
+    const ReportLayout report = ClientReport::couple(couple, u"مشخصات"_s, {});
+    const QStringList single = {u"Label2"_s,  u"Label3"_s,  u"Label4"_s,  u"Label6"_s,  u"Label7"_s,   u"Label10"_s,
+                                u"Label11"_s, u"Label12"_s, u"Label13"_s, u"Label17"_s, u"Label18"_s,  u"Label187"_s,
+                                u"Label8"_s,  u"Label15"_s, u"Label16"_s, u"Label19"_s, u"Label20"_s,  u"Label21"_s,
+                                u"Label22"_s, u"Label23"_s, u"Label24"_s, u"Label25"_s, u"Label26"_s,  u"Label27"_s,
+                                u"Label188"_s};
+    for (const QString &name : single)
+        QVERIFY2(!report.control(u"Section1"_s, name)->visible, qPrintable(name));
+    QCOMPARE(report.control(u"Section1"_s, u"Label14"_s)->caption, u"مشخصات"_s);
+    // A single subject's report that follows shows every item again.
+    const ReportLayout next = ClientReport::profile({}, {}, {});
+    for (const QString &name : single)
+        QVERIFY2(next.control(u"Section1"_s, name)->visible, qPrintable(name));
+}
+
+void ChartsTest::longInterpretationRunsOntoASecondPage()
+{
+    // An average profile's interpretation fits its box; the longest paragraphs (about 1,560
+    // characters) and longer edited texts run on instead of being cut.
+    QCOMPARE(ReportRenderer(ClientReport::profile({}, Interpretation::build(scores("50", "50", "50", "50", "50")), {}))
+                 .pageCount(),
+             1);
+    const QString longest = Interpretation::build(scores("60", "60", "60", "30", "30"));
+    QVERIFY(longest.size() > 1400);
+    const ReportLayout report = ClientReport::profile({}, longest + u"\r\n"_s + longest, {});
+    const ReportRenderer renderer(report);
+    QCOMPARE(renderer.pageCount(), 2);
+    // The second page carries the text's end, under no detail but the page footer.
+    const QImage second = renderer.pages(48).at(1);
+    int dark = 0;
+    for (int y = 30; y < 200; ++y)
+        for (int x = 0; x < second.width(); ++x)
+            dark += second.pixelColor(x, y).lightness() < 128;
+    QVERIFY(dark > 100);
+}
+
+void ChartsTest::pictureFileStaysInTheProgramFolder_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << u"12"_s << u"12.bmp"_s;
+    QTest::newRow("up and out") << u"../x"_s << u"___x.bmp"_s;
+    QTest::newRow("just up") << u".."_s << u"__.bmp"_s;
+    QTest::newRow("a folder") << u"a/b"_s << u"a_b.bmp"_s;
+    QTest::newRow("hidden") << u".x"_s << u"_.x.bmp"_s;
+    QTest::newRow("forbidden characters") << u"c:*?"_s << u"c___.bmp"_s;
+}
+
+void ChartsTest::pictureFileStaysInTheProgramFolder()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QTemporaryDir folder;
+    const QString path = ClientReport::pictureFile(folder.path(), code);
+    QCOMPARE(QFileInfo(path).fileName(), name);
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(folder.path()).absoluteFilePath());
+    QString error;
+    QVERIFY2(ClientReport::exportDocument(folder.path(), code, {ChartKind::Single, scores("50", "50", "50", "50", "50"), {}, {}},
+                                          u"متن"_s, folder.filePath(u"d.docx"_s), &error),
+             qPrintable(error));
+    QVERIFY(QFile::exists(path));
 }
 
 VELMAR_GUI_TEST_MAIN(ChartsTest)

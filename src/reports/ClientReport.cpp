@@ -1,0 +1,114 @@
+#include "ClientReport.h"
+
+#include "ReportLayouts.h"
+#include "WordDocument.h"
+#include "scoring/SubjectScoring.h"
+#include "settings/ClinicDetails.h"
+#include "store/SafeFile.h"
+
+#include <QDir>
+#include <QPainter>
+
+namespace velmar::ClientReport {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+const QString kDetail = QStringLiteral("Section1");
+const QString kFooter = QStringLiteral("Section3");
+
+void setChartAndClinic(ReportLayout &report, const ProfileChart &chart, const ClinicData &clinic)
+{
+    // The chart is painted into the report by the chart painter: vectors on paper and in PDF.
+    report.setDrawing(kDetail, QStringLiteral("Image2"), Chart::windowSize(chart.kind), [chart](QPainter &painter) {
+        Chart::paint(painter, chart, {ChartLook::Print, false, true});
+    });
+    report.setPicture(kDetail, QStringLiteral("Image4"), clinic.printLogo ? clinic.logo : QImage());
+    report.setCaption(kDetail, QStringLiteral("Label185"), clinic.name);
+    report.setCaption(kFooter, QStringLiteral("Label5"), clinic.address);
+    report.setCaption(kFooter, QStringLiteral("Label9"), clinic.contactBlock);
+}
+
+} // namespace
+
+ReportLayout profile(const SubjectScoring &subject, const QString &savedInterpretation, const ClinicData &clinic)
+{
+    ReportLayout report = ReportLayouts::DataR1();
+    setChartAndClinic(report, {ChartKind::Single, subject.t, {}, subject.raw}, clinic);
+    const SubjectDetails &d = subject.subject;
+    const std::pair<const char *, QString> values[] = {
+        {"Label8", savedInterpretation}, {"Label15", subject.code},      {"Label16", d.firstName + u' ' + d.lastName},
+        {"Label19", d.age},              {"Label20", d.sex},              {"Label21", d.maritalStatus},
+        {"Label22", d.education},        {"Label188", d.date},
+    };
+    for (const auto &[control, text] : values)
+        report.setCaption(kDetail, QString::fromLatin1(control), text);
+    for (int f = 0; f < 5; ++f)
+        report.setCaption(kDetail, QStringLiteral("Label%1").arg(23 + f), subject.t.value(f));
+    return report;
+}
+
+ReportLayout couple(const ProfileChart &chart, const QString &coupleDetails, const ClinicData &clinic)
+{
+    ReportLayout report = ReportLayouts::DataR1();
+    setChartAndClinic(report, chart, clinic);
+    for (const char *single : {"Label2",  "Label3",  "Label4",  "Label6",  "Label7",  "Label10", "Label11",
+                               "Label12", "Label13", "Label17", "Label18", "Label187", "Label8", "Label15",
+                               "Label16", "Label19", "Label20", "Label21", "Label22", "Label23", "Label24",
+                               "Label25", "Label26", "Label27", "Label188"})
+        report.setVisible(kDetail, QString::fromLatin1(single), false);
+    report.setCaption(kDetail, QStringLiteral("Label14"), coupleDetails);
+    return report;
+}
+
+QImage picture(const ProfileChart &chart)
+{
+    QImage image(Chart::pixelSize(chart.kind), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(1.0 / kTwipsPerPixel, 1.0 / kTwipsPerPixel);
+    Chart::paint(painter, chart, {ChartLook::Print, true, true});
+    return image;
+}
+
+QString documentText(const QString &description, const QString &savedInterpretation)
+{
+    return description + QStringLiteral("\r\n\r\n") + savedInterpretation;
+}
+
+QString coupleDocumentText(const QString &coupleDetails)
+{
+    return coupleDetails + QStringLiteral("\r\n");
+}
+
+QString pictureFile(const QString &programFolder, const QString &code)
+{
+    QString name = code;
+    for (QChar &c : name)
+        if (c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>'
+            || c == u'|' || c.category() == QChar::Other_Control)
+            c = u'_';
+    name.replace(QStringLiteral(".."), QStringLiteral("__"));
+    if (name.isEmpty() || name.startsWith(u'.'))
+        name.prepend(u'_');
+    return QDir(programFolder).filePath(name + QStringLiteral(".bmp"));
+}
+
+QString documentFile()
+{
+    return QDir(QDir::homePath()).filePath(QStringLiteral(" ZEP60pic.docx"));
+}
+
+bool exportDocument(const QString &programFolder, const QString &code, const ProfileChart &chart, const QString &text,
+                    const QString &documentPath, QString *error)
+{
+    const QImage image = picture(chart);
+    SafeFile bitmap(pictureFile(programFolder, code));
+    if (!bitmap.open() || !image.save(&bitmap, "BMP") || !bitmap.commit()) {
+        *error = bitmap.errorString();
+        return false;
+    }
+    return writeWordDocument(documentPath, image, text, error);
+}
+
+} // namespace velmar::ClientReport
