@@ -35,6 +35,33 @@ inline QString readFailed()
     return QStringLiteral("اطلاعات از پايگاه داده خوانده نشد؛ ممکن است فايل اطلاعات آسيب ديده باشد. هيچ تغييري داده نشد.");
 }
 
+// Paper answer sheets and the spreadsheet import.
+inline QString answerSheetInstruction()
+{
+    return QStringLiteral("جهت گزينه کاملاً موافقم عدد 5 ، گزينه موافقم عدد 4 ، گزينه نظري ندارم عدد 3 ، گزينه مخالف عدد 2، "
+                          "و گزينه کاملاً مخالف عدد 1 و گزينه هاي بدون پاسخ عدد 0 را وارد نمائيد");
+}
+inline QString noFileTitle() { return QStringLiteral("Error A3"); }
+inline QString noFileChosen() { return QStringLiteral(" عمليات با مشکل مواجه شده است "); }
+inline QString wrongMarkerTitle() { return QStringLiteral("Error A1"); }
+inline QString wrongMarker() { return QStringLiteral(" فايل انتخاب شده قابل بارگذاري نيست "); }
+inline QString unreadableFileTitle() { return QStringLiteral("Error A4"); }
+// Its last line is the maker's site address with a blank on each side.
+inline QString unreadableFile(const QString &siteAddress)
+{
+    return QStringLiteral("اين فايل دستكاري شده و يا اشتباه انتخاب شده است") + QStringLiteral("\r\n")
+           + QStringLiteral(" لطفا فايل اصلي را از سايت دانلود كنيد ") + QStringLiteral("\r\n") + QStringLiteral("\r\n")
+           + QStringLiteral(" آدرس سايت ") + QStringLiteral("\r\n") + u' ' + siteAddress + u' ';
+}
+inline QString answersImported() { return QStringLiteral("  داده ها با موفقيت وارد سيستم شدند "); }
+inline QString importedAnswersSaved() { return QStringLiteral("اطلاعات با موفقيت ذخيره شد"); }
+inline QString answersNotStored() { return QStringLiteral("پاسخ ها ذخيره نشد."); }
+inline QString answersRowNotMade() { return QStringLiteral("رديف پاسخ هاي آزمودني ساخته نشد."); }
+inline QString answersNotTakenHeading()
+{
+    return QStringLiteral("اين خانه ها پاسخ 0 تا 5 نداشتند؛ پاسخ اين سؤال ها خالي ذخيره مي شود:");
+}
+
 // A message with the database's own explanation on the line below.
 inline QString withDetail(const QString &message, const QString &detail)
 {
