@@ -84,7 +84,7 @@ int refuse(QTextStream &err, const QString &message)
 
 int reportUnwritten(Call &call, const QString &path, const QString &error)
 {
-    call.err << QStringLiteral("فايل «%1» نوشته نشد و هيچ فايلي ساخته نشد.").arg(path) << '\n' << error << '\n';
+    call.err << Messages::fileNotWritten(path) << '\n' << error << '\n';
     return CliDataError;
 }
 

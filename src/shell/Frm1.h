@@ -55,6 +55,8 @@ Q_SIGNALS:
     void testRequested(const QString &code);
     void keyingRequested();
     void lookupRequested();
+    void answerSheetRequested();
+    void spreadsheetImportRequested();
     void exitRequested();
 
 protected:
@@ -76,6 +78,8 @@ private:
     void runTest();
     void openKeyingScreen();
     void openLookupScreen();
+    void openAnswerSheet();
+    void openSpreadsheetImport();
     void openSettings();
     void leave();
 

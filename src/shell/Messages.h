@@ -29,6 +29,10 @@ inline QString rawScoresNotRegistered()
     return QStringLiteral("امتيازهاي خام محاسبه شد اما ذخيره نشد: آزمودني با اين کد ثبت نشده است.");
 }
 inline QString rawScoresNotStored() { return QStringLiteral("امتيازهاي خام محاسبه شد اما در پايگاه داده ذخيره نشد."); }
+inline QString fileNotWritten(const QString &path)
+{
+    return QStringLiteral("فايل «%1» نوشته نشد و هيچ فايلي ساخته نشد.").arg(path);
+}
 // A read that failed is never shown as "no such subject" or as empty scores.
 inline QString readFailed()
 {
@@ -55,6 +59,12 @@ inline QString unreadableFile(const QString &siteAddress)
 }
 inline QString answersImported() { return QStringLiteral("  داده ها با موفقيت وارد سيستم شدند "); }
 inline QString importedAnswersSaved() { return QStringLiteral("اطلاعات با موفقيت ذخيره شد"); }
+// Answers typed on a screen that could not be written: they stay there to be saved again.
+inline QString answersNotCommitted()
+{
+    return QStringLiteral("پاسخ ها در پايگاه داده ذخيره نشد. پاسخ هاي وارد شده روي صفحه باقي مانده است؛ پيش از بستن صفحه "
+                          "دوباره ذخيره کنيد.");
+}
 inline QString answersNotStored() { return QStringLiteral("پاسخ ها ذخيره نشد."); }
 inline QString answersRowNotMade() { return QStringLiteral("رديف پاسخ هاي آزمودني ساخته نشد."); }
 inline QString answersNotTakenHeading()

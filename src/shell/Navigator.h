@@ -32,6 +32,8 @@ private:
     void openTest(const QString &code);
     void openKeying();
     void openLookup();
+    void openAnswerSheet();
+    void openSpreadsheetImport();
     void leave();
 
     AppContext &m_ctx;
