@@ -14,7 +14,7 @@ namespace velmar {
 namespace WorkbookLimits {
 inline constexpr qint64 kFileBytes = 64 * 1024 * 1024;  // the workbook file itself
 inline constexpr qint64 kPartBytes = 32 * 1024 * 1024;  // one unpacked part of a zip package
-inline constexpr qsizetype kCells = 250'000;            // non-empty cells kept of one sheet
+inline constexpr qsizetype kCells = 100'000;            // non-empty cells kept of one sheet
 inline constexpr qsizetype kSharedStrings = 500'000;
 inline constexpr qsizetype kSheets = 1'000;
 inline constexpr qint64 kRows = 1'048'576; // the largest sheet a spreadsheet program makes

@@ -169,7 +169,8 @@ bool XlsxWorkbook::loadSharedStrings(QString *error)
     if (m_sharedStrings)
         return true;
     QStringList strings;
-    if (m_sharedStringsPart.isEmpty()) {
+    // A workbook without the part has no shared strings; a cell that asks for one is refused.
+    if (m_sharedStringsPart.isEmpty() || !m_package->contains(m_sharedStringsPart)) {
         m_sharedStrings = strings;
         return true;
     }
