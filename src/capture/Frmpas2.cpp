@@ -209,6 +209,8 @@ void Frmpas2::entryChanged(int item)
     if (item < Keying::kItems) {
         focusEntry(item + 1);
         countEntry();
+    } else {
+        m_typed.at(item - 1)->selectAll(); // the last box keeps the focus, its digit replaceable
     }
 }
 
