@@ -141,7 +141,7 @@ bool Frmpas2::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    const qsizetype index = m_typed.indexOf(static_cast<QLineEdit *>(watched));
+    const qsizetype index = m_typed.indexOf(qobject_cast<QLineEdit *>(watched));
     if (index < 0)
         return QDialog::eventFilter(watched, event);
     return entryKey(int(index) + 1, key);

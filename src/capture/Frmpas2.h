@@ -7,6 +7,7 @@
 #include <memory>
 
 class QFrame;
+class QKeyEvent;
 class QLineEdit;
 
 namespace velmar {
@@ -42,7 +43,7 @@ private:
     enum class Mode { Loading, Typing };
 
     void buildGrid();
-    bool entryKey(int item, class QKeyEvent *key);
+    bool entryKey(int item, QKeyEvent *key);
     void entryChanged(int item);
     void storedChanged(int item);
     void focusEntry(int item);
