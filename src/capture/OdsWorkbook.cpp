@@ -35,10 +35,14 @@ void skipElement(QXmlStreamReader &xml)
 }
 
 // The displayed text of a cell: its paragraphs joined by line breaks, with spaces, tabs and
-// breaks written out; comments and drawings left out. Ends on the cell's end.
+// breaks written out; comments and drawings left out; at most kCellChars characters, however
+// many spaces its space marks ask for. Ends on the cell's end.
 QString paragraphsText(QXmlStreamReader &xml)
 {
     QString text;
+    const auto append = [&text](QStringView more) {
+        text += more.left(std::max<qsizetype>(0, WorkbookLimits::kCellChars - text.size()));
+    };
     bool firstParagraph = true;
     int depth = 1;
     while (depth > 0 && !xml.atEnd()) {
@@ -52,19 +56,19 @@ QString paragraphsText(QXmlStreamReader &xml)
             ++depth;
             if (name == u"p" || name == u"h") {
                 if (!firstParagraph)
-                    text += u'\n';
+                    append(u"\n");
                 firstParagraph = false;
             } else if (name == u"s") {
-                text += QString(std::clamp<qint64>(repeatCount(xml, u"c"), 1, 1024), u' ');
+                append(QString(std::min<qint64>(repeatCount(xml, u"c"), WorkbookLimits::kCellChars), u' '));
             } else if (name == u"tab") {
-                text += u'\t';
+                append(u"\t");
             } else if (name == u"line-break") {
-                text += u'\n';
+                append(u"\n");
             }
         } else if (xml.isEndElement()) {
             --depth;
         } else if (xml.isCharacters() && depth > 1) {
-            text += xml.text();
+            append(xml.text());
         }
     }
     return text;

@@ -16,6 +16,7 @@ inline constexpr qint64 kFileBytes = 64 * 1024 * 1024;  // the workbook file its
 inline constexpr qint64 kPartBytes = 32 * 1024 * 1024;  // one unpacked part of a zip package
 inline constexpr qsizetype kCells = 100'000;            // non-empty cells kept of one sheet
 inline constexpr qsizetype kSharedStrings = 500'000;
+inline constexpr qsizetype kCellChars = 32'767; // the longest text a spreadsheet cell holds
 inline constexpr qsizetype kSheets = 1'000;
 inline constexpr qint64 kRows = 1'048'576; // the largest sheet a spreadsheet program makes
 inline constexpr qint64 kColumns = 16'384;

@@ -85,7 +85,7 @@ private Q_SLOTS:
     void markerAndSheet();
     void hostileFilesAreUnreadable_data();
     void hostileFilesAreUnreadable();
-    void handMadeXlsxCells();
+    void handMadeCells();
 
     void importScreen();
     void templateFilledByLibreOfficeScoresAsOnScreen();
@@ -166,6 +166,19 @@ void ImportTest::initTestCase()
                                   "<table:table table:name=\"site.test\"><table:table-row table:number-rows-repeated=\"1000000\">"
                                   "<table:table-cell table:number-columns-repeated=\"16384\"><text:p>1</text:p></table:table-cell>"
                                   "</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>"_s}}}};
+    // Space marks that ask for two billion blanks each: the cell keeps the longest text a cell holds.
+    specs << QJsonObject{
+        {u"path"_s, path(u"spaces.ods"_s)}, {u"format"_s, u"zip"_s},
+        {u"parts"_s, QJsonObject{{u"mimetype"_s, u"application/vnd.oasis.opendocument.spreadsheet"_s},
+                                 {u"content.xml"_s,
+                                  u"<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                                  "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                                  "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>"
+                                  "<table:table table:name=\"site.test\"><table:table-row table:number-rows-repeated=\"1\"/>"
+                                  "<table:table-row><table:table-cell table:number-columns-repeated=\"2\"/><table:table-cell>"
+                                  "<text:p>4<text:s text:c=\"2000000000\"/><text:s text:c=\"2000000000\"/></text:p>"
+                                  "</table:table-cell></table:table-row></table:table></office:spreadsheet></office:body>"
+                                  "</office:document-content>"_s}}}};
     // Valid but unusual: the workbook part elsewhere, prefixed names, inline and rich strings,
     // a phonetic guide, a formula's cached text, a boolean, numbers with binary noise or an
     // exponent, cells without their address.
@@ -290,7 +303,7 @@ void ImportTest::hostileFilesAreUnreadable()
     QVERIFY(!read.error.isEmpty());
 }
 
-void ImportTest::handMadeXlsxCells()
+void ImportTest::handMadeCells()
 {
     QString error;
     const auto workbook = Workbook::open(m_path.value(u"hand-made.xlsx"_s), &error);
@@ -309,6 +322,13 @@ void ImportTest::handMadeXlsxCells()
     QCOMPARE(sheet->cell(u"c7"_s), u"5"_s);
     QCOMPARE(sheet->cell(u"B7"_s), QString());
     QCOMPARE(sheet->cell(u"7C"_s), QString());
+
+    const auto spaces = Workbook::open(m_path.value(u"spaces.ods"_s), &error);
+    QVERIFY2(spaces, qPrintable(error));
+    const auto spaced = spaces->sheet(kSheet, &error);
+    QVERIFY2(spaced, qPrintable(error));
+    QCOMPARE(spaced->cell(u"C2"_s).size(), WorkbookLimits::kCellChars);
+    QVERIFY(spaced->cell(u"C2"_s).startsWith(u"4 "_s));
 }
 
 void ImportTest::importScreen()
