@@ -14,6 +14,8 @@ packages=(
   xvfb xauth
   # independent readers the tests check files with
   sqlite3 poppler-utils python3-openpyxl python3-docx pandoc
+  # workbook fixtures from other writers: .xls, .ods, and LibreOffice's own .xlsx and .ods
+  python3-xlwt python3-odf libreoffice-calc-nogui
   # kills a process at each disk sync, to test what the next start finds
   strace
 )

@@ -27,7 +27,7 @@ bool ensureAnswersRow(RecordSet &answers, const QString &code, QString *error)
     return true;
 }
 
-TestSubject prepareTestSubject(const DataStore &store, const QString &code, QString *error)
+TestSubject prepareTestSubject(const DataStore &store, const QString &code, QString *error, QString *fullName)
 {
     RecordSet subjects(store, Tables::IDE);
     subjects.select(Fields::Code, code);
@@ -37,6 +37,8 @@ TestSubject prepareTestSubject(const DataStore &store, const QString &code, QStr
     }
     if (subjects.atEnd())
         return TestSubject::NotRegistered;
+    if (fullName)
+        *fullName = subjects.get(Fields::FName) + u' ' + subjects.get(Fields::LName);
     RecordSet answers(store, Tables::Answer);
     return ensureAnswersRow(answers, code, error) ? TestSubject::Ready : TestSubject::WriteFailed;
 }
@@ -57,18 +59,29 @@ std::optional<SheetCodes> parseSheet(const QString &text)
     return sheet;
 }
 
+QString storedForSheetDigit(int item, const QString &digit)
+{
+    const auto keyed = digit.size() == 1 ? Keying::keyedAnswer(item, digit.at(0).unicode() - u'0') : std::nullopt;
+    return keyed ? QString::number(*keyed) : QString();
+}
+
+std::optional<QString> sheetDigitForStored(int item, const QString &stored)
+{
+    if (stored.isEmpty())
+        return QString();
+    const auto keyed = Keying::storedKeyedAnswer(stored);
+    const auto choice = keyed ? Keying::choiceFor(item, *keyed) : std::nullopt;
+    if (!choice)
+        return std::nullopt;
+    return QString::number(*choice);
+}
+
 QString sheetText(const RecordSet &answers)
 {
     QString text;
     for (int item = 1; item <= Keying::kItems; ++item) {
-        const QString stored = answers.get(Fields::item(item));
-        if (stored.isEmpty()) {
-            text += u'-';
-            continue;
-        }
-        const auto keyed = Keying::storedKeyedAnswer(stored);
-        const auto choice = keyed ? Keying::choiceFor(item, *keyed) : std::nullopt;
-        text += choice ? QChar(u'0' + *choice) : QChar(u'?');
+        const auto digit = sheetDigitForStored(item, answers.get(Fields::item(item)));
+        text += !digit ? QStringLiteral("?") : digit->isEmpty() ? QStringLiteral("-") : *digit;
     }
     return text;
 }

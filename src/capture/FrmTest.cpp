@@ -356,9 +356,7 @@ bool FrmTest::commitAnswers()
         return true;
     // The answers stay pending on screen, so the next Next, Back or save tries again.
     m_ctx.dialogs.message(this,
-                          Messages::withDetail(QStringLiteral("پاسخ ها در پايگاه داده ذخيره نشد. پاسخ هاي وارد شده روي صفحه باقي "
-                                                              "مانده است؛ پيش از بستن صفحه دوباره ذخيره کنيد."),
-                                               m_answers->lastError()),
+                          Messages::withDetail(Messages::answersNotCommitted(), m_answers->lastError()),
                           Messages::errorTitle(), Dialogs::Icon::Critical);
     return false;
 }

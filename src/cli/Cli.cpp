@@ -1,5 +1,7 @@
 #include "Cli.h"
 
+#include "capture/AnswerImport.h"
+#include "capture/AnswerTemplate.h"
 #include "capture/AnswersRow.h"
 #include "scoring/Factors.h"
 #include "scoring/NormTable.h"
@@ -9,6 +11,7 @@
 #include "reports/ClientReport.h"
 #include "reports/Interpretation.h"
 #include "reports/ProfileChart.h"
+#include "shell/WebAddresses.h"
 #include "reports/ReportLayouts.h"
 #include "reports/ReportRenderer.h"
 #include "settings/ClinicDetails.h"
@@ -49,6 +52,11 @@ const char *const kUsage =
     "                   registers a subject (without --code, the next free code); prints the code\n"
     "  answers CODE [SHEET]\n"
     "                   stores 60 sheet codes (0-5, '-' for empty; 0 stores empty), or prints them\n"
+    "  import CODE WORKBOOK\n"
+    "                   stores the answers of a filled answer template (.xlsx, .xls or .ods);\n"
+    "                   lists the cells that held no answer 0 to 5\n"
+    "  template FILE.xlsx\n"
+    "                   writes the answer template to fill in with a spreadsheet program\n"
     "  score CODE [--json]\n"
     "                   unanswered items, raw scores (stored), T scores and the description line\n"
     "  export FILE      every subject's details, answers, raw and T scores (.csv or .xlsx)\n"
@@ -101,7 +109,7 @@ int refuse(QTextStream &err, const QString &message)
 
 int reportUnwritten(Call &call, const QString &path, const QString &error)
 {
-    call.err << QStringLiteral("فايل «%1» نوشته نشد و هيچ فايلي ساخته نشد.").arg(path) << '\n' << error << '\n';
+    call.err << Messages::fileNotWritten(path) << '\n' << error << '\n';
     return CliDataError;
 }
 
@@ -180,7 +188,58 @@ int answers(Call &call)
                                                "يا - براي پاسخ خالي. هيچ پاسخي ذخيره نشد."));
     QString error;
     if (!storeSheet(*call.store, code, *sheet, &error))
-        return dataError(call, QStringLiteral("پاسخ ها ذخيره نشد."), error);
+        return dataError(call, Messages::answersNotStored(), error);
+    return CliDone;
+}
+
+// The import screen's checks and messages: a refused subject or file exits 1 with the
+// message's title and text, a file read and saved exits 0 and lists the cells not taken.
+int importAnswers(Call &call)
+{
+    if (call.positional.size() != 2)
+        return usage(call.err, QStringLiteral("import: CODE WORKBOOK"));
+    const QString code = subjectCode(call.positional.at(0));
+    if (code.isEmpty())
+        return refuse(call.err, Messages::enterSubjectCode());
+    QString error;
+    switch (prepareTestSubject(*call.store, code, &error)) {
+    case TestSubject::Ready:
+        break;
+    case TestSubject::NotRegistered:
+        return refuse(call.err, Messages::noSuchSubject());
+    case TestSubject::ReadFailed:
+        return dataError(call, Messages::readFailed(), error);
+    case TestSubject::WriteFailed:
+        return dataError(call, Messages::answersRowNotMade(), error);
+    }
+    const QString path = call.positional.at(1);
+    if (path.isEmpty())
+        return refuse(call.err, Messages::noFileTitle() + u'\n' + Messages::noFileChosen());
+    const WebAddresses web = WebAddresses::load(call.store->programFolder());
+    const AnswerFile file = readAnswerFile(path, web);
+    switch (file.outcome) {
+    case AnswerFile::Outcome::Read:
+        break;
+    case AnswerFile::Outcome::WrongMarker:
+        return refuse(call.err, Messages::wrongMarkerTitle() + u'\n' + Messages::wrongMarker());
+    case AnswerFile::Outcome::Unreadable:
+        return refuse(call.err, Messages::unreadableFileTitle() + u'\n' + Messages::unreadableFile(web.site()));
+    }
+    if (!storeSheet(*call.store, code, file.sheet, &error))
+        return dataError(call, Messages::answersNotStored(), error);
+    if (const QString notTaken = notTakenList(file); !notTaken.isEmpty())
+        call.out << notTaken << '\n';
+    return CliDone;
+}
+
+int writeTemplate(Call &call)
+{
+    if (call.positional.size() != 1 || !call.positional.first().endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        return usage(call.err, QStringLiteral("template: FILE.xlsx"));
+    const WebAddresses web = WebAddresses::load(call.store->programFolder());
+    QString error;
+    if (!AnswerTemplate::write(*call.store, web, call.positional.first(), &error))
+        return reportUnwritten(call, call.positional.first(), error);
     return CliDone;
 }
 
@@ -574,6 +633,8 @@ const QHash<QString, Command> &commands()
            QStringLiteral("--group"), QStringLiteral("--date"), QStringLiteral("--time")},
           {}}},
         {QStringLiteral("answers"), {&answers, true, {}, {}}},
+        {QStringLiteral("import"), {&importAnswers, true, {}, {}}},
+        {QStringLiteral("template"), {&writeTemplate, true, {}, {}}},
         {QStringLiteral("score"), {&score, true, {}, {QStringLiteral("--json")}}},
         {QStringLiteral("export"), {&exportResults, true, {}, {}}},
         {QStringLiteral("list"),

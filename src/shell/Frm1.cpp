@@ -99,8 +99,8 @@ const QList<Frm1::MenuButton> &Frm1::menuButtons()
          QStringLiteral(" درصورتيکه کد آزمودني را فراموش کرده ايد با کليک بر روي  اين قسمت مي توانيد آن را بدست بياوريد"),
          &Frm1::openLookupScreen},
         {"Command11", QStringLiteral("معرفي پرسشنامه"), {}},
-        {"Cmdpasokh", QStringLiteral("پاسخنامه"), {}},
-        {"Command5", QStringLiteral("فايل آزمودني"), {}},
+        {"Cmdpasokh", QStringLiteral("پاسخنامه"), {}, &Frm1::openAnswerSheet},
+        {"Command5", QStringLiteral("فايل آزمودني"), {}, &Frm1::openSpreadsheetImport},
         {"Command9", QStringLiteral("تنظيمات"),
          QStringLiteral("با کليک بر روي اين دکمه شمامي توانيد:- تم برنامه را عوض کنيد - نام و آدرس کلينيک و... را وارد کنيد"),
          &Frm1::openSettings},
@@ -394,6 +394,17 @@ void Frm1::runTest()
                               Messages::errorTitle(), Dialogs::Icon::Critical);
         break;
     }
+}
+
+void Frm1::openAnswerSheet()
+{
+    Q_EMIT answerSheetRequested();
+}
+
+void Frm1::openSpreadsheetImport()
+{
+    ClosePanels();
+    Q_EMIT spreadsheetImportRequested();
 }
 
 void Frm1::openKeyingScreen()

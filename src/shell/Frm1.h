@@ -55,6 +55,8 @@ Q_SIGNALS:
     void testRequested(const QString &code);
     void keyingRequested();
     void lookupRequested();
+    void answerSheetRequested();
+    void spreadsheetImportRequested();
     // Leaving: the exit prompt is wanted at this top place (twips); the window unloads next.
     void exitRequested(int promptTopTwips);
 
@@ -77,6 +79,8 @@ private:
     void runTest();
     void openKeyingScreen();
     void openLookupScreen();
+    void openAnswerSheet();
+    void openSpreadsheetImport();
     void openSettings();
     void leave();
 

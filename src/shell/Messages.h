@@ -29,6 +29,10 @@ inline QString rawScoresNotRegistered()
     return QStringLiteral("امتيازهاي خام محاسبه شد اما ذخيره نشد: آزمودني با اين کد ثبت نشده است.");
 }
 inline QString rawScoresNotStored() { return QStringLiteral("امتيازهاي خام محاسبه شد اما در پايگاه داده ذخيره نشد."); }
+inline QString fileNotWritten(const QString &path)
+{
+    return QStringLiteral("فايل «%1» نوشته نشد و هيچ فايلي ساخته نشد.").arg(path);
+}
 // A read that failed is never shown as "no such subject" or as empty scores.
 inline QString readFailed()
 {
@@ -40,6 +44,39 @@ inline QString notABackup()
 {
     return QStringLiteral("فايل انتخاب شده نسخه پشتيبان اطلاعات اين برنامه نيست يا آسيب ديده است. "
                           "بازيابي انجام نشد و اطلاعات فعلي دست نخورده باقي ماند.");
+}
+
+// Paper answer sheets and the spreadsheet import.
+inline QString answerSheetInstruction()
+{
+    return QStringLiteral("جهت گزينه کاملاً موافقم عدد 5 ، گزينه موافقم عدد 4 ، گزينه نظري ندارم عدد 3 ، گزينه مخالف عدد 2، "
+                          "و گزينه کاملاً مخالف عدد 1 و گزينه هاي بدون پاسخ عدد 0 را وارد نمائيد");
+}
+inline QString noFileTitle() { return QStringLiteral("Error A3"); }
+inline QString noFileChosen() { return QStringLiteral(" عمليات با مشکل مواجه شده است "); }
+inline QString wrongMarkerTitle() { return QStringLiteral("Error A1"); }
+inline QString wrongMarker() { return QStringLiteral(" فايل انتخاب شده قابل بارگذاري نيست "); }
+inline QString unreadableFileTitle() { return QStringLiteral("Error A4"); }
+// Its last line is the maker's site address with a blank on each side.
+inline QString unreadableFile(const QString &siteAddress)
+{
+    return QStringLiteral("اين فايل دستكاري شده و يا اشتباه انتخاب شده است") + QStringLiteral("\r\n")
+           + QStringLiteral(" لطفا فايل اصلي را از سايت دانلود كنيد ") + QStringLiteral("\r\n") + QStringLiteral("\r\n")
+           + QStringLiteral(" آدرس سايت ") + QStringLiteral("\r\n") + u' ' + siteAddress + u' ';
+}
+inline QString answersImported() { return QStringLiteral("  داده ها با موفقيت وارد سيستم شدند "); }
+inline QString importedAnswersSaved() { return QStringLiteral("اطلاعات با موفقيت ذخيره شد"); }
+// Answers typed on a screen that could not be written: they stay there to be saved again.
+inline QString answersNotCommitted()
+{
+    return QStringLiteral("پاسخ ها در پايگاه داده ذخيره نشد. پاسخ هاي وارد شده روي صفحه باقي مانده است؛ پيش از بستن صفحه "
+                          "دوباره ذخيره کنيد.");
+}
+inline QString answersNotStored() { return QStringLiteral("پاسخ ها ذخيره نشد."); }
+inline QString answersRowNotMade() { return QStringLiteral("رديف پاسخ هاي آزمودني ساخته نشد."); }
+inline QString answersNotTakenHeading()
+{
+    return QStringLiteral("اين خانه ها پاسخ 0 تا 5 نداشتند؛ پاسخ اين سؤال ها خالي ذخيره مي شود:");
 }
 
 // A message with the database's own explanation on the line below.

@@ -3,9 +3,11 @@
 #include "Dialogs.h"
 #include "ExitPrompt.h"
 #include "Frm1.h"
+#include "capture/FrmFile.h"
 #include "capture/FrmTest.h"
 #include "reports/ChartScreen.h"
 #include "scoring/SubjectScoring.h"
+#include "capture/Frmpas2.h"
 #include "scoring/FrmkLID.h"
 #include "store/Frmbackup.h"
 #include "subjects/FrmCode.h"
@@ -25,6 +27,8 @@ Frm1 *Navigator::load()
     connect(m_main.get(), &Frm1::testRequested, this, &Navigator::openTest);
     connect(m_main.get(), &Frm1::keyingRequested, this, &Navigator::openKeying);
     connect(m_main.get(), &Frm1::lookupRequested, this, &Navigator::openLookup);
+    connect(m_main.get(), &Frm1::answerSheetRequested, this, &Navigator::openAnswerSheet);
+    connect(m_main.get(), &Frm1::spreadsheetImportRequested, this, &Navigator::openSpreadsheetImport);
     connect(m_main.get(), &Frm1::exitRequested, this, &Navigator::leave);
     return m_main.get();
 }
@@ -82,6 +86,18 @@ void Navigator::openLookup()
         if (!start())
             m_main.reset();
     });
+}
+
+void Navigator::openAnswerSheet()
+{
+    Frmpas2 sheet(m_ctx, m_main.get());
+    sheet.exec();
+}
+
+void Navigator::openSpreadsheetImport()
+{
+    FrmFile import(m_ctx, m_main.get());
+    import.exec();
 }
 
 void Navigator::leave(int promptTopTwips)

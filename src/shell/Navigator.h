@@ -36,6 +36,8 @@ private:
     void openKeying();
     void openChart(QWidget *keying, ChartScreen *chart);
     void openLookup();
+    void openAnswerSheet();
+    void openSpreadsheetImport();
     void leave(int promptTopTwips);
     void promptConfirmed(bool backUpFirst);
     void promptCancelled();

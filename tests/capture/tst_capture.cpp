@@ -2,7 +2,9 @@
 #include "MainWindowFixture.h"
 #include "ModalStep.h"
 #include "TestSubjects.h"
+#include "capture/FrmFile.h"
 #include "capture/FrmTest.h"
+#include "capture/Frmpas2.h"
 #include "capture/KeyingTables.h"
 #include "store/RecordSet.h"
 #include "subjects/Registration.h"
@@ -71,6 +73,80 @@ struct TestScreen {
     }
 };
 
+// The answer-sheet screen over subjects 7 (no answers) and 8 (every answer stored "4", item 6
+// holding "7", which is no keyed answer), driven by a script of steps.
+struct SheetScreen {
+    MainWindowFixture f;
+    std::unique_ptr<Frmpas2> screen;
+
+    SheetScreen()
+    {
+        if (!f.window->startUp())
+            qFatal("start-up failed");
+        registerTestSubject(f.store, testSubject(u"7"_s));
+        registerTestSubject(f.store, testSubject(u"8"_s));
+        QStringList answers(60, u"4"_s);
+        answers[5] = u"7"_s;
+        velmar::test::storeTestAnswers(f.store, u"8"_s, answers);
+        screen = std::make_unique<Frmpas2>(f.context);
+        screen->show();
+    }
+    QLineEdit *entry(int item) const
+    {
+        return velmar::test::findControl<QLineEdit>(screen.get(), qPrintable(u"Txt1_%1"_s.arg(item)));
+    }
+    int focusedItem() const
+    {
+        for (int item = 1; item <= 60; ++item)
+            if (screen->focusWidget() == entry(item))
+                return item;
+        return 0;
+    }
+    QStringList messages() const
+    {
+        QStringList texts;
+        for (const auto &shown : f.dialogs.shown)
+            texts << shown.text;
+        return texts;
+    }
+    // The grid as shown: a digit or "-" for each box.
+    QString shown() const
+    {
+        QString text;
+        for (int item = 1; item <= 60; ++item)
+            text += entry(item)->text().isEmpty() ? u"-"_s : entry(item)->text();
+        return text;
+    }
+    void run(const QString &step)
+    {
+        const QString arg = step.section(u':', 1);
+        auto *code = velmar::test::findControl<QLineEdit>(screen.get(), "Text4");
+        if (step.startsWith(u"code:")) {
+            code->clear();
+            velmar::test::typeText(code, arg);
+        } else if (step == u"choose" || step == u"save" || step == u"exit") {
+            const char *button = step == u"choose" ? "Command3" : step == u"save" ? "Command1" : "Command2";
+            velmar::test::findControl<QPushButton>(screen.get(), button)->click();
+        } else if (step == u"enter") {
+            QTest::keyClick(code, Qt::Key_Return);
+        } else if (step.startsWith(u"focus:")) {
+            entry(arg.toInt())->setFocus();
+        } else if (step.startsWith(u"type:")) {
+            for (const QChar c : arg)
+                velmar::test::typeText(screen->focusWidget(), QString(c));
+        } else if (step.startsWith(u"key:")) {
+            const Qt::Key key = arg == u"Backspace" ? Qt::Key_Backspace
+                                : arg == u"Delete"  ? Qt::Key_Delete
+                                : arg == u"Enter"   ? Qt::Key_Return
+                                : arg == u"Up"      ? Qt::Key_Up
+                                                    : Qt::Key_Down;
+            QTest::keyClick(screen->focusWidget(), key);
+        } else {
+            qFatal("unknown step %s", qPrintable(step));
+        }
+    }
+};
+
 } // namespace
 
 class CaptureTest : public QObject
@@ -90,6 +166,11 @@ private Q_SLOTS:
 
     void runTestButton_data();
     void runTestButton();
+
+    void answerSheetScript_data();
+    void answerSheetScript();
+    void answerSheetWritesThatFailKeepTheEntries();
+    void menuOpensAnswerSheetAndImport();
 };
 
 void CaptureTest::keyingTables_data()
@@ -362,6 +443,139 @@ void CaptureTest::runTestButton()
     runTest->click();
     QVERIFY(closeAgain.ran());
     QCOMPARE(answersRows(f.store, code), 1);
+}
+
+void CaptureTest::answerSheetScript_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("committed"); // "code/item=stored", as the database holds it
+    QTest::addColumn<QString>("shown");         // the start of the grid; empty: not checked
+    QTest::addColumn<int>("focus");             // the box with the focus; 0: not checked
+    QTest::addColumn<QStringList>("messages");
+    const QString saved = u"تغييرات با موفقيت ذخيره گرديد"_s;
+    const QString twenty = QString(20, u'1');
+
+    QTest::newRow("digits keyed as the test keys them, 0 empty")
+        << QStringList{u"code:7"_s, u"choose"_s, u"type:1130"_s, u"save"_s}
+        << QStringList{u"7/1=4"_s, u"7/2=0"_s, u"7/3=2"_s, u"7/4="_s} << u"1130-"_s << 5 << QStringList{saved};
+    QTest::newRow("Enter in the code box chooses; Persian digits")
+        << QStringList{u"code:۷"_s, u"enter"_s, u"type:۵۱"_s, u"save"_s} << QStringList{u"7/1=0"_s, u"7/2=0"_s}
+        << u"51-"_s << 3 << QStringList{saved};
+    QTest::newRow("refused keys change nothing")
+        << QStringList{u"code:7"_s, u"choose"_s, u"type:69x "_s, u"key:Enter"_s} << QStringList{u"7/1="_s} << u"-"_s << 1
+        << QStringList{};
+    QTest::newRow("5 into reverse box 12 stores 0, the next digit selected")
+        << QStringList{u"code:8"_s, u"choose"_s, u"focus:12"_s, u"type:5"_s, u"save"_s} << QStringList{u"8/12=0"_s}
+        << QString() << 13 << QStringList{saved};
+    QTest::newRow("erasing box 7 empties its field and moves on")
+        << QStringList{u"code:8"_s, u"choose"_s, u"focus:7"_s, u"key:Backspace"_s, u"save"_s} << QStringList{u"8/7="_s}
+        << u"15155--"_s << 8 << QStringList{saved};
+    QTest::newRow("box 60 keeps the focus; a digit replaces the last")
+        << QStringList{u"code:7"_s, u"choose"_s, u"focus:60"_s, u"type:42"_s, u"save"_s} << QStringList{u"7/60=1"_s}
+        << QString() << 60 << QStringList{saved};
+    QTest::newRow("nineteen entries stay pending")
+        << QStringList{u"code:7"_s, u"choose"_s, u"type:"_s + twenty.left(19)} << QStringList{u"7/1="_s, u"7/19="_s}
+        << QString() << 20 << QStringList{};
+    QTest::newRow("the twentieth entry commits all twenty")
+        << QStringList{u"code:7"_s, u"choose"_s, u"type:"_s + twenty} << QStringList{u"7/1=4"_s, u"7/20=0"_s}
+        << QString() << 21 << QStringList{};
+    QTest::newRow("save starts the count again")
+        << QStringList{u"code:7"_s, u"choose"_s, u"type:"_s + twenty.left(10), u"save"_s, u"type:"_s + twenty.left(10)}
+        << QStringList{u"7/10=0"_s, u"7/11="_s, u"7/20="_s} << QString() << 21 << QStringList{saved};
+    QTest::newRow("stored answers show as sheet digits; no keyed answer shows empty")
+        << QStringList{u"code:8"_s, u"choose"_s} << QStringList{u"8/6=7"_s} << u"15155-5"_s << 1 << QStringList{};
+    QTest::newRow("chosen again, the sheet shows as typed, zeros empty")
+        << QStringList{u"code:7"_s, u"choose"_s, u"type:51203"_s, u"save"_s, u"choose"_s} << QStringList{}
+        << u"512-3-"_s << 1 << QStringList{saved};
+    QTest::newRow("another subject: what was typed is written first")
+        << QStringList{u"code:7"_s, u"choose"_s, u"type:5"_s, u"code:8"_s, u"choose"_s} << QStringList{u"7/1=0"_s}
+        << u"15155-"_s << 1 << QStringList{};
+    QTest::newRow("exit writes what was typed")
+        << QStringList{u"code:7"_s, u"choose"_s, u"type:5"_s, u"exit"_s} << QStringList{u"7/1=0"_s} << QString() << 0
+        << QStringList{};
+    QTest::newRow("an unregistered code keeps the subject on the grid")
+        << QStringList{u"code:7"_s, u"choose"_s, u"type:5"_s, u"code:9"_s, u"choose"_s} << QStringList{u"7/1=0"_s}
+        << u"5-"_s << 0 << QStringList{u"فردي با اين مشخصات وجود ندارد"_s};
+    QTest::newRow("an empty code box")
+        << QStringList{u"code: "_s, u"choose"_s, u"save"_s} << QStringList{} << QString() << 0
+        << QStringList{u"شما بايد   مورد نظر را وارد كنيد "_s,
+                       u"ابتدا کدآزمودني مورد نظر را وارد نموده سپس روي انتخاب آزمودني کليک كنيد"_s};
+    QTest::newRow("Up and Down move between the boxes")
+        << QStringList{u"code:7"_s, u"choose"_s, u"key:Down"_s, u"key:Down"_s, u"key:Up"_s} << QStringList{} << QString()
+        << 2 << QStringList{};
+}
+
+void CaptureTest::answerSheetScript()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, committed);
+    QFETCH(QString, shown);
+    QFETCH(int, focus);
+    QFETCH(QStringList, messages);
+    SheetScreen t;
+    QVERIFY(!velmar::test::findControl<QWidget>(t.screen.get(), "Frame1")->isVisibleTo(t.screen.get()));
+    for (const QString &step : steps)
+        t.run(step);
+    for (const QString &check : committed) {
+        const QString code = check.section(u'/', 0, 0);
+        const int item = check.section(u'/', 1).section(u'=', 0, 0).toInt();
+        QCOMPARE(stored(t.f.store, code, item), check.section(u'=', 1));
+    }
+    if (!shown.isEmpty())
+        QCOMPARE(t.shown().left(shown.size()), shown);
+    if (focus > 0) {
+        QCOMPARE(t.focusedItem(), focus);
+        QLineEdit *box = t.entry(focus);
+        QCOMPARE(box->selectedText(), box->text()); // the next digit replaces it
+    }
+    QCOMPARE(t.messages(), messages);
+}
+
+void CaptureTest::answerSheetWritesThatFailKeepTheEntries()
+{
+    SheetScreen t;
+    for (const QString &step : {u"code:7"_s, u"choose"_s})
+        t.run(step);
+    velmar::test::failWritesTo(t.f.store, StoreFile::Subjects, u"Answer"_s);
+    t.run(u"type:"_s + QString(20, u'2'));
+    QCOMPARE(t.f.dialogs.shown.size(), 1);
+    QCOMPARE(t.f.dialogs.last()->title, u"خطا"_s);
+
+    // Neither another subject nor leaving throws the entries away.
+    for (const QString &step : {u"code:8"_s, u"choose"_s, u"save"_s, u"exit"_s})
+        t.run(step);
+    QCOMPARE(t.f.dialogs.shown.size(), 4);
+    for (const auto &shown : t.f.dialogs.shown)
+        QCOMPARE(shown.title, u"خطا"_s);
+    QVERIFY(t.screen->isVisible());
+    QCOMPARE(t.shown().left(21), QString(20, u'2') + u"-"_s);
+    QCOMPARE(stored(t.f.store, u"7"_s, 1), QString());
+
+    velmar::test::allowWritesTo(t.f.store, StoreFile::Subjects, u"Answer"_s);
+    t.run(u"exit"_s);
+    QVERIFY(!t.screen->isVisible());
+    QCOMPARE(stored(t.f.store, u"7"_s, 1), u"3"_s);
+    QCOMPARE(stored(t.f.store, u"7"_s, 20), u"1"_s);
+}
+
+void CaptureTest::menuOpensAnswerSheetAndImport()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    f.control<QPushButton>("Command1")->click(); // the registration panel open
+    QStringList opened;
+    for (const char *button : {"Cmdpasokh", "Command5"}) {
+        const ModalStep look(0, [&](QWidget *modal) {
+            opened << (modal ? modal->objectName() : QString());
+            if (modal)
+                modal->close();
+        });
+        f.control<QPushButton>(button)->click();
+        QVERIFY(look.ran());
+    }
+    QCOMPARE(opened, (QStringList{u"Frmpas2"_s, u"FrmFile"_s}));
+    QVERIFY(!f.control("Frame10")->isVisible()); // the import closed the panels first
 }
 
 VELMAR_GUI_TEST_MAIN(CaptureTest)

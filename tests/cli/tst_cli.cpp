@@ -1,5 +1,6 @@
 #include "TestFolder.h"
 #include "TestSubjects.h"
+#include "WorkbookFixtures.h"
 #include "store/DataStore.h"
 #include "capture/KeyingTables.h"
 #include "store/RecordSet.h"
@@ -61,6 +62,8 @@ private Q_SLOTS:
     void reportAndDocument();
     void damagedTablesAreADataError_data();
     void damagedTablesAreADataError();
+    void importAndTemplate_data();
+    void importAndTemplate();
 };
 
 void CliTest::listOnAnEmptyFolderCreatesTheFiles()
@@ -552,4 +555,62 @@ void CliTest::damagedTablesAreADataError()
     QCOMPARE(run.status, 3);
     QVERIFY2(run.err.contains(u"خوانده نشد"_s), qPrintable(run.err));
     QVERIFY(!QFile::exists(folder.filePath(u"x.pdf"_s)));
+}
+
+void CliTest::importAndTemplate_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // FOLDER stands for the test's folder
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<QString>("sheet"); // what `answers 1` shows afterwards
+    const QString untouched = QString(60, u'-');
+    QTest::newRow("read and saved; cells not taken listed")
+        << QStringList{u"import"_s, u"۱"_s, u"FOLDER/filled.xlsx"_s} << 0
+        << u"اين خانه ها پاسخ 0 تا 5 نداشتند؛ پاسخ اين سؤال ها خالي ذخيره مي شود:\nسؤال 3 (خانه C4): «7»\n"_s << QString()
+        << u"5--"_s + QString(57, u'-');
+    QTest::newRow("the program's own template, empty") << QStringList{u"import"_s, u"1"_s, u"FOLDER/template.xlsx"_s} << 0
+                                                       << QString() << QString() << untouched;
+    QTest::newRow("unregistered") << QStringList{u"import"_s, u"9"_s, u"FOLDER/filled.xlsx"_s} << 1 << QString()
+                                  << u"فردي با اين مشخصات وجود ندارد\n"_s << untouched;
+    QTest::newRow("wrong marker") << QStringList{u"import"_s, u"1"_s, u"FOLDER/wrong-marker.xlsx"_s} << 1 << QString()
+                                  << u"Error A1\n فايل انتخاب شده قابل بارگذاري نيست \n"_s << untouched;
+    QTest::newRow("not a workbook")
+        << QStringList{u"import"_s, u"1"_s, u"FOLDER/DBTARVO.mdb"_s} << 1 << QString()
+        << u"Error A4\nاين فايل دستكاري شده و يا اشتباه انتخاب شده است\r\n لطفا فايل اصلي را از سايت دانلود كنيد \r\n\r\n"
+           " آدرس سايت \r\n http://www.velmar.example \n"_s
+        << untouched;
+    QTest::newRow("import without a workbook") << QStringList{u"import"_s, u"1"_s} << 2 << QString()
+                                               << u"import: CODE WORKBOOK"_s << untouched;
+    QTest::newRow("template needs .xlsx") << QStringList{u"template"_s, u"FOLDER/t.csv"_s} << 2 << QString()
+                                          << u"template: FILE.xlsx"_s << untouched;
+}
+
+void CliTest::importAndTemplate()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(QString, sheet);
+    TestFolder folder;
+    const QStringList data{u"--data"_s, folder.path()};
+    QCOMPARE(cli(data + subject(u"علي"_s)).status, 0);
+    QCOMPARE(cli(data + QStringList{u"template"_s, folder.filePath(u"template.xlsx"_s)}).status, 0);
+    const QString site = u"www.velmar.example"_s; // the default site's template sheet
+    QVERIFY(velmar::test::writeWorkbooks(
+        {velmar::test::workbookSpec(folder.filePath(u"filled.xlsx"_s), u"xlsx"_s, site,
+                                    {{u"Z3"_s, u"VELMAR"_s}, {u"C2"_s, 5}, {u"C3"_s, 0}, {u"C4"_s, 7}}),
+         velmar::test::workbookSpec(folder.filePath(u"wrong-marker.xlsx"_s), u"xlsx"_s, site, {{u"Z3"_s, u"VELMAR "_s}})}));
+
+    for (QString &argument : arguments)
+        argument.replace(u"FOLDER"_s, folder.path());
+    const Run run = cli(data + arguments);
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out, out);
+    if (status == 2)
+        QVERIFY2(run.err.contains(err), qPrintable(run.err));
+    else
+        QCOMPARE(run.err, err);
+    QCOMPARE(cli(data + QStringList{u"answers"_s, u"1"_s}).out, sheet + u"\n"_s);
 }

@@ -1,0 +1,64 @@
+#include "AnswerImport.h"
+
+#include "AnswerTemplate.h"
+#include "KeyingTables.h"
+#include "Workbook.h"
+#include "shell/Messages.h"
+#include "store/LeadingNumber.h"
+
+namespace velmar {
+
+std::optional<int> sheetCodeOfCell(const QString &cell, bool *taken)
+{
+    *taken = true;
+    const QString text = asciiDigits(cell).trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    bool number = false;
+    const double value = text.toDouble(&number);
+    if (number && value == 0)
+        return std::nullopt; // the sheet's "no answer"
+    for (int code = 1; code <= 5; ++code)
+        if (number && value == code)
+            return code;
+    *taken = false;
+    return std::nullopt;
+}
+
+AnswerFile readAnswerFile(const QString &path, const WebAddresses &web)
+{
+    AnswerFile file;
+    const std::unique_ptr<Workbook> workbook = Workbook::open(path, &file.error);
+    if (!workbook)
+        return file;
+    const std::optional<Worksheet> sheet = workbook->sheet(AnswerTemplate::sheetName(web), &file.error);
+    if (!sheet)
+        return file;
+    if (sheet->cell(AnswerTemplate::kMarkerCell) != AnswerTemplate::kMarker) {
+        file.outcome = AnswerFile::Outcome::WrongMarker;
+        return file;
+    }
+    file.outcome = AnswerFile::Outcome::Read;
+    for (int item = 1; item <= Keying::kItems; ++item) {
+        const QString cell = sheet->cell(AnswerTemplate::answerCell(item));
+        bool taken = true;
+        file.cells << cell;
+        file.sheet << sheetCodeOfCell(cell, &taken);
+        if (!taken)
+            file.notTaken << item;
+    }
+    return file;
+}
+
+QString notTakenList(const AnswerFile &file)
+{
+    if (file.notTaken.isEmpty())
+        return {};
+    QString text = Messages::answersNotTakenHeading();
+    for (int item : file.notTaken)
+        text += QStringLiteral("\nسؤال %1 (خانه %2): «%3»")
+                    .arg(QString::number(item), AnswerTemplate::answerCell(item), file.cells.at(item - 1).left(40));
+    return text;
+}
+
+} // namespace velmar

@@ -1,0 +1,179 @@
+#include "FrmFile.h"
+
+#include "AnswerTemplate.h"
+#include "shell/Dialogs.h"
+#include "shell/Messages.h"
+#include "shell/ScreenKit.h"
+#include "shell/WebAddresses.h"
+#include "subjects/Registration.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+
+namespace velmar {
+
+namespace {
+
+using ScreenKit::Place;
+
+// Opens at top 2820, left 3555 (twips).
+constexpr QPoint kOpeningPlace{3555, 2820};
+
+// Restores the cursor however the read ends.
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+FrmFile::FrmFile(AppContext &context, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , m_ctx(context)
+{
+    setObjectName(QStringLiteral("FrmFile"));
+    setModal(true);
+    setFixedSize(Twips::size(6720, 3915));
+    setFont(ScreenKit::captionFont());
+
+    QLabel *caption = ScreenKit::label(this, "SkinLabel2", QStringLiteral(": نام آزمودني"), {5250, 150, 1410, 480});
+    caption->setAlignment(Qt::AlignVCenter | Qt::AlignLeading);
+    m_name = ScreenKit::label(this, "SkinLblName", QString(), {195, 150, 5010, 480});
+    m_name->setAlignment(Qt::AlignVCenter | Qt::AlignLeading);
+
+    const QList<QPushButton *> buttons = ScreenKit::addButtons<FrmFile>(
+        this, this,
+        {{"Print_Btn", QStringLiteral("انتخاب آزمودني"), {4695, 810, 1470, 855}, &FrmFile::chooseSubject},
+         {"Send_BtnExcel", QStringLiteral("انتخاب فايل اكسل"), {2430, 810, 2160, 855}, &FrmFile::readWorkbook},
+         {"Save_Btn", QStringLiteral("ذخيره"), {1470, 810, 780, 855}, &FrmFile::save},
+         {"Exit_Btn", QStringLiteral("خروج"), {480, 810, 720, 855}, &FrmFile::reject},
+         {"Down_BtnExcel", QStringLiteral("دانلود فايل خام اكسل"), {2100, 2595, 2160, 510}, &FrmFile::downloadTemplate},
+         {"Save_BtnTemplate", QStringLiteral("ذخيره فايل خام اكسل"), {4380, 2595, 2160, 510}, &FrmFile::saveTemplate}});
+    for (QPushButton *button : buttons)
+        button->setAutoDefault(false);
+    m_readFile = buttons.at(1);
+    m_save = buttons.at(2);
+    m_readFile->setEnabled(false);
+    m_save->setEnabled(false);
+
+    // 1. Opening. The buffer lives in memory only: nothing reads it back from a table.
+    ScreenKit::placeScreen(*this, m_ctx.programFolder, kOpeningPlace);
+}
+
+void FrmFile::forgetRead()
+{
+    m_read.reset();
+    m_save->setEnabled(false);
+}
+
+void FrmFile::chooseSubject()
+{
+    const QString code = subjectCode(
+        m_ctx.dialogs.inputBox(this, QStringLiteral(" Plese Insert Code "), QStringLiteral("Enter Code ")));
+    if (code.isEmpty()) {
+        m_ctx.dialogs.autoClosingMessage(this, Messages::enterSubjectCode());
+        return;
+    }
+    m_code = code;
+    // Values read for one subject are never saved for another: every choice starts afresh.
+    forgetRead();
+    QString name, error;
+    const TestSubject outcome = prepareTestSubject(m_ctx.store, code, &error, &name);
+    if (outcome != TestSubject::Ready) {
+        m_readFile->setEnabled(false);
+        m_name->clear();
+    }
+    switch (outcome) {
+    case TestSubject::Ready:
+        break;
+    case TestSubject::NotRegistered:
+        m_ctx.dialogs.autoClosingMessage(this, Messages::noSuchSubject());
+        return;
+    case TestSubject::ReadFailed:
+        m_ctx.dialogs.message(this, Messages::withDetail(Messages::readFailed(), error), Messages::errorTitle(),
+                              Dialogs::Icon::Critical);
+        return;
+    case TestSubject::WriteFailed:
+        m_ctx.dialogs.message(this, Messages::withDetail(Messages::answersRowNotMade(), error), Messages::errorTitle(),
+                              Dialogs::Icon::Critical);
+        return;
+    }
+    m_name->setText(name);
+    m_readFile->setEnabled(true);
+}
+
+void FrmFile::readWorkbook()
+{
+    const QString path = m_ctx.dialogs.openFileName(this, QStringLiteral("انتخاب فايل اكسل"), QString(), fileFilter());
+    if (path.isEmpty()) {
+        m_ctx.dialogs.message(this, Messages::noFileChosen(), Messages::noFileTitle(), Dialogs::Icon::Warning);
+        return;
+    }
+    AnswerFile file;
+    {
+        const BusyCursor busy;
+        file = readAnswerFile(path, m_ctx.web);
+    }
+    switch (file.outcome) {
+    case AnswerFile::Outcome::Read:
+        break;
+    case AnswerFile::Outcome::WrongMarker:
+        forgetRead(); // values of two reads never mix
+        m_ctx.dialogs.message(this, Messages::wrongMarker(), Messages::wrongMarkerTitle(), Dialogs::Icon::Information);
+        return;
+    case AnswerFile::Outcome::Unreadable:
+        forgetRead();
+        qWarning("%s: %s", qPrintable(path), qPrintable(file.error));
+        m_ctx.dialogs.message(this, Messages::unreadableFile(m_ctx.web.site()), Messages::unreadableFileTitle(),
+                              Dialogs::Icon::Information);
+        return;
+    }
+    m_read = file;
+    QString text = Messages::answersImported();
+    if (const QString notTaken = notTakenList(file); !notTaken.isEmpty())
+        text += QStringLiteral("\n\n") + notTaken;
+    m_ctx.dialogs.message(this, text, Dialogs::autoClosingTitle(), Dialogs::Icon::Information);
+    m_save->setEnabled(true);
+}
+
+void FrmFile::save()
+{
+    if (!m_read)
+        return;
+    QString error;
+    // The 60 answers are written in one transaction: all of them or none.
+    if (!storeSheet(m_ctx.store, m_code, m_read->sheet, &error)) {
+        m_ctx.dialogs.message(this, Messages::withDetail(Messages::answersNotStored(), error), Messages::errorTitle(),
+                              Dialogs::Icon::Critical);
+        return;
+    }
+    m_ctx.dialogs.message(this, Messages::importedAnswersSaved(), Dialogs::autoClosingTitle(), Dialogs::Icon::Warning);
+}
+
+void FrmFile::downloadTemplate()
+{
+    m_ctx.dialogs.openAddress(m_ctx.web.spreadsheetTemplate());
+}
+
+void FrmFile::saveTemplate()
+{
+    QString path = m_ctx.dialogs.saveFileName(this, QStringLiteral("ذخيره فايل خام اكسل"),
+                                              QDir::home().filePath(QStringLiteral("VELMAR-Excel.xlsx")),
+                                              QStringLiteral("xlsx (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        path += QStringLiteral(".xlsx");
+    QString error;
+    if (!AnswerTemplate::write(m_ctx.store, m_ctx.web, path, &error)) {
+        m_ctx.dialogs.message(this, Messages::withDetail(Messages::fileNotWritten(path), error), Messages::errorTitle(),
+                              Dialogs::Icon::Critical);
+        return;
+    }
+    m_ctx.dialogs.autoClosingMessage(this, Messages::saved());
+}
+
+} // namespace velmar

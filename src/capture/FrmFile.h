@@ -1,0 +1,43 @@
+#pragma once
+
+#include "AnswerImport.h"
+#include "shell/AppContext.h"
+
+#include <QDialog>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace velmar {
+
+// The spreadsheet import: choose a subject, read a filled answer template (.xlsx, .xls, .ods),
+// save its 60 answers keyed into the subject's Answer row. Also hands out the empty template.
+class FrmFile : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit FrmFile(AppContext &context, QWidget *parent = nullptr);
+
+    void chooseSubject();  // Print_Btn
+    void readWorkbook();   // Send_BtnExcel
+    void save();           // Save_Btn
+    void downloadTemplate(); // Down_BtnExcel
+    void saveTemplate();   // Save_BtnTemplate
+
+    static QString fileFilter() { return QStringLiteral("xlsx (*.xlsx);;xls (*.xls);;ods (*.ods)"); }
+
+private:
+    void forgetRead();
+
+    AppContext &m_ctx;
+    QString m_code;                  // the code of the last choice
+    std::optional<AnswerFile> m_read; // TxtKLID: what the last successful read took, until save
+
+    QLabel *m_name;          // SkinLblName
+    QPushButton *m_readFile; // Send_BtnExcel
+    QPushButton *m_save;     // Save_Btn
+};
+
+} // namespace velmar
