@@ -49,13 +49,6 @@ constexpr Place kBanner{720, 6690, 6270, 690};
 constexpr Place kNewVersionPanel{2625, 780, 5340, 3795};
 constexpr Place kQuestionPanel{720, 720, 6915, 2970};
 
-// A Latin run inside a Persian line, kept in its own order: without the isolate marks the "@" of
-// a handle drifts to its far end ("channel@").
-QString leftToRight(const QString &text)
-{
-    return QChar(0x2066) + text + QChar(0x2069); // LEFT-TO-RIGHT ISOLATE … POP DIRECTIONAL ISOLATE
-}
-
 // The banner shows the site address; drawn here so it always names the configured site.
 QPixmap bannerPicture(const QSize &size, const QString &address)
 {
@@ -195,7 +188,7 @@ void Frm1::buildLinks()
     QLabel *channelHint = ScreenKit::label(
         this, "SkinLabel21_10",
         QStringLiteral("جهت اطلاع از بروزرساني نرم افزارها، در کانال تلگرام ما عضو شويد") + u' '
-            + leftToRight(web.channelHandle()),
+            + Messages::leftToRight(web.channelHandle()),
         kChannelHint);
     channelHint->setAlignment(Qt::AlignCenter);
 

@@ -35,6 +35,14 @@ inline QString readFailed()
     return QStringLiteral("اطلاعات از پايگاه داده خوانده نشد؛ ممکن است فايل اطلاعات آسيب ديده باشد. هيچ تغييري داده نشد.");
 }
 
+// A Latin run (an address, a handle, a phone number) inside a Persian line, kept in its own
+// order: without the isolate marks the "@" of a handle drifts to its far end ("channel@") and
+// the groups of a number change places.
+inline QString leftToRight(const QString &text)
+{
+    return QChar(0x2066) + text + QChar(0x2069); // LEFT-TO-RIGHT ISOLATE … POP DIRECTIONAL ISOLATE
+}
+
 // A message with the database's own explanation on the line below.
 inline QString withDetail(const QString &message, const QString &detail)
 {
