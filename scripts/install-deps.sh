@@ -14,6 +14,8 @@ packages=(
   xvfb xauth
   # independent readers the tests check files with
   sqlite3 poppler-utils python3-openpyxl
+  # signs installers (tools/sign-installer.sh); the tests check its signatures
+  openssl
   # kills a process at each disk sync, to test what the next start finds
   strace
 )

@@ -9,6 +9,7 @@ namespace velmar::Messages {
 // Titles.
 inline QString errorTitle() { return QStringLiteral("خطا"); }
 inline QString noticeTitle() { return QStringLiteral("توجه"); }
+inline QString messageTitle() { return QStringLiteral("پيام"); }
 
 // Typed codes and numbers.
 inline QString notANumber() { return QStringLiteral("شما بايد عدد وارد كنيد"); }
@@ -33,6 +34,13 @@ inline QString rawScoresNotStored() { return QStringLiteral("امتيازهاي 
 inline QString readFailed()
 {
     return QStringLiteral("اطلاعات از پايگاه داده خوانده نشد؛ ممکن است فايل اطلاعات آسيب ديده باشد. هيچ تغييري داده نشد.");
+}
+
+// The update check.
+inline QString latestVersionInstalled() { return QStringLiteral("شما آخرين ورژن نرم افزار را داريد  "); }
+inline QString versionFileUnread()
+{
+    return QStringLiteral("شماره آخرين ورژن از سايت خوانده نشد؛ اتصال به اينترنت را بررسي کنيد و دوباره امتحان کنيد.");
 }
 
 // A Latin run (an address, a handle, a phone number) inside a Persian line, kept in its own
