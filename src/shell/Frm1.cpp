@@ -8,6 +8,8 @@
 #include "SingleInstanceGuard.h"
 #include "WebAddresses.h"
 #include "capture/AnswersRow.h"
+#include "online/OnlineAccess.h"
+#include "online/UpdateCheck.h"
 #include "settings/ApplySkin.h"
 #include "settings/SettingsPanels.h"
 #include "store/DataStore.h"
@@ -89,14 +91,14 @@ const QList<Frm1::MenuButton> &Frm1::menuButtons()
         {"Command4", QStringLiteral("نمايش کد آزمودني"),
          QStringLiteral(" درصورتيکه کد آزمودني را فراموش کرده ايد با کليک بر روي  اين قسمت مي توانيد آن را بدست بياوريد"),
          &Frm1::openLookupScreen},
-        {"Command11", QStringLiteral("معرفي پرسشنامه"), {}},
+        {"Command11", QStringLiteral("معرفي پرسشنامه"), {}, &Frm1::openIntroduction},
         {"Cmdpasokh", QStringLiteral("پاسخنامه"), {}},
         {"Command5", QStringLiteral("فايل آزمودني"), {}},
         {"Command9", QStringLiteral("تنظيمات"),
          QStringLiteral("با کليک بر روي اين دکمه شمامي توانيد:- تم برنامه را عوض کنيد - نام و آدرس کلينيک و... را وارد کنيد"),
          &Frm1::openSettings},
-        {"Command12", QStringLiteral("درباره ما"), {}},
-        {"Cmdupdate", QStringLiteral("بروز رساني"), {}},
+        {"Command12", QStringLiteral("درباره ما"), {}, &Frm1::openAbout},
+        {"Cmdupdate", QStringLiteral("بروز رساني"), {}, &Frm1::openUpdate},
         {"Command6", QStringLiteral("خروج"), {}, &Frm1::leave},
     };
     return buttons;
@@ -411,6 +413,22 @@ void Frm1::openSettings()
     m_settingsPanel->open();
 }
 
+void Frm1::openIntroduction()
+{
+    Q_EMIT introductionRequested();
+}
+
+void Frm1::openAbout()
+{
+    ClosePanels();
+    Q_EMIT aboutRequested();
+}
+
+void Frm1::openUpdate()
+{
+    Q_EMIT updateRequested();
+}
+
 void Frm1::leave()
 {
     ClosePanels();
@@ -420,8 +438,19 @@ void Frm1::leave()
 
 void Frm1::runUpdateCheck()
 {
-    // Once per start, whatever the outcome.
+    // Once per start, whatever the outcome; a version file that cannot be read says nothing.
     m_updateCheckTimer->stop();
+    if (!m_ctx.online.connected())
+        return;
+    auto *check = new VersionCheck(this);
+    connect(check, &VersionCheck::finished, this, [this, check](const VersionCheckResult &result) {
+        if (result.outcome == VersionCheckResult::Outcome::Newer) {
+            m_newVersionPanel->show();
+            m_newVersionPanel->raise();
+        }
+        check->deleteLater();
+    });
+    check->start(m_ctx.web.versionFile(), m_ctx.online.silenceLimitMs);
 }
 
 void Frm1::showHint(const QString &text)

@@ -56,6 +56,9 @@ Q_SIGNALS:
     void keyingRequested();
     void lookupRequested();
     void exitRequested();
+    void introductionRequested();
+    void aboutRequested();
+    void updateRequested();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -77,6 +80,9 @@ private:
     void openKeyingScreen();
     void openLookupScreen();
     void openSettings();
+    void openIntroduction();
+    void openAbout();
+    void openUpdate();
     void leave();
 
     bool tableHasRows(const QString &table);

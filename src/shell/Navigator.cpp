@@ -3,6 +3,10 @@
 #include "Dialogs.h"
 #include "Frm1.h"
 #include "capture/FrmTest.h"
+#include "online/About.h"
+#include "online/FrmUpdate.h"
+#include "online/Frmravansanji.h"
+#include "online/Progress.h"
 #include "scoring/FrmkLID.h"
 #include "subjects/FrmCode.h"
 
@@ -22,6 +26,9 @@ Frm1 *Navigator::load()
     connect(m_main.get(), &Frm1::keyingRequested, this, &Navigator::openKeying);
     connect(m_main.get(), &Frm1::lookupRequested, this, &Navigator::openLookup);
     connect(m_main.get(), &Frm1::exitRequested, this, &Navigator::leave);
+    connect(m_main.get(), &Frm1::introductionRequested, this, &Navigator::openIntroduction);
+    connect(m_main.get(), &Frm1::aboutRequested, this, &Navigator::openAbout);
+    connect(m_main.get(), &Frm1::updateRequested, this, &Navigator::openUpdate);
     return m_main.get();
 }
 
@@ -62,6 +69,32 @@ void Navigator::openLookup()
         if (!start())
             m_main.reset();
     });
+}
+
+void Navigator::openIntroduction()
+{
+    Frmravansanji introduction(m_ctx, m_main.get());
+    introduction.exec();
+}
+
+void Navigator::openAbout()
+{
+    About about(m_ctx, m_main.get());
+    about.exec();
+}
+
+void Navigator::openUpdate()
+{
+    bool newer = false;
+    {
+        FrmUpdate update(m_ctx, m_main.get());
+        newer = update.exec() == QDialog::Accepted;
+    }
+    // The update screen has closed before the download screen opens.
+    if (newer) {
+        Progress download(m_ctx, m_main.get());
+        download.exec();
+    }
 }
 
 void Navigator::leave()

@@ -32,6 +32,9 @@ private:
     void openTest(const QString &code);
     void openKeying();
     void openLookup();
+    void openIntroduction();
+    void openAbout();
+    void openUpdate();
     void leave();
 
     AppContext &m_ctx;
