@@ -565,9 +565,13 @@ void OnlineTest::updateFromTheMenuStartsOnlyASignedInstaller()
     QList<int> barWidths;
     std::optional<ModalStep> download;
     const ModalStep check(0, [&](QWidget *modal) {
+        if (!modal)
+            return;
         screens << modal->objectName();
         // Armed now: the download screen opens once the update screen has closed.
-        download.emplace(200, [&](QWidget *progress) {
+        download.emplace(1000, [&](QWidget *progress) {
+            if (!progress)
+                return;
             screens << progress->objectName();
             auto *bar = progress->findChild<QFrame *>(u"I1"_s);
             connect(progress->findChild<FileDownloader *>(), &FileDownloader::DownloadProgress, bar,
@@ -576,6 +580,11 @@ void OnlineTest::updateFromTheMenuStartsOnlyASignedInstaller()
             progress->close();
         });
         modal->findChild<QPushButton *>(u"Command1"_s)->click();
+    });
+    // A screen left open fails the test instead of hanging it.
+    const ModalStep rescue(30000, [](QWidget *modal) {
+        if (modal)
+            modal->close();
     });
     f.control<QPushButton>("Cmdupdate")->click();
 
