@@ -16,6 +16,8 @@ packages=(
   sqlite3 poppler-utils python3-openpyxl python3-docx pandoc
   # workbook fixtures from other writers: .xls, .ods, and LibreOffice's own .xlsx and .ods
   python3-xlwt python3-odf libreoffice-calc-nogui
+  # signs installers (tools/sign-installer.sh); the tests check its signatures
+  openssl
   # kills a process at each disk sync, to test what the next start finds
   strace
 )

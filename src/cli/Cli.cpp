@@ -3,6 +3,9 @@
 #include "capture/AnswerImport.h"
 #include "capture/AnswerTemplate.h"
 #include "capture/AnswersRow.h"
+#include "online/FileDownloader.h"
+#include "online/OnlineAccess.h"
+#include "online/UpdateCheck.h"
 #include "scoring/Factors.h"
 #include "scoring/NormTable.h"
 #include "scoring/ResultsExport.h"
@@ -82,9 +85,15 @@ const char *const kUsage =
     "                   one, --save stores the new one as the saved interpretation\n"
     "  restore FILE --yes\n"
     "                   puts a backup in place of the subjects database, keeping the replaced\n"
-    "                   one in Back; prints the path it was kept under\n";
+    "                   one in Back; prints the path it was kept under\n"
+    "  check-update [--json]\n"
+    "                   whether the maker's site holds a newer version (3: the version file\n"
+    "                   cannot be fetched)\n"
+    "  download URL FILE\n"
+    "                   downloads URL into FILE, progress on stderr; no partial file is left\n";
 
 struct Call {
+    QString folder;   // the program folder
     DataStore *store; // null for commands that need no data
     QStringList positional;
     QHash<QString, QString> options;
@@ -615,6 +624,51 @@ int interpret(Call &call)
     return CliDone;
 }
 
+int checkUpdate(Call &call)
+{
+    if (!call.positional.isEmpty())
+        return usage(call.err, QStringLiteral("check-update: unexpected argument %1").arg(call.positional.first()));
+    // No connection test here: the fetch itself tells.
+    VersionCheck check;
+    check.start(WebAddresses::load(call.folder).versionFile(), OnlineAccess().silenceLimitMs);
+    const VersionCheckResult result = check.wait();
+    if (result.outcome == VersionCheckResult::Outcome::Unread)
+        return dataError(call, Messages::versionFileUnread(), result.error);
+    const bool newer = result.outcome == VersionCheckResult::Outcome::Newer;
+    if (call.flags.contains(QStringLiteral("--json"))) {
+        const QJsonObject answer{{QStringLiteral("own"), UpdateVersion::own()},
+                                 {QStringLiteral("latest"), result.latest},
+                                 {QStringLiteral("newer"), newer}};
+        call.out << QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)) << '\n';
+    } else if (newer) {
+        call.out << QStringLiteral("ورژن جديد نرم افزار بر روي سايت قرار گرفته است: ") << numberText(result.latest)
+                 << '\n';
+    } else {
+        call.out << Messages::latestVersionInstalled() << '\n';
+    }
+    return CliDone;
+}
+
+int download(Call &call)
+{
+    if (call.positional.size() != 2)
+        return usage(call.err, QStringLiteral("download: URL FILE"));
+    FileDownloader downloader;
+    const auto say = [&call](QString text) {
+        call.err << text.replace(u'\r', u'\n') << '\n';
+        call.err.flush();
+    };
+    QString shownPercent;
+    QObject::connect(&downloader, &FileDownloader::DownloadEvents, say);
+    QObject::connect(&downloader, &FileDownloader::DownloadErrors, say);
+    QObject::connect(&downloader, &FileDownloader::DownloadProgress, [&](const QString &percent) {
+        if (percent != shownPercent)
+            say(percent + u'%');
+        shownPercent = percent;
+    });
+    return downloader.DownloadFile(call.positional.at(0), call.positional.at(1)) ? CliDone : CliRefused;
+}
+
 struct Command {
     int (*run)(Call &);
     bool needsData;
@@ -649,6 +703,8 @@ const QHash<QString, Command> &commands()
         {QStringLiteral("interpret"), {&interpret, true, {}, {QStringLiteral("--saved"), QStringLiteral("--save")}}},
         {QStringLiteral("report"), {&report, true, {}, {QStringLiteral("--couple")}}},
         {QStringLiteral("docx"), {&document, true, {}, {QStringLiteral("--couple")}}},
+        {QStringLiteral("check-update"), {&checkUpdate, false, {}, {QStringLiteral("--json")}}},
+        {QStringLiteral("download"), {&download, false, {}, {}}},
     };
     return table;
 }
@@ -675,7 +731,7 @@ int runCli(const QStringList &arguments, const QString &defaultFolder, QTextStre
     if (command == commands().cend())
         return usage(err, QStringLiteral("unknown command %1").arg(name));
 
-    Call call{nullptr, {}, {}, {}, out, err};
+    Call call{folder, nullptr, {}, {}, {}, out, err};
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
         if (command->valueOptions.contains(arg)) {

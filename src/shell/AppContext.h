@@ -7,6 +7,7 @@ namespace velmar {
 class Clock;
 class DataStore;
 class Dialogs;
+struct OnlineAccess;
 class SingleInstanceGuard;
 class WebAddresses;
 
@@ -19,6 +20,7 @@ struct AppContext {
     const WebAddresses &web;
     const Clock &clock;
     SingleInstanceGuard &instanceGuard;
+    const OnlineAccess &online;
 };
 
 } // namespace velmar

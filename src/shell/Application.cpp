@@ -5,6 +5,7 @@
 #include "QtDialogs.h"
 #include "SingleInstanceGuard.h"
 #include "WebAddresses.h"
+#include "online/OnlineAccess.h"
 #include "store/DataStore.h"
 #include "subjects/Clock.h"
 
@@ -61,7 +62,8 @@ int runDesktopProgram(QApplication &app)
     const WebAddresses web = WebAddresses::load(programFolder);
     const SystemClock clock;
     SingleInstanceGuard guard(programFolder);
-    AppContext context{programFolder, store, dialogs, web, clock, guard};
+    const OnlineAccess online = OnlineAccess::system();
+    AppContext context{programFolder, store, dialogs, web, clock, guard, online};
 
     Navigator navigator(context);
     navigator.start();

@@ -8,6 +8,8 @@
 #include "SingleInstanceGuard.h"
 #include "WebAddresses.h"
 #include "capture/AnswersRow.h"
+#include "online/OnlineAccess.h"
+#include "online/UpdateCheck.h"
 #include "settings/ApplySkin.h"
 #include "settings/SettingsPanels.h"
 #include "store/DataStore.h"
@@ -51,13 +53,6 @@ constexpr Place kQuestionPanel{720, 720, 6915, 2970};
 // The exit prompt's top: where it opens, and where the main window's unload puts it.
 constexpr int kPromptOpeningTop = 2500, kPromptUnloadTop = 1500;
 
-// A Latin run inside a Persian line, kept in its own order: without the isolate marks the "@" of
-// a handle drifts to its far end ("channel@").
-QString leftToRight(const QString &text)
-{
-    return QChar(0x2066) + text + QChar(0x2069); // LEFT-TO-RIGHT ISOLATE … POP DIRECTIONAL ISOLATE
-}
-
 // The banner shows the site address; drawn here so it always names the configured site.
 QPixmap bannerPicture(const QSize &size, const QString &address)
 {
@@ -98,14 +93,14 @@ const QList<Frm1::MenuButton> &Frm1::menuButtons()
         {"Command4", QStringLiteral("نمايش کد آزمودني"),
          QStringLiteral(" درصورتيکه کد آزمودني را فراموش کرده ايد با کليک بر روي  اين قسمت مي توانيد آن را بدست بياوريد"),
          &Frm1::openLookupScreen},
-        {"Command11", QStringLiteral("معرفي پرسشنامه"), {}},
+        {"Command11", QStringLiteral("معرفي پرسشنامه"), {}, &Frm1::openIntroduction},
         {"Cmdpasokh", QStringLiteral("پاسخنامه"), {}, &Frm1::openAnswerSheet},
         {"Command5", QStringLiteral("فايل آزمودني"), {}, &Frm1::openSpreadsheetImport},
         {"Command9", QStringLiteral("تنظيمات"),
          QStringLiteral("با کليک بر روي اين دکمه شمامي توانيد:- تم برنامه را عوض کنيد - نام و آدرس کلينيک و... را وارد کنيد"),
          &Frm1::openSettings},
-        {"Command12", QStringLiteral("درباره ما"), {}},
-        {"Cmdupdate", QStringLiteral("بروز رساني"), {}},
+        {"Command12", QStringLiteral("درباره ما"), {}, &Frm1::openAbout},
+        {"Cmdupdate", QStringLiteral("بروز رساني"), {}, &Frm1::openUpdate},
         {"Command6", QStringLiteral("خروج"), {}, &Frm1::leave},
     };
     return buttons;
@@ -197,7 +192,7 @@ void Frm1::buildLinks()
     QLabel *channelHint = ScreenKit::label(
         this, "SkinLabel21_10",
         QStringLiteral("جهت اطلاع از بروزرساني نرم افزارها، در کانال تلگرام ما عضو شويد") + u' '
-            + leftToRight(web.channelHandle()),
+            + Messages::leftToRight(web.channelHandle()),
         kChannelHint);
     channelHint->setAlignment(Qt::AlignCenter);
 
@@ -431,6 +426,22 @@ void Frm1::openSettings()
     m_settingsPanel->open();
 }
 
+void Frm1::openIntroduction()
+{
+    Q_EMIT introductionRequested();
+}
+
+void Frm1::openAbout()
+{
+    ClosePanels();
+    Q_EMIT aboutRequested();
+}
+
+void Frm1::openUpdate()
+{
+    Q_EMIT updateRequested();
+}
+
 void Frm1::leave()
 {
     ClosePanels();
@@ -440,8 +451,19 @@ void Frm1::leave()
 
 void Frm1::runUpdateCheck()
 {
-    // Once per start, whatever the outcome.
+    // Once per start, whatever the outcome; a version file that cannot be read says nothing.
     m_updateCheckTimer->stop();
+    if (!m_ctx.online.connected())
+        return;
+    auto *check = new VersionCheck(this);
+    connect(check, &VersionCheck::finished, this, [this, check](const VersionCheckResult &result) {
+        if (result.outcome == VersionCheckResult::Outcome::Newer) {
+            m_newVersionPanel->show();
+            m_newVersionPanel->raise();
+        }
+        check->deleteLater();
+    });
+    check->start(m_ctx.web.versionFile(), m_ctx.online.silenceLimitMs);
 }
 
 void Frm1::showHint(const QString &text)

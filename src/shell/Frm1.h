@@ -57,6 +57,9 @@ Q_SIGNALS:
     void lookupRequested();
     void answerSheetRequested();
     void spreadsheetImportRequested();
+    void introductionRequested();
+    void aboutRequested();
+    void updateRequested();
     // Leaving: the exit prompt is wanted at this top place (twips); the window unloads next.
     void exitRequested(int promptTopTwips);
 
@@ -82,6 +85,9 @@ private:
     void openAnswerSheet();
     void openSpreadsheetImport();
     void openSettings();
+    void openIntroduction();
+    void openAbout();
+    void openUpdate();
     void leave();
 
     bool tableHasRows(const QString &table);

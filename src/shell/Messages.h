@@ -9,6 +9,7 @@ namespace velmar::Messages {
 // Titles.
 inline QString errorTitle() { return QStringLiteral("خطا"); }
 inline QString noticeTitle() { return QStringLiteral("توجه"); }
+inline QString messageTitle() { return QStringLiteral("پيام"); }
 
 // Typed codes and numbers.
 inline QString notANumber() { return QStringLiteral("شما بايد عدد وارد كنيد"); }
@@ -77,6 +78,21 @@ inline QString answersRowNotMade() { return QStringLiteral("رديف پاسخ ه
 inline QString answersNotTakenHeading()
 {
     return QStringLiteral("اين خانه ها پاسخ 0 تا 5 نداشتند؛ پاسخ اين سؤال ها خالي ذخيره مي شود:");
+}
+
+// The update check.
+inline QString latestVersionInstalled() { return QStringLiteral("شما آخرين ورژن نرم افزار را داريد  "); }
+inline QString versionFileUnread()
+{
+    return QStringLiteral("شماره آخرين ورژن از سايت خوانده نشد؛ اتصال به اينترنت را بررسي کنيد و دوباره امتحان کنيد.");
+}
+
+// A Latin run (an address, a handle, a phone number) inside a Persian line, kept in its own
+// order: without the isolate marks the "@" of a handle drifts to its far end ("channel@") and
+// the groups of a number change places.
+inline QString leftToRight(const QString &text)
+{
+    return QChar(0x2066) + text + QChar(0x2069); // LEFT-TO-RIGHT ISOLATE … POP DIRECTIONAL ISOLATE
 }
 
 // A message with the database's own explanation on the line below.

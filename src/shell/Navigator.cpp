@@ -8,6 +8,10 @@
 #include "reports/ChartScreen.h"
 #include "scoring/SubjectScoring.h"
 #include "capture/Frmpas2.h"
+#include "online/About.h"
+#include "online/FrmUpdate.h"
+#include "online/Frmravansanji.h"
+#include "online/Progress.h"
 #include "scoring/FrmkLID.h"
 #include "store/Frmbackup.h"
 #include "subjects/FrmCode.h"
@@ -30,6 +34,9 @@ Frm1 *Navigator::load()
     connect(m_main.get(), &Frm1::answerSheetRequested, this, &Navigator::openAnswerSheet);
     connect(m_main.get(), &Frm1::spreadsheetImportRequested, this, &Navigator::openSpreadsheetImport);
     connect(m_main.get(), &Frm1::exitRequested, this, &Navigator::leave);
+    connect(m_main.get(), &Frm1::introductionRequested, this, &Navigator::openIntroduction);
+    connect(m_main.get(), &Frm1::aboutRequested, this, &Navigator::openAbout);
+    connect(m_main.get(), &Frm1::updateRequested, this, &Navigator::openUpdate);
     return m_main.get();
 }
 
@@ -86,6 +93,32 @@ void Navigator::openLookup()
         if (!start())
             m_main.reset();
     });
+}
+
+void Navigator::openIntroduction()
+{
+    Frmravansanji introduction(m_ctx, m_main.get());
+    introduction.exec();
+}
+
+void Navigator::openAbout()
+{
+    About about(m_ctx, m_main.get());
+    about.exec();
+}
+
+void Navigator::openUpdate()
+{
+    bool newer = false;
+    {
+        FrmUpdate update(m_ctx, m_main.get());
+        newer = update.exec() == QDialog::Accepted;
+    }
+    // The update screen has closed before the download screen opens.
+    if (newer) {
+        Progress download(m_ctx, m_main.get());
+        download.exec();
+    }
 }
 
 void Navigator::openAnswerSheet()

@@ -38,6 +38,9 @@ private:
     void openLookup();
     void openAnswerSheet();
     void openSpreadsheetImport();
+    void openIntroduction();
+    void openAbout();
+    void openUpdate();
     void leave(int promptTopTwips);
     void promptConfirmed(bool backUpFirst);
     void promptCancelled();

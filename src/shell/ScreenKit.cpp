@@ -33,6 +33,7 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, c
 {
     auto *made = new QPushButton(caption, parent);
     made->setObjectName(QString::fromLatin1(name));
+    made->setFont(parent->font());
     made->setGeometry(at.rect());
     return made;
 }
@@ -41,6 +42,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, const Plac
 {
     auto *made = new QLabel(text, parent);
     made->setObjectName(QString::fromLatin1(name));
+    made->setFont(parent->font());
     made->setGeometry(at.rect());
     return made;
 }

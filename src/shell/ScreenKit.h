@@ -39,7 +39,8 @@ QFont captionFont();
 
 // A framed panel in the caption font, which its buttons and labels take.
 QFrame *panel(QWidget *parent, const char *name, const Place &at);
-// Buttons and labels take the font of what holds them.
+// Buttons and labels take the font of what holds them, even where a skin is already in force
+// (under a style sheet, Qt no longer hands a parent's font down to new children).
 QPushButton *button(QWidget *parent, const char *name, const QString &caption, const Place &at);
 QLabel *label(QWidget *parent, const char *name, const QString &text, const Place &at);
 

@@ -1,8 +1,8 @@
 #include "WebAddresses.h"
 
+#include "SettingsFile.h"
+
 #include <QDir>
-#include <QFile>
-#include <QTextStream>
 
 #include <optional>
 
@@ -44,19 +44,7 @@ WebAddresses::WebAddresses()
 WebAddresses WebAddresses::load(const QString &programFolder)
 {
     WebAddresses addresses;
-    QFile file(QDir(programFolder).filePath(settingsFileName()));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return addresses;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith(u'#') || line.startsWith(u';'))
-            continue;
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
+    for (const auto &[key, value] : readSettingsFile(QDir(programFolder).filePath(settingsFileName()))) {
         std::optional<QString> accepted;
         QString *target = nullptr;
         if (key == u"site") {
@@ -76,7 +64,7 @@ WebAddresses WebAddresses::load(const QString &programFolder)
         if (target && accepted)
             *target = *accepted;
         else
-            qWarning("%s: ignoring '%s'", qPrintable(settingsFileName()), qPrintable(line));
+            qWarning("%s: ignoring '%s=%s'", qPrintable(settingsFileName()), qPrintable(key), qPrintable(value));
     }
     return addresses;
 }

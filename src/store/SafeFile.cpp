@@ -168,10 +168,12 @@ bool SafeFile::open(OpenMode mode)
     QString error;
     m_fd = createUnique(m_path, &m_temporary, &error);
     if (m_fd < 0) {
+        m_errorNumber = errno;
         setErrorString(error);
         return false;
     }
     m_failed = false;
+    m_errorNumber = 0;
     m_buffer.clear();
     m_buffer.reserve(kBufferSize);
     return QIODevice::open(WriteOnly | Unbuffered);
@@ -179,8 +181,10 @@ bool SafeFile::open(OpenMode mode)
 
 bool SafeFile::fail(const QString &what)
 {
-    if (!m_failed)
+    if (!m_failed) {
+        m_errorNumber = errno;
         setErrorString(systemError(what, m_path));
+    }
     m_failed = true;
     return false;
 }
@@ -232,6 +236,7 @@ bool SafeFile::commit(Placement placement)
     if (placed == Placed::NameTaken)
         error = QStringLiteral("%1 exists already").arg(QDir::toNativeSeparators(m_path));
     if (placed != Placed::Done) {
+        m_errorNumber = placed == Placed::NameTaken ? EEXIST : errno;
         setErrorString(error);
         return false;
     }

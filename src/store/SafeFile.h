@@ -45,6 +45,8 @@ public:
     // when any write failed or any of these steps fails.
     bool commit(Placement placement = Placement::Replace);
     void cancel();
+    // The system's number (errno) of the first failure, 0 while there is none.
+    int errorNumber() const { return m_errorNumber; }
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }
@@ -59,6 +61,7 @@ private:
     int m_fd = -1;
     QByteArray m_buffer;
     bool m_failed = false;
+    int m_errorNumber = 0;
 };
 
 } // namespace velmar

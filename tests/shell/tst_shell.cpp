@@ -3,6 +3,10 @@
 #include "ModalStep.h"
 #include "TestSubjects.h"
 #include "capture/FrmTest.h"
+#include "online/About.h"
+#include "online/FrmUpdate.h"
+#include "online/Frmravansanji.h"
+#include "online/Progress.h"
 #include "scoring/FrmkLID.h"
 #include "shell/ExitPrompt.h"
 #include "shell/Twips.h"
@@ -259,7 +263,7 @@ void ShellTest::enterPressesAFocusedMenuButton()
 void ShellTest::captionsFitTheirControls_data()
 {
     QTest::addColumn<QString>("screen");
-    for (const char *screen : {"Frm1", "FrmTest", "FrmkLID", "FrmCode"})
+    for (const char *screen : {"Frm1", "FrmTest", "FrmkLID", "FrmCode", "FrmUpdate", "Progress", "About", "Frmravansanji"})
         QTest::newRow(screen) << QString::fromLatin1(screen);
 }
 
@@ -278,6 +282,14 @@ void ShellTest::captionsFitTheirControls()
         other = std::make_unique<FrmkLID>(f.context);
     else if (screen == u"FrmCode")
         other = std::make_unique<FrmCode>(f.context);
+    else if (screen == u"FrmUpdate")
+        other = std::make_unique<FrmUpdate>(f.context);
+    else if (screen == u"Progress")
+        other = std::make_unique<Progress>(f.context);
+    else if (screen == u"About")
+        other = std::make_unique<About>(f.context);
+    else if (screen == u"Frmravansanji")
+        other = std::make_unique<Frmravansanji>(f.context);
     QWidget *shown = other ? other.get() : f.window;
     shown->show();
     QVERIFY(QTest::qWaitForWindowExposed(shown));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScriptedDialogs.h"
+#include "online/OnlineAccess.h"
 #include "TestFolder.h"
 #include "shell/AppContext.h"
 #include "shell/Frm1.h"
@@ -42,8 +43,8 @@ inline void typeText(QWidget *box, const QString &text)
 inline const QByteArray kTestAddresses = "site=http://site.test/\nshop=http://shop.test\n"
                                          "channel=https://channel.test/velmar\nchannelHandle=@test_channel\n";
 
-// A main window over its own program folder, with the dialog double and a fixed clock
-// (Monday 25 March 2024, 09:05:07), loaded by the navigator (which opens the other screens) but
+// A main window over its own program folder, with the dialog double, a fixed clock
+// (Monday 25 March 2024, 09:05:07) and a connection test that says connected, loaded by the navigator (which opens the other screens) but
 // not yet started: tests run startUp() themselves. navigator.load() makes a fresh one.
 struct MainWindowFixture {
     TestFolder folder;
@@ -52,7 +53,8 @@ struct MainWindowFixture {
     WebAddresses web;
     FixedClock clock{QDateTime(QDate(2024, 3, 25), QTime(9, 5, 7))};
     SingleInstanceGuard guard{folder.path()};
-    AppContext context{folder.path(), store, dialogs, web, clock, guard};
+    OnlineAccess online{[] { return true; }, {}, 5000};
+    AppContext context{folder.path(), store, dialogs, web, clock, guard, online};
     Navigator navigator{context};
     Frm1 *window = nullptr;
 

@@ -1,0 +1,195 @@
+#include "Progress.h"
+
+#include "AboutCredits.h"
+#include "FileDownloader.h"
+#include "HttpFetch.h"
+#include "InstallerSignature.h"
+#include "OnlineAccess.h"
+#include "shell/Dialogs.h"
+#include "shell/Messages.h"
+#include "shell/ScreenKit.h"
+#include "shell/WebAddresses.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace velmar {
+
+namespace {
+
+using ScreenKit::Place;
+
+constexpr Place kBarBox{285, 540, 6700, 810};   // Pic1
+constexpr int kBarTop = 30, kBarHeight = 705;   // I1, inside Pic1
+constexpr int kBarTwipsPerPercent = 67;         // 100 % fills the 6700 twips of Pic1
+
+void fixedBackground(QWidget *widget, const QColor &colour)
+{
+    // A widget's own style sheet wins over the skin's.
+    widget->setStyleSheet(QStringLiteral("background-color: %1;").arg(colour.name()));
+}
+
+// The English messages of the downloader break their lines with carriage returns.
+QString shownLines(QString message)
+{
+    return message.replace(u'\r', u'\n');
+}
+
+} // namespace
+
+Progress::Progress(AppContext &context, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint)
+    , m_ctx(context)
+    , m_downloader(new FileDownloader(this))
+    , m_signatureFetch(new HttpFetch(this))
+{
+    setObjectName(QStringLiteral("Progress"));
+    setModal(true);
+    setWindowTitle(caption());
+    setFixedSize(Twips::size(8400, 3135));
+    setFont(ScreenKit::captionFont());
+    m_downloader->setSilenceLimit(m_ctx.online.silenceLimitMs);
+
+    QLabel *title = ScreenKit::label(this, "SkinLabel3", QStringLiteral("VELMAR- 60"), {2115, 75, 4170, 450});
+    title->setAlignment(Qt::AlignCenter);
+
+    auto *box = new QFrame(this);
+    box->setObjectName(QStringLiteral("Pic1"));
+    box->setGeometry(kBarBox.rect());
+    fixedBackground(box, Qt::white);
+    m_bar = new QFrame(box);
+    m_bar->setObjectName(QStringLiteral("I1"));
+    fixedBackground(m_bar, QColor(0, 128, 128));
+
+    m_percentage = ScreenKit::label(this, "SkinLabel4", QString(), {7035, 720, 1245, 450});
+    m_percentage->setAlignment(Qt::AlignCenter);
+    m_percentage->setLayoutDirection(Qt::LeftToRight);
+
+    const AboutCredits credits = AboutCredits::load(m_ctx.programFolder);
+    ScreenKit::label(this, "SkinLabel1", AboutCredits::siteLine(m_ctx.web), {330, 1395, 3435, 420})
+        ->setAlignment(Qt::AlignCenter);
+    ScreenKit::label(this, "SkinLabel5", credits.emailLine(), {3915, 1395, 4215, 420})->setAlignment(Qt::AlignCenter);
+
+    // The address stays out of sight, as does its caption.
+    ScreenKit::label(this, "Label1", QStringLiteral("Address File :"), {285, 2640, 1455, 315})->hide();
+    m_address = new QLineEdit(m_ctx.web.installer().toString(), this);
+    m_address->setObjectName(QStringLiteral("Text"));
+    m_address->hide();
+
+    const QList<QPushButton *> buttons = ScreenKit::addButtons<Progress>(
+        this, this,
+        {{"Command1", QStringLiteral("بستن"), {1965, 1935, 1815, 465}, &Progress::reject},
+         {"cmdUpdate", downloadCaption(), {4545, 1935, 1815, 465}, &Progress::downloadOrCancel}});
+    fixedBackground(buttons.at(0), QColor(255, 192, 192));
+    fixedBackground(buttons.at(1), QColor(209, 255, 198));
+    m_download = buttons.at(1);
+    m_download->setDefault(true);
+    m_download->setFocus();
+
+    connect(m_downloader, &FileDownloader::DownloadProgress, this, &Progress::showProgress);
+    connect(m_downloader, &FileDownloader::DownloadErrors, this, &Progress::showError);
+    connect(m_downloader, &FileDownloader::DowloadComplete, this, [this] { m_complete = true; });
+
+    // Load.
+    ScreenKit::placeScreen(*this, m_ctx.programFolder, {2400, 3220});
+    m_bar->setGeometry(Twips::rect(0, kBarTop, 0, kBarHeight));
+    m_bar->hide();
+    m_refresh = new QTimer(this);
+    m_refresh->setObjectName(QStringLiteral("Timer1"));
+    m_refresh->setInterval(1000);
+    connect(m_refresh, &QTimer::timeout, this, [this] { m_percentage->setText(m_lastPercent + u'%'); });
+    m_refresh->start();
+}
+
+Progress::~Progress() = default;
+
+QString Progress::destination() const
+{
+    return m_ctx.programFolder + u'/' + GetFileName(m_address->text());
+}
+
+void Progress::downloadOrCancel()
+{
+    if (m_download->text() != downloadCaption()) {
+        m_downloader->Cancel();
+        m_download->setText(downloadCaption());
+        return;
+    }
+    m_download->setText(cancelCaption());
+    m_complete = false;
+    m_downloader->DownloadFile(m_address->text(), destination());
+    if (m_complete)
+        finishDownload();
+}
+
+void Progress::showProgress(const QString &percent)
+{
+    m_lastPercent = percent;
+    const int width = percent.toInt() * kBarTwipsPerPercent;
+    m_bar->setGeometry(Twips::rect(0, kBarTop, width, kBarHeight));
+    m_bar->setVisible(width > 0);
+    m_percentage->setText(percent + u'%');
+}
+
+void Progress::showError(const QString &message)
+{
+    m_ctx.dialogs.message(this, shownLines(message), QStringLiteral("Error"), Dialogs::Icon::Critical);
+    m_download->setText(downloadCaption());
+    m_downloader->Cancel();
+}
+
+void Progress::finishDownload()
+{
+    m_ctx.dialogs.message(this, QStringLiteral("دانلود فايل با موفقيت به پايان رسيد "), QStringLiteral("Success"),
+                          Dialogs::Icon::Information);
+    m_download->setText(downloadCaption());
+    // Nothing is started that the maker did not sign.
+    m_download->setEnabled(false);
+    QString problem;
+    const bool verified = installerVerified(&problem);
+    m_download->setEnabled(true);
+    const QString installer = destination();
+    if (!verified) {
+        QFile::remove(installer);
+        m_ctx.dialogs.message(
+            this,
+            Messages::withDetail(QStringLiteral("فايل نصب دانلود شده تأييد نشد و اجرا نشد: امضاي سازنده نرم افزار روي آن "
+                                                "نيست يا فايل در راه تغيير کرده است. فايل پاک شد."),
+                                 problem),
+            Messages::errorTitle(), Dialogs::Icon::Critical);
+        return;
+    }
+    QFile::setPermissions(installer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!m_ctx.dialogs.startProgram(installer, {})) {
+        m_ctx.dialogs.message(this, QStringLiteral("برنامه نصب اجرا نشد؛ مي توانيد آن را از پوشه برنامه اجرا کنيد."),
+                              Messages::errorTitle(), Dialogs::Icon::Critical);
+        return;
+    }
+    m_ctx.dialogs.endProgram(0);
+}
+
+bool Progress::installerVerified(QString *problem)
+{
+    const QUrl signature = InstallerSignature::signatureAddress(QUrl(m_address->text()));
+    m_signatureFetch->start(signature, m_ctx.online.silenceLimitMs, InstallerSignature::kSignatureBytes);
+    m_signatureFetch->wait();
+    if (!m_signatureFetch->succeeded()) {
+        *problem = QStringLiteral("the signature %1 could not be fetched: %2").arg(signature.toString(), m_signatureFetch->error());
+        return false;
+    }
+    return InstallerSignature::verify(destination(), m_signatureFetch->body(), m_ctx.online.installerKey, problem);
+}
+
+void Progress::reject()
+{
+    m_downloader->Cancel();
+    m_signatureFetch->abort();
+    QDialog::reject();
+}
+
+} // namespace velmar
