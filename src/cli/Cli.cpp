@@ -40,6 +40,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 namespace velmar {
@@ -80,6 +81,9 @@ const char *const kUsage =
     "                   the one-page report as the chart screen prints it\n"
     "  docx CODE FILE.docx | docx --couple CODE1 CODE2 FILE.docx\n"
     "                   the Word document as the chart screen exports it\n"
+    "  norms import FILE.csv --source TEXT | norms show | norms export FILE.csv\n"
+    "                   the clinic's own norm table (header Code,NM,EM,OM,AM,CM,NF,EF,OF,AF,CF,\n"
+    "                   raw scores 0..48 once each) with its source, or the table in use\n"
     "  interpret CODE [--saved | --save]\n"
     "                   the new interpretation of the subject's T scores; --saved prints the saved\n"
     "                   one, --save stores the new one as the saved interpretation\n"
@@ -290,11 +294,23 @@ int score(Call &call)
             rawObject.insert(factorLetter(f), scored.raw.at(int(f)));
             tObject.insert(factorLetter(f), scored.t.at(int(f)));
         }
+        const ValidityIndicators &v = scored.validity;
+        QJsonObject byFactor;
+        for (Factor f : kFactors)
+            byFactor.insert(factorLetter(f), v.unansweredByFactor.at(int(f)));
+        const QJsonObject validity{{QStringLiteral("unanswered"), v.unanswered},
+                                   {QStringLiteral("unansweredByFactor"), byFactor},
+                                   {QStringLiteral("agree"), v.agree},
+                                   {QStringLiteral("longestRun"), v.longestRun},
+                                   {QStringLiteral("neutral"), v.neutral},
+                                   {QStringLiteral("flags"), QJsonArray::fromStringList(v.flags)}};
         const QJsonObject result{{QStringLiteral("code"), code},
                                  {QStringLiteral("unanswered"), missing},
                                  {QStringLiteral("raw"), rawObject},
                                  {QStringLiteral("t"), tObject},
-                                 {QStringLiteral("description"), scored.description}};
+                                 {QStringLiteral("description"), scored.description},
+                                 {QStringLiteral("validity"), validity},
+                                 {QStringLiteral("norms"), scored.normNote}};
         call.out << QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact)) << '\n';
         return status;
     }
@@ -307,6 +323,10 @@ int score(Call &call)
     for (Factor f : kFactors)
         call.out << factorLetter(f) << '\t' << scored.raw.at(int(f)) << '\t' << scored.t.at(int(f)) << '\n';
     call.out << scored.description << '\n';
+    call.out << validitySummary(scored.validity) << '\n';
+    if (scored.validity.raised())
+        call.out << validityWarning(scored.validity) << '\n';
+    call.out << scored.normNote << '\n';
     return status;
 }
 
@@ -500,7 +520,7 @@ int chart(Call &call)
     SubjectScoring scored;
     if (const int status = scoreFor(call, call.positional.at(0), NormTable::load(*call.store), &scored))
         return status;
-    return drawChart(call, {ChartKind::Single, scored.t, {}, scored.raw}, call.positional.at(1));
+    return drawChart(call, ClientReport::chartOf(scored), call.positional.at(1));
 }
 
 int coupleChart(Call &call)
@@ -513,7 +533,7 @@ int coupleChart(Call &call)
         return status;
     if (const int status = scoreFor(call, call.positional.at(1), norms, &second))
         return status;
-    return drawChart(call, {ChartKind::Couple, first.t, second.t, second.t}, call.positional.at(2));
+    return drawChart(call, ClientReport::coupleChartOf(first, second), call.positional.at(2));
 }
 
 // The subject's saved interpretation, as the chart screen binds it when it opens.
@@ -564,7 +584,7 @@ int report(Call &call)
             return write(ClientReport::profile(subject, saved, clinic), path);
         },
         [&](const SubjectScoring &first, const SubjectScoring &second, const QString &path) {
-            return write(ClientReport::couple({ChartKind::Couple, first.t, second.t, second.t},
+            return write(ClientReport::couple(ClientReport::coupleChartOf(first, second),
                                               coupleDescription(first.description, second.description), clinic),
                          path);
         });
@@ -584,14 +604,50 @@ int document(Call &call)
             QString saved;
             if (const int status = savedInterpretation(call, subject.code, &saved))
                 return status;
-            return write(subject.code, {ChartKind::Single, subject.t, {}, subject.raw},
+            return write(subject.code, ClientReport::chartOf(subject),
                          ClientReport::documentText(subject.description, saved), path);
         },
         [&](const SubjectScoring &first, const SubjectScoring &second, const QString &path) {
-            return write(second.code, {ChartKind::Couple, first.t, second.t, second.t},
+            return write(second.code, ClientReport::coupleChartOf(first, second),
                          ClientReport::coupleDocumentText(coupleDescription(first.description, second.description)),
                          path);
         });
+}
+
+int norms(Call &call)
+{
+    const QString what = call.positional.value(0);
+    if (what == u"import" && call.positional.size() == 2) {
+        if (!call.options.contains(QStringLiteral("--source")))
+            return usage(call.err, QStringLiteral("norms import: FILE.csv --source TEXT"));
+        bool refused = false;
+        QString problem;
+        if (importNorms(*call.store, call.positional.at(1), call.options.value(QStringLiteral("--source")), &refused,
+                        &problem))
+            return CliDone;
+        return refused ? refuse(call.err, problem) : dataError(call, QStringLiteral("جدول هنجار ذخيره نشد."), problem);
+    }
+    if (what == u"export" && call.positional.size() == 2) {
+        QString error;
+        return exportNorms(*call.store, call.positional.at(1), &error) ? int(CliDone)
+                                                                        : reportUnwritten(call, call.positional.at(1), error);
+    }
+    if (what == u"show" && call.positional.size() == 1) {
+        const NormTable table = NormTable::load(*call.store);
+        if (table.readFailed())
+            return dataError(call, Messages::readFailed(), table.error());
+        call.out << table.source().note() << '\n';
+        QTemporaryDir scratch;
+        QString error;
+        const QString path = scratch.filePath(QStringLiteral("norms.csv"));
+        if (!exportNorms(*call.store, path, &error))
+            return dataError(call, Messages::readFailed(), error);
+        QFile written(path);
+        written.open(QIODevice::ReadOnly);
+        call.out << QString::fromUtf8(written.readAll());
+        return CliDone;
+    }
+    return usage(call.err, QStringLiteral("norms: import FILE.csv --source TEXT | show | export FILE.csv"));
 }
 
 int interpret(Call &call)
@@ -702,6 +758,7 @@ const QHash<QString, Command> &commands()
         {QStringLiteral("couple-chart"), {&coupleChart, true, {QStringLiteral("--look")}, {}}},
         {QStringLiteral("interpret"), {&interpret, true, {}, {QStringLiteral("--saved"), QStringLiteral("--save")}}},
         {QStringLiteral("report"), {&report, true, {}, {QStringLiteral("--couple")}}},
+        {QStringLiteral("norms"), {&norms, true, {QStringLiteral("--source")}, {}}},
         {QStringLiteral("docx"), {&document, true, {}, {QStringLiteral("--couple")}}},
         {QStringLiteral("check-update"), {&checkUpdate, false, {}, {QStringLiteral("--json")}}},
         {QStringLiteral("download"), {&download, false, {}, {}}},

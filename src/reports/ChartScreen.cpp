@@ -182,7 +182,7 @@ void ChartScreen::closeEvent(QCloseEvent *event)
 // ---- the single subject's chart -----------------------------------------------------------------
 
 FrmNemudar1::FrmNemudar1(AppContext &context, const SubjectScoring &subject, QWidget *parent)
-    : ChartScreen(context, {ChartKind::Single, subject.t, {}, subject.raw}, subject.description, parent)
+    : ChartScreen(context, ClientReport::chartOf(subject), subject.description, parent)
     , m_subject(subject)
     , m_saved(std::make_unique<SavedInterpretation>(context.store))
 {
@@ -301,7 +301,7 @@ void FrmNemudar1::saveInterpretation()
 
 FrmNemudarzooj::FrmNemudarzooj(AppContext &context, const SubjectScoring &first, const SubjectScoring &second,
                                QWidget *parent)
-    : ChartScreen(context, {ChartKind::Couple, first.t, second.t, second.t},
+    : ChartScreen(context, ClientReport::coupleChartOf(first, second),
                   coupleDescription(first.description, second.description), parent)
     , m_chosenCode(second.code)
 {

@@ -31,10 +31,25 @@ void setChartAndClinic(ReportLayout &report, const ProfileChart &chart, const Cl
 
 } // namespace
 
+ProfileChart chartOf(const SubjectScoring &subject)
+{
+    return {ChartKind::Single, subject.t, {}, subject.raw, subject.normNote, validityWarning(subject.validity)};
+}
+
+ProfileChart coupleChartOf(const SubjectScoring &first, const SubjectScoring &second)
+{
+    QStringList warnings;
+    if (first.validity.raised())
+        warnings << QStringLiteral("آزمودني اول: ") + validityWarning(first.validity);
+    if (second.validity.raised())
+        warnings << QStringLiteral("آزمودني دوم: ") + validityWarning(second.validity);
+    return {ChartKind::Couple, first.t, second.t, second.t, first.normNote, warnings.join(QStringLiteral(" | "))};
+}
+
 ReportLayout profile(const SubjectScoring &subject, const QString &savedInterpretation, const ClinicData &clinic)
 {
     ReportLayout report = ReportLayouts::DataR1();
-    setChartAndClinic(report, {ChartKind::Single, subject.t, {}, subject.raw}, clinic);
+    setChartAndClinic(report, chartOf(subject), clinic);
     const SubjectDetails &d = subject.subject;
     const std::pair<const char *, QString> values[] = {
         {"Label8", savedInterpretation}, {"Label15", subject.code},      {"Label16", d.firstName + u' ' + d.lastName},

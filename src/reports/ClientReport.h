@@ -15,6 +15,11 @@ struct SubjectScoring;
 // velmar-cli report and docx write.
 namespace ClientReport {
 
+// A subject's chart, or a couple's: the scores, which norms gave them, and a validity warning
+// when a protocol raised one.
+ProfileChart chartOf(const SubjectScoring &subject);
+ProfileChart coupleChartOf(const SubjectScoring &first, const SubjectScoring &second);
+
 // The one-page report (DataR1) of one subject: the chart in the print look without its title,
 // the subject's details and T scores, the saved interpretation (running onto a second page
 // when long), the clinic's name, address, contact block and, with its flag, its logo.

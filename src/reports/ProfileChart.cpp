@@ -4,6 +4,7 @@
 #include "store/SafeFile.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -228,6 +229,20 @@ void paint(QPainter &p, const ProfileChart &chart, const ChartStyle &style)
         drawText(p, QRect(QPoint(45, 360) + shift, QSize(8385, 330)),
                  QStringLiteral(" Revised  ZEP Five-Factor  Inventory (VELMAR-R)  "), font("MS Sans Serif", 12),
                  Qt::black, Qt::AlignCenter);
+
+    // Above the title: which norms gave the T scores, and a validity warning when there is one.
+    // Each keeps to its half, shortened with an ellipsis rather than running into the other.
+    const auto strip = [&p](const QRect &box, const QString &text, const QFont &f, const QColor &colour,
+                            Qt::Alignment alignment) {
+        const QString fitted = QFontMetrics(f).elidedText(text, Qt::ElideRight, box.width());
+        drawText(p, box, fitted, f, colour, alignment | Qt::AlignVCenter, true);
+    };
+    if (!chart.normNote.isEmpty())
+        strip(QRect(QPoint(45, 45) + shift, QSize(2700, 270)), chart.normNote, font("Tahoma", 7.5, false),
+              QColor(64, 64, 64), Qt::AlignLeft);
+    if (!chart.warning.isEmpty())
+        strip(QRect(QPoint(2850, 45) + shift, QSize(5580, 270)), chart.warning, font("Tahoma", 7.5), QColor(200, 0, 0),
+              Qt::AlignRight);
 
     // The value rows: their captions, and their texts exactly as handed over.
     const QFont captionFont = font("Tahoma", 8.25);

@@ -27,6 +27,8 @@ struct ProfileChart {
     QStringList profile;       // T scores N, E, O, A, C: the black line and the upper value row
     QStringList secondProfile; // couple: the second subject's T scores, the green line
     QStringList lowerRow;      // single: the raw scores; couple: the second subject's T scores
+    QString normNote = {};     // which norms gave the T scores (above the chart, at the left)
+    QString warning = {};      // a validity warning, when a protocol raised one (above the chart, red)
 };
 
 struct ChartStyle {

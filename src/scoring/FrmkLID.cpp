@@ -179,6 +179,13 @@ void FrmkLID::buildResultsPanel()
 {
     m_resultsPanel = panel(this, "Frame3", {315, 3420, 9495, 1590});
     m_resultsPanel->hide();
+    // The validity indicators, in a strip of their own under the results.
+    m_validity = ScreenKit::label(this, "ValidityPanel", QString(), {315, 5025, 9495, 300});
+    m_validity->setAlignment(Qt::AlignCenter);
+    QFont small(QStringLiteral("Tahoma"));
+    small.setPointSizeF(8.25);
+    m_validity->setFont(small);
+    m_validity->hide();
     QFont scoreFont(QStringLiteral("Arial"));
     scoreFont.setPointSizeF(21.75);
     scoreFont.setBold(true);
@@ -268,6 +275,7 @@ std::optional<SubjectScoring> FrmkLID::askAndScore(const QString &promptTitle, c
         m_ctx.dialogs.autoClosingMessage(this, Messages::noSuchSubject());
         m_resultsPanel->hide();
         m_subjectPanel->hide();
+        m_validity->hide();
         return std::nullopt;
     case SubjectScoring::Outcome::Scored:
         break;
@@ -280,6 +288,7 @@ std::optional<SubjectScoring> FrmkLID::askAndScore(const QString &promptTitle, c
     showSubjectRecord();
     m_resultsPanel->show();
     m_subjectPanel->show();
+    showValidity(scored.validity);
     for (int f = 0; f < kFactorCount; ++f)
         m_rawBoxes[f]->setText(scored.raw.at(f));
 
@@ -297,6 +306,16 @@ std::optional<SubjectScoring> FrmkLID::askAndScore(const QString &promptTitle, c
         break;
     }
     return scored;
+}
+
+void FrmkLID::showValidity(const ValidityIndicators &validity)
+{
+    // One line: the warning when one is raised, the figures otherwise; both under the pointer.
+    const QString warning = validityWarning(validity);
+    m_validity->setText(warning.isEmpty() ? validitySummary(validity) : warning);
+    m_validity->setToolTip(validitySummary(validity));
+    ScreenKit::fixedTextColour(m_validity, validity.raised() ? QColor(200, 0, 0) : QColor(40, 90, 40));
+    m_validity->show();
 }
 
 void FrmkLID::chooseSubject()

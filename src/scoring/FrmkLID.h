@@ -12,6 +12,7 @@
 
 class QComboBox;
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -61,6 +62,7 @@ private:
     void showHelp();
     void leave();
     void showSubjectRecord();
+    void showValidity(const ValidityIndicators &validity);
     // How one subject's scoring speaks: its unanswered warning's title and trailing blank, and
     // whether it ends with the success message.
     struct Run {
@@ -81,6 +83,7 @@ private:
 
     QFrame *m_subjectPanel;   // Frame5
     QFrame *m_resultsPanel;   // Frame3
+    QLabel *m_validity;       // the validity indicators under the results
     QFrame *m_helpPanel;      // Frame2
     QList<QLineEdit *> m_rawBoxes; // TextN … TextC
     QList<QPair<QLineEdit *, QString>> m_boundBoxes; // subject panel box, IDE field

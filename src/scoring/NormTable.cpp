@@ -1,14 +1,67 @@
 #include "NormTable.h"
 
 #include "Factors.h"
+
+#include <QFile>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include "store/DataStore.h"
+#include "store/DatabaseFile.h"
+#include "store/LeadingNumber.h"
 #include "store/RecordSet.h"
+#include "store/SafeFile.h"
+#include "store/Schema.h"
 #include "subjects/Registration.h"
 
 namespace velmar {
 
+namespace {
+
+// How the table was made is told in tools/make_norms.py and the README.
+const QString kShippedSource = QStringLiteral("جدول همراه برنامه");
+
+QStringList normFields()
+{
+    QStringList fields{Fields::Code};
+    for (const char *sex : {"M", "F"})
+        for (Factor f : kFactors)
+            fields << factorLetter(f) + QString::fromLatin1(sex);
+    return fields;
+}
+
+// The source row, when a clinic's norms were loaded; the shipped one otherwise.
+NormSource readSource(const DataStore &store, QString *error)
+{
+    QSqlQuery q(store.connection(StoreFile::Norms));
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(Tables::NormSource))) {
+        *error = q.lastError().text();
+        return {};
+    }
+    if (!q.next())
+        return {kShippedSource, true};
+    if (!q.exec(QStringLiteral("SELECT Source FROM %1 ORDER BY rowid LIMIT 1").arg(quotedIdentifier(Tables::NormSource)))) {
+        *error = q.lastError().text();
+        return {};
+    }
+    if (!q.next())
+        return {kShippedSource, true};
+    return {q.value(0).toString(), false};
+}
+
+} // namespace
+
+QString NormSource::note() const
+{
+    return (provisional ? QStringLiteral("هنجار موقت: ") : QStringLiteral("هنجار: ")) + text;
+}
+
 NormTable NormTable::load(const DataStore &store)
 {
     NormTable table;
+    table.m_source = readSource(store, &table.m_error);
+    if (table.readFailed())
+        return table;
     RecordSet rows(store, Tables::PPP);
     for (bool more = !rows.atEnd(); more; more = rows.moveNext()) {
         const QString code = rows.get(Fields::Code);
@@ -42,6 +95,124 @@ QStringList NormTable::LookupTScores(const QStringList &rawScores, const QString
             scores[f] = (men ? row->men : row->women).at(f);
     }
     return scores;
+}
+
+} // namespace velmar
+
+namespace velmar {
+
+bool importNorms(const DataStore &store, const QString &csvPath, const QString &source, bool *refused,
+                 QString *problem)
+{
+    *refused = true;
+    const auto refuse = [problem](const QString &why) {
+        *problem = QStringLiteral("جدول هنجار پذيرفته نشد و جدول فعلي دست نخورد: ") + why;
+        return false;
+    };
+    QFile file(csvPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return refuse(QStringLiteral("فايل خوانده نشد (%1).").arg(file.errorString()));
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    QStringList lines = text.split(u'\n');
+    for (QString &line : lines)
+        line = line.trimmed();
+    lines.removeAll(QString());
+    if (lines.isEmpty() || lines.first().split(u',') != normFields())
+        return refuse(QStringLiteral("سطر اول بايد %1 باشد.").arg(normFields().join(u',')));
+    QList<QStringList> rows;
+    QSet<int> codes;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QStringList cells = lines.at(i).split(u',');
+        if (cells.size() != normFields().size())
+            return refuse(QStringLiteral("سطر %1 به جاي %2 خانه %3 خانه دارد.").arg(i + 1).arg(normFields().size()).arg(cells.size()));
+        for (QString &cell : cells) {
+            cell = asciiDigits(cell.trimmed());
+            bool number = false;
+            cell.toDouble(&number);
+            if (!number)
+                return refuse(QStringLiteral("خانه «%1» در سطر %2 عدد نيست.").arg(cell).arg(i + 1));
+        }
+        bool whole = false;
+        const int code = cells.first().toInt(&whole);
+        if (!whole || code < 0 || code > 48)
+            return refuse(QStringLiteral("نمره خام «%1» در سطر %2 بين 0 و 48 نيست.").arg(cells.first()).arg(i + 1));
+        if (codes.contains(code))
+            return refuse(QStringLiteral("نمره خام %1 دو بار آمده است.").arg(code));
+        codes.insert(code);
+        cells.first() = QString::number(code);
+        rows << cells;
+    }
+    for (int code = 0; code <= 48; ++code)
+        if (!codes.contains(code))
+            return refuse(QStringLiteral("نمره خام %1 در جدول نيست.").arg(code));
+    if (source.trimmed().isEmpty())
+        return refuse(QStringLiteral("منبع جدول هنجار بايد نوشته شود."));
+
+    *refused = false;
+    QSqlDatabase db = store.connection(StoreFile::Norms);
+    Transaction transaction(db);
+    QSqlQuery q(db);
+    const auto failed = [&](const QSqlQuery &query) {
+        *problem = query.lastError().text();
+        return false; // the transaction rolls back
+    };
+    if (!transaction.isActive()) {
+        *problem = transaction.lastError();
+        return false;
+    }
+    if (!q.exec(QStringLiteral("DELETE FROM %1").arg(quotedIdentifier(Tables::PPP))))
+        return failed(q);
+    QStringList quoted, marks;
+    for (const QString &field : normFields()) {
+        quoted << quotedIdentifier(field);
+        marks << QStringLiteral("?");
+    }
+    q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quotedIdentifier(Tables::PPP), quoted.join(u','), marks.join(u',')));
+    for (const QStringList &row : rows) {
+        for (const QString &cell : row)
+            q.addBindValue(cell);
+        if (!q.exec())
+            return failed(q);
+    }
+    const QString table = quotedIdentifier(Tables::NormSource);
+    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Source TEXT)").arg(table))
+        || !q.exec(QStringLiteral("DELETE FROM %1").arg(table)))
+        return failed(q);
+    q.prepare(QStringLiteral("INSERT INTO %1 (Source) VALUES (?)").arg(table));
+    q.addBindValue(source.trimmed());
+    if (!q.exec())
+        return failed(q);
+    if (!transaction.commit()) {
+        *problem = transaction.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool exportNorms(const DataStore &store, const QString &csvPath, QString *error)
+{
+    const RecordSet table(store, Tables::PPP);
+    const QList<QStringList> rows = table.rows(normFields());
+    if (table.readFailed()) {
+        *error = table.lastError();
+        return false;
+    }
+    SafeFile file(csvPath);
+    if (!file.open()) {
+        *error = file.errorString();
+        return false;
+    }
+    file.write(normFields().join(u',').toUtf8() + "\r\n");
+    for (const QStringList &row : rows)
+        file.write(row.join(u',').toUtf8() + "\r\n");
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace velmar

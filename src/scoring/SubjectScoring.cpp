@@ -75,6 +75,8 @@ SubjectScoring scoreSubject(const DataStore &store, const NormTable &norms, cons
         result.rawStore = storeRawScores(subject, result.raw, &result.error) ? SubjectScoring::RawStore::Stored
                                                                              : SubjectScoring::RawStore::WriteFailed;
     result.t = norms.LookupTScores(result.raw, result.subject.sex);
+    result.validity = validityOf(result.items);
+    result.normNote = norms.source().note();
     result.description = descriptionLine(result.subject);
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Validity.h"
 #include "subjects/Registration.h"
 
 #include <QList>
@@ -35,6 +36,8 @@ struct SubjectScoring {
     RawStore rawStore = RawStore::NotRegistered;
     QStringList t;           // looked up by the subject's sex; empty texts where none applies
     QString description;
+    ValidityIndicators validity; // from the answers as given
+    QString normNote;            // which norms gave the T scores
     QString error;           // the database's own text when a read or the write failed
 };
 

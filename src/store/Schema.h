@@ -28,6 +28,9 @@ inline const QString Theme = QStringLiteral("Theme");     // the clinic's settin
 inline const QString PPP = QStringLiteral("PPP");         // norm table
 inline const QString Otherr = QStringLiteral("Otherr");   // saved interpretations
 inline const QString Answer1 = QStringLiteral("Answer1"); // scratch row
+// Beside PPP: the source of the clinic's own norms. Made by the first norms import; files that
+// never had one hold the shipped, provisional norms.
+inline const QString NormSource = QStringLiteral("NormSource");
 } // namespace Tables
 
 namespace Fields {

@@ -60,6 +60,9 @@ private Q_SLOTS:
     void chartFiles();
     void interpretation();
     void reportAndDocument();
+    void clinicNorms_data();
+    void clinicNorms();
+    void validityInTheJson();
     void damagedTablesAreADataError_data();
     void damagedTablesAreADataError();
     void importAndTemplate_data();
@@ -522,6 +525,88 @@ print(ps[5].text)
     QCOMPARE(cli(data + QStringList{u"docx"_s, u"--couple"_s, u"1"_s, u"2"_s, couple}).status, 0);
     QVERIFY(plainText(u"pandoc"_s, {u"-t"_s, u"plain"_s, couple}).contains(folded(u"مشخصات آزمودني دوم:"_s)));
     QCOMPARE(cli(data + QStringList{u"report"_s, u"--couple"_s, u"1"_s, u"2"_s, folder.filePath(u"c.pdf"_s)}).status, 0);
+}
+
+void CliTest::clinicNorms_data()
+{
+    QTest::addColumn<QString>("change"); // what is done to a good table before the import
+    QTest::addColumn<int>("status");
+    QTest::newRow("a good table") << QString() << 0;
+    QTest::newRow("a raw score twice") << u"duplicate"_s << 1;
+    QTest::newRow("a raw score missing") << u"missing"_s << 1;
+    QTest::newRow("a cell that is no number") << u"word"_s << 1;
+    QTest::newRow("another header") << u"header"_s << 1;
+}
+
+void CliTest::clinicNorms()
+{
+    QFETCH(QString, change);
+    QFETCH(int, status);
+    TestFolder folder;
+    const QStringList data{u"--data"_s, folder.path()};
+    const QString shipped = folder.filePath(u"shipped.csv"_s);
+    QCOMPARE(cli(data + QStringList{u"norms"_s, u"export"_s, shipped}).status, 0);
+    QStringList lines = QString::fromUtf8(folder.read(u"shipped.csv"_s)).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 50);
+    // The clinic's table: every T score 7 more than the shipped one, in Persian digits for code 3.
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QStringList cells = lines.at(i).split(u',');
+        for (qsizetype c = 1; c < cells.size(); ++c)
+            cells[c] = QString::number(cells.at(c).toInt() + 7);
+        if (cells.first() == u"3")
+            cells.first() = u"۳"_s;
+        lines[i] = cells.join(u',');
+    }
+    if (change == u"duplicate")
+        lines[5] = lines.at(4);
+    else if (change == u"missing")
+        lines.removeAt(10);
+    else if (change == u"word")
+        lines[7].replace(QRegularExpression(u",[^,]*$"_s), u",بالا"_s);
+    else if (change == u"header")
+        lines[0] = u"Code,NM,EM,OM,AM,CM"_s;
+    folder.write(u"clinic.csv"_s, lines.join(u'\n').toUtf8());
+
+    const Run import = cli(data + QStringList{u"norms"_s, u"import"_s, folder.filePath(u"clinic.csv"_s), u"--source"_s,
+                                              u"هنجاريابي کلينيک آرامش، 1402"_s});
+    QCOMPARE(import.status, status);
+    const Run shown = cli(data + QStringList{u"norms"_s, u"show"_s});
+    QCOMPARE(shown.status, 0);
+    if (status != 0) {
+        QVERIFY(import.err.contains(u"جدول هنجار پذيرفته نشد"_s));
+        QVERIFY(shown.out.startsWith(u"هنجار موقت: "_s)); // nothing changed
+        QCOMPARE(shown.out.section(u'\n', 1).replace(u"\r\n"_s, u"\n"_s),
+                 QString::fromUtf8(folder.read(u"shipped.csv"_s)).replace(u"\r\n"_s, u"\n"_s));
+        return;
+    }
+    QVERIFY(shown.out.startsWith(u"هنجار: هنجاريابي کلينيک آرامش، 1402\n"_s));
+    // Scoring uses the clinic's table and says whose it is.
+    QCOMPARE(cli(data + subject(u"علي"_s)).status, 0);
+    QCOMPARE(cli(data + QStringList{u"answers"_s, u"1"_s, QString(60, u'3')}).status, 0);
+    const QJsonObject scored =
+        QJsonDocument::fromJson(cli(data + QStringList{u"score"_s, u"1"_s, u"--json"_s}).out.toUtf8()).object();
+    QCOMPARE(scored.value(u"norms"_s).toString(), u"هنجار: هنجاريابي کلينيک آرامش، 1402"_s);
+    const QString rawN = scored.value(u"raw"_s).toObject().value(u"N"_s).toString();
+    const QString shippedN = lines.at(rawN.toInt() + 1).split(u',').at(1); // already raised by 7
+    QCOMPARE(scored.value(u"t"_s).toObject().value(u"N"_s).toString(), shippedN);
+}
+
+void CliTest::validityInTheJson()
+{
+    TestFolder folder;
+    const QStringList data{u"--data"_s, folder.path()};
+    QCOMPARE(cli(data + subject(u"علي"_s)).status, 0);
+    QCOMPARE(cli(data + QStringList{u"answers"_s, u"1"_s, QString(60, u'2')}).status, 0); // one answer throughout
+    const QJsonObject validity = QJsonDocument::fromJson(cli(data + QStringList{u"score"_s, u"1"_s, u"--json"_s}).out.toUtf8())
+                                     .object()
+                                     .value(u"validity"_s)
+                                     .toObject();
+    QCOMPARE(validity.value(u"unanswered"_s).toInt(), 0);
+    QCOMPARE(validity.value(u"unansweredByFactor"_s).toObject().value(u"N"_s).toInt(), 0);
+    QCOMPARE(validity.value(u"agree"_s).toInt(), 0);
+    QCOMPARE(validity.value(u"longestRun"_s).toInt(), 60);
+    QCOMPARE(validity.value(u"neutral"_s).toInt(), 0);
+    QCOMPARE(validity.value(u"flags"_s).toArray(), (QJsonArray{u"acquiescence"_s, u"longString"_s}));
 }
 
 void CliTest::damagedTablesAreADataError_data()

@@ -6,6 +6,7 @@
 #include "reports/ReportRenderer.h"
 #include "reports/Interpretation.h"
 #include "reports/ProfileChart.h"
+#include "capture/AnswersRow.h"
 #include "scoring/FrmkLID.h"
 #include "scoring/NormTable.h"
 #include "shell/Messages.h"
@@ -115,6 +116,7 @@ private Q_SLOTS:
     void coupleRunStoppedAtTheSecondSubject();
     void coupleChartShowsBothSubjects();
 
+    void validityWarningAndNormsWhereverScoresShow();
     void printAndExportTakeTheSavedInterpretation();
     void coupleReportHidesTheSingleSubjectItems();
     void longInterpretationRunsOntoASecondPage();
@@ -360,6 +362,44 @@ void ChartsTest::coupleChartShowsBothSubjects()
     QVERIFY(chart->findChild<QPushButton *>(u"Cmdword"_s));
     chart->close();
     QVERIFY(k.screen->isVisible());
+}
+
+void ChartsTest::validityWarningAndNormsWhereverScoresShow()
+{
+    Keying k;
+    QString error;
+    QVERIFY(storeSheet(k.f.store, u"2"_s, SheetCodes(60, 2), &error)); // one answer throughout
+    k.f.dialogs.inputs.enqueue(u"2"_s);
+    k.click("Command1");
+    auto *panel = k.screen->findChild<QLabel *>(u"ValidityPanel"_s);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->text(), validityWarning(k.screen->chosen().validity));
+    QCOMPARE(panel->toolTip(), validitySummary(k.screen->chosen().validity));
+    QVERIFY(!k.screen->chosen().validity.flags.isEmpty());
+
+    k.click("Command5");
+    auto *chart = shownScreen<FrmNemudar1>();
+    QCOMPARE(chart->chart().warning, validityWarning(k.screen->chosen().validity));
+    QVERIFY(chart->chart().normNote.startsWith(u"هنجار موقت: "_s));
+    // The report paints the same chart.
+    const ReportLayout report = ClientReport::profile(k.screen->chosen(), {}, {});
+    QVERIFY(report.control(u"Section1"_s, u"Image2"_s)->drawing);
+    // Red letters above the chart only where a warning stands.
+    const auto redAbove = [](const ProfileChart &c) {
+        const QImage image = drawn(c, ChartLook::Print);
+        int red = 0;
+        for (int y = 3; y < 22; ++y)
+            for (int x = 260; x < 590; ++x) {
+                const QColor colour = image.pixelColor(x, y);
+                red += colour.red() > 150 && colour.green() < 80 && colour.blue() < 80;
+            }
+        return red;
+    };
+    QVERIFY(redAbove(chart->chart()) > 20);
+    ProfileChart clean = chart->chart();
+    clean.warning.clear();
+    QCOMPARE(redAbove(clean), 0);
+    chart->close();
 }
 
 void ChartsTest::printAndExportTakeTheSavedInterpretation()

@@ -7,6 +7,8 @@
 #include "scoring/RawScores.h"
 #include "scoring/ResultsExport.h"
 #include "scoring/SubjectScoring.h"
+#include "scoring/Validity.h"
+#include "capture/KeyingTables.h"
 #include "shell/Messages.h"
 #include "store/RecordSet.h"
 #include "subjects/Registration.h"
@@ -96,6 +98,8 @@ private Q_SLOTS:
     void rawScoreRule_data();
     void rawScoreRule();
     void unansweredWarningText();
+    void validityIndicators_data();
+    void validityIndicators();
     void tScoreLookup_data();
     void tScoreLookup();
     void descriptionLineLetterForLetter();
@@ -155,6 +159,63 @@ void ScoringTest::unansweredWarningText()
     const QList<int> missing = unansweredItems(answers);
     QCOMPARE(missing, (QList<int>{3, 17}));
     QCOMPARE(unansweredWarning(missing), u"شما به سوالات زير پاسخ نداده ايد \r\n\r\n 3   17  "_s);
+}
+
+// Stored items for answers as given: sheet codes 1..5, 0 for none.
+QStringList storedFor(const QList<int> &given)
+{
+    QStringList stored;
+    for (int item = 1; item <= 60; ++item) {
+        const auto keyed = Keying::keyedAnswer(item, given.value(item - 1));
+        stored << (keyed ? QString::number(*keyed) : QString());
+    }
+    return stored;
+}
+
+QList<int> cycle(const QList<int> &pattern)
+{
+    QList<int> given;
+    for (int i = 0; i < 60; ++i)
+        given << pattern.at(i % pattern.size());
+    return given;
+}
+
+void ScoringTest::validityIndicators_data()
+{
+    QTest::addColumn<QList<int>>("given");
+    QTest::addColumn<QList<int>>("figures"); // unanswered, agree, longest run, neutral
+    QTest::addColumn<QStringList>("flags");
+    QTest::newRow("clean") << cycle({1, 2, 3, 4, 5, 4, 2}) << QList<int>{0, 25, 1, 9} << QStringList();
+    QTest::newRow("all 2") << cycle({2}) << QList<int>{0, 0, 60, 0}
+                           << QStringList{u"acquiescence"_s, u"longString"_s};
+    QTest::newRow("all 5") << cycle({5}) << QList<int>{0, 60, 60, 0}
+                           << QStringList{u"acquiescence"_s, u"longString"_s};
+    QTest::newRow("all 3") << cycle({3}) << QList<int>{0, 0, 60, 60}
+                           << QStringList{u"acquiescence"_s, u"longString"_s, u"neutral"_s};
+    QTest::newRow("alternating") << cycle({1, 5}) << QList<int>{0, 30, 1, 0} << QStringList();
+    QList<int> eleven = cycle({2, 4});
+    for (int i = 0; i < 11; ++i)
+        eleven[i] = 0;
+    QTest::newRow("11 missing") << eleven << QList<int>{11, 25, 1, 0} << QStringList{u"unanswered"_s};
+    QList<int> inN = cycle({2, 4});
+    for (int item : {1, 6, 11, 16})
+        inN[item - 1] = 0;
+    QTest::newRow("4 missing in N") << inN << QList<int>{4, 28, 1, 0} << QStringList{u"N"_s};
+    QList<int> broken = cycle({4});
+    broken[9] = 0; // a run of 9, a gap, then 50
+    QTest::newRow("a gap breaks the run") << broken << QList<int>{1, 59, 50, 0}
+                                          << QStringList{u"acquiescence"_s, u"longString"_s};
+}
+
+void ScoringTest::validityIndicators()
+{
+    QFETCH(QList<int>, given);
+    QFETCH(QList<int>, figures);
+    QFETCH(QStringList, flags);
+    const ValidityIndicators v = validityOf(storedFor(given));
+    QCOMPARE((QList<int>{v.unanswered, v.agree, v.longestRun, v.neutral}), figures);
+    QCOMPARE(v.flags, flags);
+    QCOMPARE(validityWarning(v).isEmpty(), flags.isEmpty());
 }
 
 void ScoringTest::tScoreLookup_data()
