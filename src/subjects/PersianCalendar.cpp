@@ -1,5 +1,8 @@
 #include "PersianCalendar.h"
 
+#include "store/LeadingNumber.h"
+
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace velmar {
@@ -95,6 +98,19 @@ QString PersianDate(const QDate &date, int format)
     case 4: return y + u'.' + m + u'.' + d;
     }
     return {};
+}
+
+std::optional<PersianYmd> readPersianDate(const QString &text)
+{
+    static const QRegularExpression shape(QStringLiteral("^([0-9]{1,4})/([0-9]{1,2})/([0-9]{1,2})$"));
+    const QRegularExpressionMatch m = shape.match(asciiDigits(text).trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const PersianYmd date{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()};
+    const int monthDays = date.month <= 6 ? 31 : 30;
+    if (date.year < 1 || date.month < 1 || date.month > 12 || date.day < 1 || date.day > monthDays)
+        return std::nullopt;
+    return date;
 }
 
 } // namespace velmar

@@ -3,13 +3,16 @@
 #include <QDate>
 #include <QString>
 
+#include <compare>
+#include <optional>
+
 namespace velmar {
 
 struct PersianYmd {
     int year;
     int month;
     int day;
-    friend bool operator==(const PersianYmd &, const PersianYmd &) = default;
+    friend auto operator<=>(const PersianYmd &, const PersianYmd &) = default;
 };
 
 // Persian (solar hijri) dates by day count from 1 Farvardin 1332 (21 March 1953), with the
@@ -26,5 +29,9 @@ PersianYmd DaysToPersian(qint64 dayCount);
 bool IsPersianLeapYear(int offset);
 
 QDate persianEpoch();
+
+// A date as the Date field holds it, "1403/01/06" or "1403/1/6", Persian digits and blanks
+// around allowed. Another shape, a month past 12 or a day past its month gives nothing.
+std::optional<PersianYmd> readPersianDate(const QString &text);
 
 } // namespace velmar

@@ -51,6 +51,8 @@ private Q_SLOTS:
     void theFiveFormats_data();
     void theFiveFormats();
     void leapYears();
+    void readsStoredDates_data();
+    void readsStoredDates();
     void clockTexts();
     void registrationTimeWhateverTheLocale_data();
     void registrationTimeWhateverTheLocale();
@@ -128,6 +130,32 @@ void SubjectsTest::leapYears()
     // Sunday's name is spelt with keheh; the epoch was a Saturday.
     QCOMPARE(PersianDate(QDate(2024, 3, 24), 2), u"يکشنبه 1403/1/5"_s);
     QCOMPARE(PersianDate(QDate(1953, 3, 21), 4), u"1332.1.1"_s);
+}
+
+void SubjectsTest::readsStoredDates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("read"); // y-m-d, or empty when refused
+    QTest::newRow("as stored") << u"1403/01/06"_s << u"1403-1-6"_s;
+    QTest::newRow("short") << u"1403/1/6"_s << u"1403-1-6"_s;
+    QTest::newRow("persian digits, blanks") << u" ۱۴۰۳/۱۲/۳۰ "_s << u"1403-12-30"_s;
+    QTest::newRow("31 in the first half") << u"1403/6/31"_s << u"1403-6-31"_s;
+    QTest::newRow("31 in the second half") << u"1403/7/31"_s << QString();
+    QTest::newRow("month 13") << u"1403/13/1"_s << QString();
+    QTest::newRow("day 0") << u"1403/1/0"_s << QString();
+    QTest::newRow("dots") << u"1403.1.6"_s << QString();
+    QTest::newRow("words") << u"6 فروردين 1403"_s << QString();
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void SubjectsTest::readsStoredDates()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, read);
+    const auto date = readPersianDate(text);
+    QCOMPARE(date ? u"%1-%2-%3"_s.arg(date->year).arg(date->month).arg(date->day) : QString(), read);
+    // Compared by year, month and day, not as text.
+    QVERIFY((PersianYmd{1403, 2, 1} > PersianYmd{1403, 1, 31}));
 }
 
 void SubjectsTest::clockTexts()
