@@ -34,7 +34,7 @@ Run run(const QString &program, const QStringList &arguments,
     if (!process.waitForFinished(120000)) {
         process.kill();
         process.waitForFinished();
-        return {-1, {}, u"did not finish: "_s + program};
+        return {-1, {}, program + u": "_s + process.errorString()};
     }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
