@@ -20,6 +20,12 @@ packages=(
   openssl
   # kills a process at each disk sync, to test what the next start finds
   strace
+  # the installed program: velmar-cli's manual page, the validators of its menu entry and
+  # metainfo (tests/install)
+  help2man desktop-file-utils appstream
+  # its Debian package (tools/build-package.sh): shlibdeps, checks; the icon's renderer
+  # (tools/make_icon.py)
+  dpkg-dev file lintian librsvg2-bin
 )
 
 missing=()

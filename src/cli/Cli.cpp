@@ -10,6 +10,7 @@
 #include "scoring/NormTable.h"
 #include "scoring/ResultsExport.h"
 #include "scoring/SubjectScoring.h"
+#include "shell/AppVersion.h"
 #include "shell/Messages.h"
 #include "reports/ClientReport.h"
 #include "reports/Interpretation.h"
@@ -39,6 +40,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -47,54 +49,72 @@ namespace velmar {
 
 namespace {
 
+// Laid out for help2man as well (the manual page is made from it): "Usage:" and "or:" lines,
+// sections ending in a colon, each description two blanks after its tag or on lines indented
+// by 22.
 const char *const kUsage =
-    "usage: velmar-cli [--data DIR] COMMAND ...\n"
+    "Usage: velmar-cli [--data DIR] COMMAND ...\n"
+    "  or:  velmar-cli --help | --version\n"
+    "\n"
+    "Options:\n"
+    "  --data DIR          the data folder to work on; by default the program's own: the\n"
+    "                      folder of velmar-cli when it holds a file velmar.portable, else\n"
+    "                      $XDG_DATA_HOME/velmar (~/.local/share/velmar), created on first use\n"
+    "  --help              prints this text\n"
+    "  --version           prints the version\n"
+    "\n"
+    "Commands:\n"
     "  date [YYYY-MM-DD] [--format 0..4]\n"
-    "                   the Persian date of that day (today by default)\n"
-    "  register --code C --first F --last L --sex S --age A --marital M --education E\n"
-    "           --group G [--date D] [--time T]\n"
-    "                   registers a subject (without --code, the next free code); prints the code\n"
+    "                      the Persian date of that day (today by default)\n"
+    "  register --first F --last L --sex S --age A --group G\n"
+    "                      --marital M --education E [--code C] [--date D] [--time T]:\n"
+    "                      registers a subject (without --code, the next free code); prints\n"
+    "                      the code\n"
     "  answers CODE [SHEET]\n"
-    "                   stores 60 sheet codes (0-5, '-' for empty; 0 stores empty), or prints them\n"
+    "                      stores 60 sheet codes (0-5, '-' for empty; 0 stores empty), or\n"
+    "                      prints them\n"
     "  import CODE WORKBOOK\n"
-    "                   stores the answers of a filled answer template (.xlsx, .xls or .ods);\n"
-    "                   lists the cells that held no answer 0 to 5\n"
-    "  template FILE.xlsx\n"
-    "                   writes the answer template to fill in with a spreadsheet program\n"
+    "                      stores the answers of a filled answer template (.xlsx, .xls or\n"
+    "                      .ods); lists the cells that held no answer 0 to 5\n"
+    "  template FILE.xlsx  writes the answer template to fill in with a spreadsheet program\n"
     "  score CODE [--json]\n"
-    "                   unanswered items, raw scores (stored), T scores and the description line\n"
-    "  export FILE      every subject's details, answers, raw and T scores (.csv or .xlsx)\n"
+    "                      unanswered items, raw scores (stored), T scores and the\n"
+    "                      description line\n"
+    "  export FILE         every subject's details, answers, raw and T scores (.csv or .xlsx)\n"
     "  list [--group G | --first F | --last L] [--json]\n"
-    "                   the registered subjects in stored order (code, first and last name, group)\n"
-    "  delete CODE --yes\n"
-    "                   deletes a subject with its answers and saved interpretation\n"
+    "                      the registered subjects in stored order (code, first and last\n"
+    "                      name, group)\n"
+    "  delete CODE --yes   deletes a subject with its answers and saved interpretation\n"
     "  group-list FILE.pdf [--group G]\n"
-    "                   the numbered list of all subjects, or of one group, as PDF\n"
+    "                      the numbered list of all subjects, or of one group, as PDF\n"
     "  backup [FILE] [--at YYYY-MM-DDTHH:MM]\n"
-    "                   copies the subjects database (by default to the proposed name in Back);\n"
-    "                   prints the path written\n"
+    "                      copies the subjects database (by default to the proposed name in\n"
+    "                      Back); prints the path written\n"
     "  chart CODE FILE [--look screen|print]\n"
-    "                   the subject scored as score does, its profile chart as .png, .pdf or .svg\n"
+    "                      the subject scored as score does, its profile chart as .png, .pdf\n"
+    "                      or .svg\n"
     "  couple-chart CODE1 CODE2 FILE [--look screen|print]\n"
-    "                   two subjects' profiles on one chart, the first black, the second green\n"
+    "                      two subjects' profiles on one chart, the first black, the second\n"
+    "                      green\n"
     "  report CODE FILE.pdf | report --couple CODE1 CODE2 FILE.pdf\n"
-    "                   the one-page report as the chart screen prints it\n"
+    "                      the one-page report as the chart screen prints it\n"
     "  docx CODE FILE.docx | docx --couple CODE1 CODE2 FILE.docx\n"
-    "                   the Word document as the chart screen exports it\n"
+    "                      the Word document as the chart screen exports it\n"
     "  norms import FILE.csv --source TEXT | norms show | norms export FILE.csv\n"
-    "                   the clinic's own norm table (header Code,NM,EM,OM,AM,CM,NF,EF,OF,AF,CF,\n"
-    "                   raw scores 0..48 once each) with its source, or the table in use\n"
+    "                      the clinic's own norm table (header\n"
+    "                      Code,NM,EM,OM,AM,CM,NF,EF,OF,AF,CF, raw scores 0..48 once each)\n"
+    "                      with its source, or the table in use\n"
     "  interpret CODE [--saved | --save]\n"
-    "                   the new interpretation of the subject's T scores; --saved prints the saved\n"
-    "                   one, --save stores the new one as the saved interpretation\n"
-    "  restore FILE --yes\n"
-    "                   puts a backup in place of the subjects database, keeping the replaced\n"
-    "                   one in Back; prints the path it was kept under\n"
+    "                      the new interpretation of the subject's T scores; --saved prints\n"
+    "                      the saved one, --save stores the new one as the saved\n"
+    "                      interpretation\n"
+    "  restore FILE --yes  puts a backup in place of the subjects database, keeping the\n"
+    "                      replaced one in Back; prints the path it was kept under\n"
     "  check-update [--json]\n"
-    "                   whether the maker's site holds a newer version (3: the version file\n"
-    "                   cannot be fetched)\n"
-    "  download URL FILE\n"
-    "                   downloads URL into FILE, progress on stderr; no partial file is left\n";
+    "                      whether the maker's site holds a newer version (3: the version\n"
+    "                      file cannot be fetched)\n"
+    "  download URL FILE   downloads URL into FILE, progress on stderr; no partial file is\n"
+    "                      left\n";
 
 struct Call {
     QString folder;   // the program folder
@@ -768,19 +788,29 @@ const QHash<QString, Command> &commands()
 
 } // namespace
 
-int runCli(const QStringList &arguments, const QString &defaultFolder, QTextStream &out, QTextStream &err)
+int runCli(const QStringList &arguments, const QString &executableFolder, QTextStream &out, QTextStream &err)
 {
-    QString folder = defaultFolder;
+    QString dataOption;
     QStringList args = arguments;
     while (!args.isEmpty() && args.first().startsWith(u"--")) {
         const QString option = args.takeFirst();
-        if (option == u"--data" && !args.isEmpty())
-            folder = args.takeFirst();
-        else if (option == u"--help")
-            return usage(err);
-        else
+        if (option == u"--data" && !args.isEmpty() && !args.first().isEmpty()) {
+            dataOption = args.takeFirst();
+        } else if (option == u"--help") {
+            // On stdout with status 0: help2man makes the manual page from it.
+            out << QString::fromLatin1(kUsage);
+            return CliDone;
+        } else if (option == u"--version") {
+            out << QStringLiteral("velmar-cli %1.%2\n").arg(AppVersion::kMajor).arg(AppVersion::kMinor);
+            return CliDone;
+        } else if (option == u"--data") {
+            return usage(err, QStringLiteral("--data needs a folder"));
+        } else {
             return usage(err, QStringLiteral("unknown option %1").arg(option));
+        }
     }
+    const QString folder =
+        chooseProgramFolder(executableFolder, dataOption, QProcessEnvironment::systemEnvironment());
     if (args.isEmpty())
         return usage(err);
     const QString name = args.takeFirst();
@@ -806,8 +836,12 @@ int runCli(const QStringList &arguments, const QString &defaultFolder, QTextStre
 
     if (!command->needsData)
         return command->run(call);
-    DataStore store(folder);
     QString problem;
+    if (!createProgramFolder(folder, &problem)) {
+        err << problem << '\n';
+        return CliDataError;
+    }
+    DataStore store(folder);
     if (!prepareProgramFolder(store, &problem)) {
         err << problem << '\n';
         return CliDataError;

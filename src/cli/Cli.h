@@ -9,8 +9,8 @@ namespace velmar {
 // Exit statuses of velmar-cli.
 enum CliStatus { CliDone = 0, CliRefused = 1, CliUsage = 2, CliDataError = 3 };
 
-// Runs one velmar-cli command line (without the program name). defaultFolder is the program
-// folder used when --data is not given.
-int runCli(const QStringList &arguments, const QString &defaultFolder, QTextStream &out, QTextStream &err);
+// Runs one velmar-cli command line (without the program name). Without --data, the program
+// folder follows the program's rule from the executable's folder (chooseProgramFolder).
+int runCli(const QStringList &arguments, const QString &executableFolder, QTextStream &out, QTextStream &err);
 
 } // namespace velmar

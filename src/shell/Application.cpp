@@ -1,17 +1,21 @@
 #include "Application.h"
 
 #include "FontMap.h"
+#include "Messages.h"
 #include "Navigator.h"
 #include "QtDialogs.h"
 #include "SingleInstanceGuard.h"
 #include "WebAddresses.h"
 #include "online/OnlineAccess.h"
 #include "store/DataStore.h"
+#include "store/ProgramFolder.h"
 #include "subjects/Clock.h"
 
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
 #include <QLibraryInfo>
+#include <QProcessEnvironment>
 #include <QProxyStyle>
 #include <QTranslator>
 
@@ -38,6 +42,9 @@ public:
 void setUpPersianApplication(QApplication &app)
 {
     QApplication::setApplicationName(QStringLiteral("VELMAR"));
+    // The desktop matches the window to its menu entry (velmar.desktop) and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmar"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("velmar"), QIcon(QStringLiteral(":/icons/velmar.svg"))));
     QApplication::setLayoutDirection(Qt::RightToLeft);
     installFontSubstitutions();
     QApplication::setStyle(new PlainDialogButtons);
@@ -54,11 +61,18 @@ void setUpPersianApplication(QApplication &app)
 int runDesktopProgram(QApplication &app)
 {
     setUpPersianApplication(app);
-    // The program folder is read here once and handed to everything else.
-    const QString programFolder = QApplication::applicationDirPath();
+    // The program folder is decided here once and handed to everything else. It exists before
+    // the single-instance guard takes its name from it.
+    const QString programFolder = chooseProgramFolder(QApplication::applicationDirPath(), {},
+                                                      QProcessEnvironment::systemEnvironment());
+    QtDialogs dialogs;
+    QString problem;
+    if (!createProgramFolder(programFolder, &problem)) {
+        dialogs.message(nullptr, problem, Messages::errorTitle(), Dialogs::Icon::Critical, Dialogs::Buttons::Ok);
+        return 3;
+    }
 
     DataStore store(programFolder);
-    QtDialogs dialogs;
     const WebAddresses web = WebAddresses::load(programFolder);
     const SystemClock clock;
     SingleInstanceGuard guard(programFolder);

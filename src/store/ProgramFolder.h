@@ -2,9 +2,24 @@
 
 #include <QString>
 
+class QProcessEnvironment;
+
 namespace velmar {
 
 class DataStore;
+
+// A file of this name beside the executable makes the copy portable: its data stays there.
+inline QString portableMarkerName() { return QStringLiteral("velmar.portable"); }
+
+// Where the data lives: dataOverride when given; else the executable's folder when it holds
+// the portable marker; else $XDG_DATA_HOME/velmar (~/.local/share/velmar when XDG_DATA_HOME is
+// unset or not absolute). The program and velmar-cli both decide here.
+QString chooseProgramFolder(const QString &executableFolder, const QString &dataOverride,
+                            const QProcessEnvironment &environment);
+
+// Creates a missing program folder, and every missing folder above it, owner-only. On failure,
+// message holds the Persian text for the user.
+bool createProgramFolder(const QString &folder, QString *message);
 
 // Creates what a first start needs (database files, skin choice and shipped skins) and opens
 // the data store. On failure, message holds the Persian text for the user. Sets the process

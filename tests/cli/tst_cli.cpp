@@ -47,6 +47,7 @@ private Q_SLOTS:
     void listShowsSubjectsInStoredOrder();
     void refusals_data();
     void refusals();
+    void helpAndVersionOnStdout();
     void persianDate_data();
     void persianDate();
     void registerProposesAndRefusesATakenCode();
@@ -117,9 +118,11 @@ void CliTest::refusals_data()
     QTest::addColumn<QByteArray>("foreignSubjectsFile");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no command") << QStringList{} << QByteArray() << 2 << QStringLiteral("usage");
+    QTest::newRow("no command") << QStringList{} << QByteArray() << 2 << QStringLiteral("Usage:");
     QTest::newRow("unknown command") << QStringList{u"frobnicate"_s} << QByteArray() << 2 << QStringLiteral("unknown command");
     QTest::newRow("unknown list option") << QStringList{u"list"_s, u"--xml"_s} << QByteArray() << 2 << QStringLiteral("--xml");
+    QTest::newRow("empty --data") << QStringList{u"--data"_s, u""_s, u"list"_s} << QByteArray() << 2
+                                  << QStringLiteral("--data needs a folder");
     QTest::newRow("foreign data file") << QStringList{u"list"_s} << QByteArray("not a database") << 3
                                        << QStringLiteral("DBTARVO.mdb");
 }
@@ -139,6 +142,20 @@ void CliTest::refusals()
     QCOMPARE(run.out, QString());
     if (!foreignSubjectsFile.isEmpty())
         QCOMPARE(folder.read(QStringLiteral("DBTARVO.mdb")), foreignSubjectsFile);
+}
+
+// help2man makes the manual page from --help and --version: both on stdout, status 0.
+void CliTest::helpAndVersionOnStdout()
+{
+    Run run = cli({u"--help"_s});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.startsWith(u"Usage: velmar-cli [--data DIR] COMMAND ..."_s), qPrintable(run.out));
+    QVERIFY(run.out.contains(u"  check-update"_s));
+    QVERIFY2(!run.err.contains(u"Usage:"_s), qPrintable(run.err));
+
+    run = cli({u"--version"_s});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, u"velmar-cli 2.45\n"_s);
 }
 
 void CliTest::persianDate_data()

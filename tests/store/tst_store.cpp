@@ -2,6 +2,7 @@
 #include "FileSizeLimit.h"
 #include "TestSubjects.h"
 #include "store/DataStore.h"
+#include "store/ProgramFolder.h"
 #include "store/RecordSet.h"
 #include "store/SafeFile.h"
 #include "store/Schema.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -83,6 +85,9 @@ private Q_SLOTS:
     void foreignFileIsRefusedUntouched_data();
     void foreignFileIsRefusedUntouched();
     void journalLeftByACrashIsRolledBack();
+    void programFolderFollowsOneRule_data();
+    void programFolderFollowsOneRule();
+    void missingProgramFolderIsMadeOwnerOnly();
 
     void safeFilePlacesOnlyWholeFiles_data();
     void safeFilePlacesOnlyWholeFiles();
@@ -317,6 +322,84 @@ void StoreTest::firstStartCreatesWhatIsMissing()
     DataStore again(folder.path());
     QVERIFY(again.open());
     QCOMPARE(RecordSet(again, QStringLiteral("IDE")).count(), 1);
+}
+
+void StoreTest::programFolderFollowsOneRule_data()
+{
+    QTest::addColumn<QString>("executable"); // "build": this test's own folder, build/bin
+    QTest::addColumn<QString>("marker");     // what stands beside the executable as velmar.portable
+    QTest::addColumn<QString>("dataHome");   // XDG_DATA_HOME, or "<unset>"
+    QTest::addColumn<QString>("dataOption"); // --data
+    QTest::addColumn<QString>("expected");   // "<exe>": the executable's folder
+    const QString home = u"/home/clinic"_s;
+    const QString installed = u"/srv/data/velmar"_s;
+    QTest::newRow("portable marker") << QString() << u"file"_s << u"/srv/data"_s << QString() << u"<exe>"_s;
+    QTest::newRow("build tree") << u"build"_s << QString() << u"/srv/data"_s << QString() << u"<exe>"_s;
+    QTest::newRow("installed") << QString() << QString() << u"/srv/data"_s << QString() << installed;
+    QTest::newRow("installed, trailing slash") << QString() << QString() << u"/srv/data/"_s << QString() << installed;
+    QTest::newRow("installed, XDG_DATA_HOME unset") << QString() << QString() << u"<unset>"_s << QString()
+                                                    << home + u"/.local/share/velmar"_s;
+    QTest::newRow("installed, XDG_DATA_HOME empty") << QString() << QString() << QString() << QString()
+                                                    << home + u"/.local/share/velmar"_s;
+    QTest::newRow("installed, XDG_DATA_HOME relative") << QString() << QString() << u"data"_s << QString()
+                                                       << home + u"/.local/share/velmar"_s;
+    QTest::newRow("marker that is a folder") << QString() << u"folder"_s << u"/srv/data"_s << QString() << installed;
+    QTest::newRow("--data over portable") << QString() << u"file"_s << u"/srv/data"_s << u"/mnt/clinic"_s
+                                          << u"/mnt/clinic"_s;
+    QTest::newRow("--data over installed") << QString() << QString() << u"/srv/data"_s << u"/mnt/clinic"_s
+                                           << u"/mnt/clinic"_s;
+}
+
+void StoreTest::programFolderFollowsOneRule()
+{
+    QFETCH(QString, executable);
+    QFETCH(QString, marker);
+    QFETCH(QString, dataHome);
+    QFETCH(QString, dataOption);
+    QFETCH(QString, expected);
+    TestFolder folder;
+    QString executableFolder = folder.path();
+    if (executable == u"build")
+        executableFolder = QCoreApplication::applicationDirPath();
+    if (marker == u"file")
+        folder.write(portableMarkerName(), QByteArray());
+    else if (marker == u"folder")
+        QVERIFY(QDir(folder.path()).mkdir(portableMarkerName()));
+
+    QProcessEnvironment environment;
+    environment.insert(u"HOME"_s, u"/home/clinic"_s);
+    if (dataHome != u"<unset>")
+        environment.insert(u"XDG_DATA_HOME"_s, dataHome);
+    expected.replace(u"<exe>"_s, executableFolder);
+    QCOMPARE(chooseProgramFolder(executableFolder, dataOption, environment), expected);
+}
+
+void StoreTest::missingProgramFolderIsMadeOwnerOnly()
+{
+    TestFolder folder;
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    // Every missing level, as on a first start with no ~/.local/share yet.
+    const QString target = folder.filePath(u"home/.local/share/velmar"_s);
+    QString message;
+    QVERIFY2(createProgramFolder(target, &message), qPrintable(message));
+    for (const QString &level : {u"home"_s, u"home/.local"_s, u"home/.local/share"_s, u"home/.local/share/velmar"_s}) {
+        const QFileInfo info(folder.filePath(level));
+        QVERIFY2(info.isDir(), qPrintable(level));
+        QCOMPARE(info.permissions() & others, QFile::Permissions());
+    }
+
+    // A folder that is there keeps its mode.
+    QVERIFY(QFile::setPermissions(target, QFile::permissions(target) | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(createProgramFolder(target, &message));
+    QVERIFY(QFile::permissions(target) & QFile::ReadOther);
+
+    // A file in its place is refused, untouched, with the path in the message.
+    const QString taken = folder.filePath(u"taken"_s);
+    folder.write(u"taken"_s, "clinic notes");
+    QVERIFY(!createProgramFolder(taken, &message));
+    QVERIFY2(message.contains(taken), qPrintable(message));
+    QCOMPARE(folder.read(u"taken"_s), QByteArray("clinic notes"));
 }
 
 void StoreTest::shippedRowsAreComplete_data()
