@@ -1,8 +1,16 @@
 #pragma once
 
+#include "Factors.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <array>
+#include <optional>
 
 namespace velmar {
 
@@ -33,12 +41,23 @@ public:
     // Nothing is rounded, interpolated or clamped.
     QStringList LookupTScores(const QStringList &rawScores, const QString &sex) const;
 
+    // The same look-up one cell at a time, on stored UTF-8 texts (the export's rows).
+    enum class Column { Men, Women };
+    static std::optional<Column> columnFor(QByteArrayView sex);
+    // The T score for the raw-score text, as stored; empty when the table has no row for it.
+    QByteArray tScore(Column column, Factor factor, QByteArrayView rawScore) const;
+
 private:
-    struct Row {
-        QStringList men;   // NM … CM
-        QStringList women; // NF … CF
-    };
-    QHash<QString, Row> m_rows;
+    using Row = std::array<QByteArray, 2 * kFactorCount>; // men's N … C, then women's
+    const Row *find(QByteArrayView rawScore) const;
+
+    // A raw score written as a plain number below kNumbered (the shipped codes) is found by
+    // index; any other text by hash. Each text has one place, so the look-up stays exact.
+    static constexpr int kNumbered = 1000;
+    static std::optional<int> plainNumber(QByteArrayView text);
+    QList<Row> m_rows;
+    QList<int> m_byNumber; // row of each plain number, -1 for none
+    QHash<QByteArray, int> m_byText;
     NormSource m_source;
     QString m_error;
 };

@@ -6,55 +6,258 @@
 #include "store/DataStore.h"
 #include "store/DatabaseFile.h"
 #include "store/SafeFile.h"
+#include "store/SqliteStatement.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 namespace velmar::ResultsExport {
 
 namespace {
 
-const QStringList &detailFields()
+// One column of the export: its header, and its cell in each row, made from SQL expressions
+// over the subject's IDE row (i) and its first Answer row (a).
+struct Column {
+    QString header;
+    QStringList inputs;
+    // The cell from its inputs' stored texts; unset: the cell is its one input as stored.
+    std::function<QByteArray(const QByteArrayView *inputs, const NormTable &norms)> make;
+};
+
+QString subjectField(const QString &field)
 {
-    static const QStringList fields = {Fields::Code, Fields::FName, Fields::LName,
-                                       Fields::Sen,  Fields::Jens,  Fields::Taahol,
-                                       Fields::Tahsil, Fields::Group, Fields::Date,
-                                       Fields::Time};
-    return fields;
+    return QStringLiteral("i.") + quotedIdentifier(field);
 }
 
-QString csvField(const QString &value)
+Column stored(const QString &header, const QString &expression)
 {
-    if (!value.contains(u',') && !value.contains(u'"') && !value.contains(u'\n') && !value.contains(u'\r'))
-        return value;
-    QString quoted = value;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
+    return {header, {expression}, {}};
 }
 
-bool writeCsv(const DataStore &store, const QString &path, QString *error)
+// The export's columns, in order. A new column is one more entry here.
+const QList<Column> &columns()
+{
+    static const QList<Column> list = [] {
+        QList<Column> c;
+        for (const QString &field : {Fields::Code, Fields::FName, Fields::LName, Fields::Sen, Fields::Jens,
+                                     Fields::Taahol, Fields::Tahsil, Fields::Group, Fields::Date, Fields::Time})
+            c << stored(field, subjectField(field));
+        for (int item = 1; item <= Keying::kItems; ++item)
+            c << stored(QString::number(item), QStringLiteral("a.") + quotedIdentifier(Fields::item(item)));
+        for (Factor f : kFactors)
+            c << stored(factorLetter(f), subjectField(factorLetter(f)));
+        for (Factor f : kFactors)
+            c << Column{u'T' + factorLetter(f),
+                        {subjectField(Fields::Jens), subjectField(factorLetter(f))},
+                        [f](const QByteArrayView *in, const NormTable &norms) {
+                            const auto column = NormTable::columnFor(in[0]);
+                            return column ? norms.tScore(*column, f, in[1]) : QByteArray();
+                        }};
+        return c;
+    }();
+    return list;
+}
+
+// The selected subjects, one row at a time, each cell a view of its UTF-8 text that stays
+// valid until the next row and is followed by a NUL byte.
+class RowReader
+{
+public:
+    RowReader(const DataStore &store, const Selection &selection)
+        : m_norms(NormTable::load(store))
+    {
+        if (m_norms.readFailed()) {
+            m_error = m_norms.error();
+            return;
+        }
+        // Each expression is selected once, however many columns read it.
+        QStringList selected;
+        for (const Column &column : columns()) {
+            Cell cell{&column, {}};
+            for (const QString &input : column.inputs) {
+                qsizetype at = selected.indexOf(input);
+                if (at < 0) {
+                    at = selected.size();
+                    selected << input;
+                }
+                cell.inputs.push_back(int(at));
+            }
+            m_gathered.resize(std::max(m_gathered.size(), cell.inputs.size()));
+            m_plan.push_back(cell);
+        }
+        QStringList where;
+        for (const Selection::Condition &condition : selection.conditions)
+            where << condition.sql;
+        // The first answers row with the subject's code, as every screen takes it.
+        const QString code = quotedIdentifier(Fields::Code);
+        m_query.emplace(store.connection(StoreFile::Subjects),
+                        QStringLiteral("SELECT %1 FROM %2 i LEFT JOIN %3 a ON a.rowid = "
+                                       "(SELECT MIN(b.rowid) FROM %3 b WHERE b.%4 = i.%4 COLLATE NOCASE)%5 "
+                                       "ORDER BY i.rowid")
+                            .arg(selected.join(u','), quotedIdentifier(Tables::IDE), quotedIdentifier(Tables::Answer),
+                                 code,
+                                 where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))));
+        for (qsizetype c = 0; c < selection.conditions.size(); ++c)
+            m_query->bind(int(c) + 1, selection.conditions.at(c).value);
+        if (m_query->failed())
+            m_error = m_query->error();
+        m_cells.resize(m_plan.size());
+        m_inputs.resize(selected.size());
+        m_made.resize(m_plan.size());
+    }
+
+    bool next()
+    {
+        if (!m_error.isEmpty())
+            return false;
+        if (!m_query->next()) {
+            m_error = m_query->error(); // empty at the end of the rows
+            return false;
+        }
+        for (std::size_t i = 0; i < m_inputs.size(); ++i)
+            m_inputs[i] = m_query->text(int(i));
+        for (std::size_t c = 0; c < m_plan.size(); ++c) {
+            const Cell &cell = m_plan[c];
+            if (!cell.column->make) {
+                m_cells[c] = m_inputs[std::size_t(cell.inputs.front())];
+                continue;
+            }
+            for (std::size_t i = 0; i < cell.inputs.size(); ++i)
+                m_gathered[i] = m_inputs[std::size_t(cell.inputs[i])];
+            m_made[c] = cell.column->make(m_gathered.data(), m_norms);
+            m_cells[c] = QByteArrayView(m_made[c].constData(), m_made[c].size()); // never null: "" when empty
+        }
+        return true;
+    }
+
+    const std::vector<QByteArrayView> &cells() const { return m_cells; }
+    bool failed() const { return !m_error.isEmpty(); }
+    const QString &error() const { return m_error; }
+
+private:
+    struct Cell {
+        const Column *column;
+        std::vector<int> inputs; // into the selected expressions
+    };
+
+    NormTable m_norms;
+    std::optional<SqliteStatement> m_query;
+    std::vector<Cell> m_plan;
+    std::vector<QByteArrayView> m_inputs;   // the selected expressions of this row
+    std::vector<QByteArrayView> m_gathered; // one computed cell's inputs
+    std::vector<QByteArrayView> m_cells;
+    std::vector<QByteArray> m_made;
+    QString m_error;
+};
+
+// CSV bytes gathered in a block and handed to the file a block at a time.
+class CsvOutput
+{
+public:
+    explicit CsvOutput(QIODevice &file)
+        : m_file(file)
+    {
+    }
+
+    void field(QByteArrayView value, bool first)
+    {
+        // Room for a separator, quotes and every byte doubled.
+        reserve(2 * std::size_t(value.size()) + 3);
+        if (!first)
+            m_block[m_used++] = ',';
+        const char *data = value.data();
+        const auto size = std::size_t(value.size());
+        bool quoted = false;
+        for (std::size_t i = 0; i < size && !quoted; ++i)
+            quoted = data[i] == ',' || data[i] == '"' || data[i] == '\n' || data[i] == '\r';
+        if (!quoted) {
+            std::memcpy(m_block.data() + m_used, data, size);
+            m_used += size;
+            return;
+        }
+        m_block[m_used++] = '"';
+        for (std::size_t i = 0; i < size; ++i) {
+            if (data[i] == '"')
+                m_block[m_used++] = '"';
+            m_block[m_used++] = data[i];
+        }
+        m_block[m_used++] = '"';
+    }
+
+    void endLine()
+    {
+        reserve(2);
+        m_block[m_used++] = '\r';
+        m_block[m_used++] = '\n';
+    }
+
+    void raw(QByteArrayView bytes)
+    {
+        reserve(std::size_t(bytes.size()));
+        std::memcpy(m_block.data() + m_used, bytes.data(), std::size_t(bytes.size()));
+        m_used += std::size_t(bytes.size());
+    }
+
+    // A failed write sticks in the file and stops its commit; no need to check each block.
+    void flush()
+    {
+        m_file.write(m_block.data(), qint64(m_used));
+        m_used = 0;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 256 * 1024;
+
+    void reserve(std::size_t bytes)
+    {
+        if (m_used + bytes > m_block.size()) {
+            flush();
+            if (bytes > m_block.size())
+                m_block.resize(bytes);
+        }
+    }
+
+    QIODevice &m_file;
+    std::vector<char> m_block = std::vector<char>(kBlock);
+    std::size_t m_used = 0;
+};
+
+bool writeCsv(const DataStore &store, const QString &path, const Selection &selection, QString *error)
 {
     SafeFile file(path);
     if (!file.open()) {
         *error = file.errorString();
         return false;
     }
-    // A failed write sticks in the file and stops commit(); the rows need not check each one.
-    const auto line = [&file](const QStringList &fields) {
-        QStringList escaped;
-        escaped.reserve(fields.size());
-        for (const QString &f : fields)
-            escaped << csvField(f);
-        file.write((escaped.join(u',') + QStringLiteral("\r\n")).toUtf8());
-    };
-    file.write("\xEF\xBB\xBF");
-    line(header());
-    if (!forEachRow(store, line, error))
+    CsvOutput out(file);
+    out.raw("\xEF\xBB\xBF");
+    bool first = true;
+    for (const QString &title : header()) {
+        out.field(title.toUtf8(), first);
+        first = false;
+    }
+    out.endLine();
+    RowReader rows(store, selection);
+    while (rows.next()) {
+        first = true;
+        for (const QByteArrayView cell : rows.cells()) {
+            out.field(cell, first);
+            first = false;
+        }
+        out.endLine();
+    }
+    if (rows.failed()) {
+        *error = rows.error();
         return false; // the temporary file is removed
+    }
+    out.flush();
     if (!file.commit()) {
         *error = file.errorString();
         return false;
@@ -62,7 +265,7 @@ bool writeCsv(const DataStore &store, const QString &path, QString *error)
     return true;
 }
 
-bool writeXlsx(const DataStore &store, const QString &path, QString *error)
+bool writeXlsx(const DataStore &store, const QString &path, const Selection &selection, QString *error)
 {
     // libxlsxwriter opens the file itself: it gets a unique, owner-only name beside the
     // destination, which replaces the destination only when the workbook closed without error.
@@ -70,7 +273,13 @@ bool writeXlsx(const DataStore &store, const QString &path, QString *error)
     if (partial.isEmpty())
         return false;
     const QByteArray partialName = QFile::encodeName(partial);
-    lxw_workbook *workbook = workbook_new(partialName.constData());
+    // Rows go to the file as they come, so memory stays flat whatever the number of subjects;
+    // the sheet waits in a temporary file beside the destination rather than in /tmp.
+    QByteArray folder = QFile::encodeName(QFileInfo(partial).absolutePath());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = folder.data();
+    lxw_workbook *workbook = workbook_new_opt(partialName.constData(), &options);
     if (!workbook) {
         *error = QStringLiteral("cannot create %1").arg(partial);
         QFile::remove(partial);
@@ -79,22 +288,28 @@ bool writeXlsx(const DataStore &store, const QString &path, QString *error)
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
     lxw_row_t row = 0;
     lxw_error failed = LXW_NO_ERROR;
-    const auto line = [&](const QStringList &fields) {
-        for (qsizetype c = 0; c < fields.size(); ++c) {
-            if (fields.at(c).isEmpty())
-                continue;
-            const lxw_error e = worksheet_write_string(sheet, row, lxw_col_t(c), fields.at(c).toUtf8().constData(), nullptr);
-            if (e != LXW_NO_ERROR && failed == LXW_NO_ERROR)
-                failed = e;
-        }
-        ++row;
+    const auto cell = [&](lxw_col_t column, const char *text) {
+        // Empty cells are left out, as a spreadsheet program saves them.
+        if (*text == '\0')
+            return;
+        const lxw_error e = worksheet_write_string(sheet, row, column, text, nullptr);
+        if (e != LXW_NO_ERROR && failed == LXW_NO_ERROR)
+            failed = e;
     };
-    line(header());
-    const bool read = forEachRow(store, line, error);
+    const QStringList titles = header();
+    for (qsizetype c = 0; c < titles.size(); ++c)
+        cell(lxw_col_t(c), titles.at(c).toUtf8().constData());
+    ++row;
+    RowReader rows(store, selection);
+    while (rows.next()) {
+        const std::vector<QByteArrayView> &cells = rows.cells();
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            cell(lxw_col_t(c), cells[c].data());
+        ++row;
+    }
     const lxw_error closed = workbook_close(workbook);
-    if (!read || failed != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
-        if (read)
-            *error = QString::fromUtf8(lxw_strerror(failed != LXW_NO_ERROR ? failed : closed));
+    if (rows.failed() || failed != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
+        *error = rows.failed() ? rows.error() : QString::fromUtf8(lxw_strerror(failed != LXW_NO_ERROR ? failed : closed));
         QFile::remove(partial);
         return false;
     }
@@ -105,65 +320,37 @@ bool writeXlsx(const DataStore &store, const QString &path, QString *error)
 
 QStringList header()
 {
-    QStringList columns = detailFields();
-    for (int item = 1; item <= Keying::kItems; ++item)
-        columns << QString::number(item);
-    for (Factor f : kFactors)
-        columns << factorLetter(f);
-    for (Factor f : kFactors)
-        columns << u'T' + factorLetter(f);
-    return columns;
+    QStringList titles;
+    for (const Column &column : columns())
+        titles << column.header;
+    return titles;
 }
 
-bool forEachRow(const DataStore &store, const std::function<void(const QStringList &)> &row, QString *error)
+bool forEachRow(const DataStore &store, const std::function<void(const QStringList &)> &row, QString *error,
+                const Selection &selection)
 {
-    const NormTable norms = NormTable::load(store);
-    if (norms.readFailed()) {
-        *error = norms.error();
-        return false;
-    }
-    QStringList fields;
-    for (const QString &f : detailFields())
-        fields << QStringLiteral("i.") + quotedIdentifier(f);
-    for (int item = 1; item <= Keying::kItems; ++item)
-        fields << QStringLiteral("a.") + quotedIdentifier(Fields::item(item));
-    for (Factor f : kFactors)
-        fields << QStringLiteral("i.") + quotedIdentifier(factorLetter(f));
-    QSqlQuery q(store.connection(StoreFile::Subjects));
-    q.setForwardOnly(true);
-    // The first answers row with the subject's code, as every screen takes it.
-    const QString code = quotedIdentifier(Fields::Code);
-    if (!q.exec(QStringLiteral("SELECT %1 FROM %2 i LEFT JOIN %3 a ON a.rowid = "
-                               "(SELECT MIN(b.rowid) FROM %3 b WHERE b.%4 = i.%4 COLLATE NOCASE) "
-                               "ORDER BY i.rowid")
-                    .arg(fields.join(u','), quotedIdentifier(Tables::IDE), quotedIdentifier(Tables::Answer), code))) {
-        *error = q.lastError().text();
-        return false;
-    }
-    const int sexColumn = int(detailFields().indexOf(Fields::Jens));
-    const int rawColumn = int(detailFields().size()) + Keying::kItems;
+    RowReader rows(store, selection);
     QStringList values;
-    while (q.next()) {
+    while (rows.next()) {
         values.clear();
-        for (int c = 0; c < fields.size(); ++c)
-            values << q.value(c).toString();
-        values << norms.LookupTScores(values.mid(rawColumn, kFactorCount), values.at(sexColumn));
+        for (const QByteArrayView cell : rows.cells())
+            values << QString::fromUtf8(cell);
         row(values);
     }
-    if (q.lastError().isValid()) {
-        *error = q.lastError().text();
+    if (rows.failed()) {
+        *error = rows.error();
         return false;
     }
     return true;
 }
 
-bool write(const DataStore &store, const QString &path, QString *error)
+bool write(const DataStore &store, const QString &path, QString *error, const Selection &selection)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == u"csv")
-        return writeCsv(store, path, error);
+        return writeCsv(store, path, selection, error);
     if (suffix == u"xlsx")
-        return writeXlsx(store, path, error);
+        return writeXlsx(store, path, selection, error);
     *error = QStringLiteral("unsupported file type .%1 (use .csv or .xlsx)").arg(suffix);
     return false;
 }

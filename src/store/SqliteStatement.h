@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QSqlDatabase>
+#include <QString>
+
+struct sqlite3_stmt;
+
+namespace velmar {
+
+// A statement run on a connection's own SQLite handle, for reads of many rows (exports, the name
+// lists): each cell is read as the UTF-8 bytes SQLite holds, with no QVariant or QString on the
+// way. Values are bound, never written into the SQL.
+class SqliteStatement
+{
+public:
+    SqliteStatement(const QSqlDatabase &db, const QString &sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(const SqliteStatement &) = delete;
+
+    // Binds parameter number (from 1) to a copy of the text.
+    void bind(int number, const QString &text);
+    void bind(int number, qint64 value);
+
+    // The next row; false at the end and on a failure, which failed() tells apart.
+    bool next();
+    // Starts again from the first row, keeping what is bound.
+    void rewind();
+
+    // A cell of the current row: SQL NULL reads as empty. Valid until the next step; a NUL
+    // byte always follows it, so it may be handed on as a C string.
+    QByteArrayView text(int column) const;
+    qint64 integer(int column) const;
+
+    // Whether preparing or a step failed (a damaged file, an I/O error); the end of the rows
+    // is not a failure.
+    bool failed() const { return !m_error.isEmpty(); }
+    const QString &error() const { return m_error; }
+
+private:
+    void fail(int code);
+
+    sqlite3_stmt *m_statement = nullptr;
+    QString m_error;
+};
+
+} // namespace velmar
