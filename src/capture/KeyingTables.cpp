@@ -30,11 +30,20 @@ std::optional<int> choiceFor(int item, int keyed)
     return isReverseKeyed(item) ? 5 - keyed : keyed + 1;
 }
 
+std::optional<int> storedKeyedAnswer(QByteArrayView stored)
+{
+    if (stored.size() != 1 || stored.front() < '0' || stored.front() > '4')
+        return std::nullopt;
+    return stored.front() - '0';
+}
+
 std::optional<int> storedKeyedAnswer(const QString &stored)
 {
-    if (stored.size() != 1 || stored.at(0) < u'0' || stored.at(0) > u'4')
+    // One unit below 0x80 is the same single byte in UTF-8; anything else is no keyed answer.
+    if (stored.size() != 1 || stored.at(0).unicode() >= 0x80)
         return std::nullopt;
-    return stored.at(0).unicode() - u'0';
+    const char byte = char(stored.at(0).unicode());
+    return storedKeyedAnswer(QByteArrayView(&byte, 1));
 }
 
 } // namespace velmar::Keying

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -20,5 +21,7 @@ std::optional<int> keyedAnswer(int item, int choice);
 std::optional<int> choiceFor(int item, int keyedAnswer);
 // The stored text of an Answer item field ("0".."4"), or nothing when it holds no keyed answer.
 std::optional<int> storedKeyedAnswer(const QString &stored);
+// The same on the stored text in UTF-8.
+std::optional<int> storedKeyedAnswer(QByteArrayView stored);
 
 } // namespace velmar::Keying

@@ -80,7 +80,13 @@ const char *const kUsage =
     "  score CODE [--json]\n"
     "                      unanswered items, raw scores (stored), T scores and the\n"
     "                      description line\n"
-    "  export FILE         every subject's details, answers, raw and T scores (.csv or .xlsx)\n"
+    "  export FILE [--from DATE] [--to DATE] [--group G]\n"
+    "                      every subject's details, answers, raw and T scores, validity\n"
+    "                      indicators and the norms' source (.csv or .xlsx); only those\n"
+    "                      registered from/to a Persian date (1403/01/06, both included), or\n"
+    "                      of one group\n"
+    "  export --dictionary FILE.csv\n"
+    "                      names every column of the export and what it holds\n"
     "  list [--group G | --first F | --last L] [--json]\n"
     "                      the registered subjects in stored order (code, first and last\n"
     "                      name, group)\n"
@@ -352,15 +358,37 @@ int score(Call &call)
 
 int exportResults(Call &call)
 {
+    const QString dictionary = call.options.value(QStringLiteral("--dictionary"));
+    if (call.options.contains(QStringLiteral("--dictionary"))) {
+        if (!call.positional.isEmpty() || call.options.size() != 1 || dictionary.isEmpty())
+            return usage(call.err, QStringLiteral("export: --dictionary FILE.csv, alone"));
+        QString error;
+        return ResultsExport::writeDictionary(dictionary, &error) ? int(CliDone) : reportUnwritten(call, dictionary, error);
+    }
     if (call.positional.size() != 1)
-        return usage(call.err, QStringLiteral("export: FILE (.csv or .xlsx)"));
+        return usage(call.err, QStringLiteral("export: FILE (.csv or .xlsx) [--from DATE] [--to DATE] [--group G]"));
     const QString path = call.positional.first();
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != u"csv" && suffix != u"xlsx")
         return usage(call.err, QStringLiteral("export: the file must end in .csv or .xlsx"));
+    ResultsExport::Selection selection;
+    for (const auto &[option, day] : {std::pair{"--from", &selection.from}, std::pair{"--to", &selection.to}}) {
+        if (!call.options.contains(QString::fromLatin1(option)))
+            continue;
+        const QString text = call.options.value(QString::fromLatin1(option));
+        *day = readPersianDate(text);
+        if (!*day)
+            return usage(call.err, QStringLiteral("export: %1 takes a Persian date as 1403/01/06: %2")
+                                       .arg(QString::fromLatin1(option), text));
+    }
+    if (const QString group = call.options.value(QStringLiteral("--group")); !group.isEmpty())
+        selection.conditions << ResultsExport::Selection::inGroup(group);
     QString error;
-    if (!ResultsExport::write(*call.store, path, &error))
+    int undated = 0;
+    if (!ResultsExport::write(*call.store, path, &error, selection, &undated))
         return reportUnwritten(call, path, error);
+    if (undated > 0)
+        call.err << QStringLiteral("%1 آزمودني که تاريخ ثبت آنها خوانده نشد کنار گذاشته شدند").arg(undated) << '\n';
     return CliDone;
 }
 
@@ -766,7 +794,10 @@ const QHash<QString, Command> &commands()
         {QStringLiteral("import"), {&importAnswers, true, {}, {}}},
         {QStringLiteral("template"), {&writeTemplate, true, {}, {}}},
         {QStringLiteral("score"), {&score, true, {}, {QStringLiteral("--json")}}},
-        {QStringLiteral("export"), {&exportResults, true, {}, {}}},
+        {QStringLiteral("export"),
+         {&exportResults, true,
+          {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--group"), QStringLiteral("--dictionary")},
+          {}}},
         {QStringLiteral("list"),
          {&listSubjects, true, {QStringLiteral("--group"), QStringLiteral("--first"), QStringLiteral("--last")},
           {QStringLiteral("--json")}}},

@@ -19,6 +19,15 @@ inline QString factorLetter(Factor f)
     return QString(QLatin1Char(letters[int(f)]));
 }
 
+// The factor's name in Persian.
+inline QString factorName(Factor f)
+{
+    static const QStringList names = {QStringLiteral("روان نژندي"), QStringLiteral("برونگرايي"),
+                                      QStringLiteral("انعطاف پذيري"), QStringLiteral("دلپذير بودن"),
+                                      QStringLiteral("مسئوليت پذيري")};
+    return names.at(int(f));
+}
+
 // Item i (1..60) belongs to factor (i - 1) mod 5.
 inline Factor factorOfItem(int item)
 {

@@ -2,6 +2,7 @@
 
 #include "Factors.h"
 #include "NormTable.h"
+#include "Validity.h"
 #include "capture/KeyingTables.h"
 #include "store/DataStore.h"
 #include "store/DatabaseFile.h"
@@ -22,13 +23,41 @@ namespace velmar::ResultsExport {
 
 namespace {
 
-// One column of the export: its header, and its cell in each row, made from SQL expressions
-// over the subject's IDE row (i) and its first Answer row (a).
+// What the computed cells of one row share: the norm table, and the answers' indicators,
+// worked out once for the row's several validity columns.
+class RowFacts
+{
+public:
+    explicit RowFacts(const NormTable &norms)
+        : norms(norms)
+        , normSource(norms.source().note().toUtf8())
+    {
+    }
+
+    const ValidityIndicators &validity(const QByteArrayView *answers)
+    {
+        if (!m_validity)
+            m_validity = validityOf(answers);
+        return *m_validity;
+    }
+    void nextRow() { m_validity.reset(); }
+
+    const NormTable &norms;
+    const QByteArray normSource;
+
+private:
+    std::optional<ValidityIndicators> m_validity;
+};
+
+// One column of the export: its header, what it holds (the data dictionary), and its cell in
+// each row, made from SQL expressions over the subject's IDE row (i) and its first Answer
+// row (a).
 struct Column {
     QString header;
+    QString description;
     QStringList inputs;
     // The cell from its inputs' stored texts; unset: the cell is its one input as stored.
-    std::function<QByteArray(const QByteArrayView *inputs, const NormTable &norms)> make;
+    std::function<QByteArray(const QByteArrayView *inputs, RowFacts &row)> make;
 };
 
 QString subjectField(const QString &field)
@@ -36,30 +65,89 @@ QString subjectField(const QString &field)
     return QStringLiteral("i.") + quotedIdentifier(field);
 }
 
-Column stored(const QString &header, const QString &expression)
+QString answerField(int item)
 {
-    return {header, {expression}, {}};
+    return QStringLiteral("a.") + quotedIdentifier(Fields::item(item));
+}
+
+Column stored(const QString &header, const QString &description, const QString &expression)
+{
+    return {header, description, {expression}, {}};
+}
+
+// A figure of the validity indicators, read from the 60 answers as stored.
+Column validityColumn(const QString &header, const QString &description,
+                      std::function<QByteArray(const ValidityIndicators &)> figure)
+{
+    QStringList answers;
+    for (int item = 1; item <= Keying::kItems; ++item)
+        answers << answerField(item);
+    return {header, description, answers,
+            [figure = std::move(figure)](const QByteArrayView *in, RowFacts &row) { return figure(row.validity(in)); }};
 }
 
 // The export's columns, in order. A new column is one more entry here.
 const QList<Column> &columns()
 {
     static const QList<Column> list = [] {
+        using namespace ValidityLimits;
         QList<Column> c;
-        for (const QString &field : {Fields::Code, Fields::FName, Fields::LName, Fields::Sen, Fields::Jens,
-                                     Fields::Taahol, Fields::Tahsil, Fields::Group, Fields::Date, Fields::Time})
-            c << stored(field, subjectField(field));
+        const QList<QPair<QString, QString>> details = {
+            {Fields::Code, QStringLiteral("کد آزمودني")},
+            {Fields::FName, QStringLiteral("نام")},
+            {Fields::LName, QStringLiteral("نام خانوادگي")},
+            {Fields::Sen, QStringLiteral("سن")},
+            {Fields::Jens, QStringLiteral("جنس (مرد يا زن)؛ نمره هاي T از ستون هاي همان جنس")},
+            {Fields::Taahol, QStringLiteral("وضعيت تاهل")},
+            {Fields::Tahsil, QStringLiteral("تحصيلات")},
+            {Fields::Group, QStringLiteral("گروه")},
+            {Fields::Date, QStringLiteral("تاريخ ثبت، شمسي (سال/ماه/روز)")},
+            {Fields::Time, QStringLiteral("ساعت ثبت")},
+        };
+        for (const auto &[field, description] : details)
+            c << stored(field, description, subjectField(field));
         for (int item = 1; item <= Keying::kItems; ++item)
-            c << stored(QString::number(item), QStringLiteral("a.") + quotedIdentifier(Fields::item(item)));
+            c << stored(QString::number(item),
+                        QStringLiteral("پاسخ سؤال %1 پس از کليدگذاري، 0 تا 4 (در سؤال هاي معکوس وارونه)؛ خالي: بي پاسخ")
+                            .arg(item),
+                        answerField(item));
         for (Factor f : kFactors)
-            c << stored(factorLetter(f), subjectField(factorLetter(f)));
+            c << stored(factorLetter(f), QStringLiteral("نمره خام %1 (%2)، جمع 12 سؤال، 0 تا 48").arg(factorName(f), factorLetter(f)),
+                        subjectField(factorLetter(f)));
         for (Factor f : kFactors)
             c << Column{u'T' + factorLetter(f),
+                        QStringLiteral("نمره T %1 (%2) از جدول هنجار (ستون NormSource)").arg(factorName(f), factorLetter(f)),
                         {subjectField(Fields::Jens), subjectField(factorLetter(f))},
-                        [f](const QByteArrayView *in, const NormTable &norms) {
+                        [f](const QByteArrayView *in, RowFacts &row) {
                             const auto column = NormTable::columnFor(in[0]);
-                            return column ? norms.tScore(*column, f, in[1]) : QByteArray();
+                            return column ? row.norms.tScore(*column, f, in[1]) : QByteArray();
                         }};
+        c << validityColumn(QStringLiteral("Unanswered"),
+                            QStringLiteral("تعداد سؤال هاي بي پاسخ از 60؛ بيش از %1: هشدار").arg(kUnanswered),
+                            [](const ValidityIndicators &v) { return QByteArray::number(v.unanswered); });
+        for (Factor f : kFactors)
+            c << validityColumn(QStringLiteral("Unanswered") + factorLetter(f),
+                                QStringLiteral("سؤال هاي بي پاسخ %1 (%2) از 12؛ بيش از %3: هشدار")
+                                    .arg(factorName(f), factorLetter(f))
+                                    .arg(kUnansweredPerFactor),
+                                [f](const ValidityIndicators &v) { return QByteArray::number(v.unansweredByFactor.at(int(f))); });
+        c << validityColumn(QStringLiteral("Agree"),
+                            QStringLiteral("تعداد پاسخ هاي موافق و کاملا موافق از 60؛ بيش از %1 يا کمتر از %2: هشدار")
+                                .arg(kAgreeAbove)
+                                .arg(kAgreeBelow),
+                            [](const ValidityIndicators &v) { return QByteArray::number(v.agree); });
+        c << validityColumn(QStringLiteral("LongestRun"),
+                            QStringLiteral("بلندترين رشته يک پاسخ پشت سر هم به ترتيب سؤال ها؛ %1 يا بيشتر: هشدار").arg(kLongRun),
+                            [](const ValidityIndicators &v) { return QByteArray::number(v.longestRun); });
+        c << validityColumn(QStringLiteral("Neutral"),
+                            QStringLiteral("تعداد پاسخ هاي «نظري ندارم»؛ بيش از %1: هشدار").arg(kNeutral),
+                            [](const ValidityIndicators &v) { return QByteArray::number(v.neutral); });
+        c << validityColumn(QStringLiteral("ValidityFlags"),
+                            QStringLiteral("هشدارهاي اعتبار، جدا با ;: unanswered، حرف عامل (بي پاسخ زياد در آن عامل)، "
+                                           "acquiescence، longString، neutral؛ خالي: بدون هشدار"),
+                            [](const ValidityIndicators &v) { return v.flags.join(u';').toUtf8(); });
+        c << Column{QStringLiteral("NormSource"), QStringLiteral("جدول هنجاري که نمره هاي T از آن آمده، در همه سطرها يکسان"),
+                    {}, [](const QByteArrayView *, RowFacts &row) { return row.normSource; }};
         return c;
     }();
     return list;
@@ -72,6 +160,9 @@ class RowReader
 public:
     RowReader(const DataStore &store, const Selection &selection)
         : m_norms(NormTable::load(store))
+        , m_facts(m_norms)
+        , m_from(selection.from)
+        , m_to(selection.to)
     {
         if (m_norms.readFailed()) {
             m_error = m_norms.error();
@@ -79,19 +170,23 @@ public:
         }
         // Each expression is selected once, however many columns read it.
         QStringList selected;
+        const auto selectedAt = [&selected](const QString &input) {
+            qsizetype at = selected.indexOf(input);
+            if (at < 0) {
+                at = selected.size();
+                selected << input;
+            }
+            return int(at);
+        };
         for (const Column &column : columns()) {
             Cell cell{&column, {}};
-            for (const QString &input : column.inputs) {
-                qsizetype at = selected.indexOf(input);
-                if (at < 0) {
-                    at = selected.size();
-                    selected << input;
-                }
-                cell.inputs.push_back(int(at));
-            }
+            for (const QString &input : column.inputs)
+                cell.inputs.push_back(selectedAt(input));
             m_gathered.resize(std::max(m_gathered.size(), cell.inputs.size()));
             m_plan.push_back(cell);
         }
+        if (m_from || m_to)
+            m_dateInput = selectedAt(subjectField(Fields::Date));
         QStringList where;
         for (const Selection::Condition &condition : selection.conditions)
             where << condition.sql;
@@ -117,12 +212,15 @@ public:
     {
         if (!m_error.isEmpty())
             return false;
-        if (!m_query->next()) {
-            m_error = m_query->error(); // empty at the end of the rows
-            return false;
-        }
+        do {
+            if (!m_query->next()) {
+                m_error = m_query->error(); // empty at the end of the rows
+                return false;
+            }
+        } while (!inDateRange());
         for (std::size_t i = 0; i < m_inputs.size(); ++i)
             m_inputs[i] = m_query->text(int(i));
+        m_facts.nextRow();
         for (std::size_t c = 0; c < m_plan.size(); ++c) {
             const Cell &cell = m_plan[c];
             if (!cell.column->make) {
@@ -131,7 +229,7 @@ public:
             }
             for (std::size_t i = 0; i < cell.inputs.size(); ++i)
                 m_gathered[i] = m_inputs[std::size_t(cell.inputs[i])];
-            m_made[c] = cell.column->make(m_gathered.data(), m_norms);
+            m_made[c] = cell.column->make(m_gathered.data(), m_facts);
             m_cells[c] = QByteArrayView(m_made[c].constData(), m_made[c].size()); // never null: "" when empty
         }
         return true;
@@ -140,14 +238,34 @@ public:
     const std::vector<QByteArrayView> &cells() const { return m_cells; }
     bool failed() const { return !m_error.isEmpty(); }
     const QString &error() const { return m_error; }
+    int undated() const { return m_undated; }
 
 private:
+    // Every row without a date range; with one, rows whose date is read and in it. A date that
+    // cannot be read is counted.
+    bool inDateRange()
+    {
+        if (m_dateInput < 0)
+            return true;
+        const auto date = readPersianDate(QString::fromUtf8(m_query->text(m_dateInput)));
+        if (!date) {
+            ++m_undated;
+            return false;
+        }
+        return (!m_from || *date >= *m_from) && (!m_to || *date <= *m_to);
+    }
+
     struct Cell {
         const Column *column;
         std::vector<int> inputs; // into the selected expressions
     };
 
     NormTable m_norms;
+    RowFacts m_facts;
+    std::optional<PersianYmd> m_from;
+    std::optional<PersianYmd> m_to;
+    int m_dateInput = -1;
+    int m_undated = 0;
     std::optional<SqliteStatement> m_query;
     std::vector<Cell> m_plan;
     std::vector<QByteArrayView> m_inputs;   // the selected expressions of this row
@@ -191,6 +309,13 @@ public:
         m_block[m_used++] = '"';
     }
 
+    void line(const QStringList &fields)
+    {
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            field(fields.at(i).toUtf8(), i == 0);
+        endLine();
+    }
+
     void endLine()
     {
         reserve(2);
@@ -229,7 +354,7 @@ private:
     std::size_t m_used = 0;
 };
 
-bool writeCsv(const DataStore &store, const QString &path, const Selection &selection, QString *error)
+bool writeCsv(const DataStore &store, const QString &path, const Selection &selection, QString *error, int *undated)
 {
     SafeFile file(path);
     if (!file.open()) {
@@ -238,15 +363,10 @@ bool writeCsv(const DataStore &store, const QString &path, const Selection &sele
     }
     CsvOutput out(file);
     out.raw("\xEF\xBB\xBF");
-    bool first = true;
-    for (const QString &title : header()) {
-        out.field(title.toUtf8(), first);
-        first = false;
-    }
-    out.endLine();
+    out.line(header());
     RowReader rows(store, selection);
     while (rows.next()) {
-        first = true;
+        bool first = true;
         for (const QByteArrayView cell : rows.cells()) {
             out.field(cell, first);
             first = false;
@@ -257,6 +377,8 @@ bool writeCsv(const DataStore &store, const QString &path, const Selection &sele
         *error = rows.error();
         return false; // the temporary file is removed
     }
+    if (undated)
+        *undated = rows.undated();
     out.flush();
     if (!file.commit()) {
         *error = file.errorString();
@@ -265,7 +387,7 @@ bool writeCsv(const DataStore &store, const QString &path, const Selection &sele
     return true;
 }
 
-bool writeXlsx(const DataStore &store, const QString &path, const Selection &selection, QString *error)
+bool writeXlsx(const DataStore &store, const QString &path, const Selection &selection, QString *error, int *undated)
 {
     // libxlsxwriter opens the file itself: it gets a unique, owner-only name beside the
     // destination, which replaces the destination only when the workbook closed without error.
@@ -313,6 +435,8 @@ bool writeXlsx(const DataStore &store, const QString &path, const Selection &sel
         QFile::remove(partial);
         return false;
     }
+    if (undated)
+        *undated = rows.undated();
     return moveIntoPlace(partial, path, Placement::Replace, error) == Placed::Done;
 }
 
@@ -327,7 +451,7 @@ QStringList header()
 }
 
 bool forEachRow(const DataStore &store, const std::function<void(const QStringList &)> &row, QString *error,
-                const Selection &selection)
+                const Selection &selection, int *undated)
 {
     RowReader rows(store, selection);
     QStringList values;
@@ -341,18 +465,46 @@ bool forEachRow(const DataStore &store, const std::function<void(const QStringLi
         *error = rows.error();
         return false;
     }
+    if (undated)
+        *undated = rows.undated();
     return true;
 }
 
-bool write(const DataStore &store, const QString &path, QString *error, const Selection &selection)
+bool write(const DataStore &store, const QString &path, QString *error, const Selection &selection, int *undated)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == u"csv")
-        return writeCsv(store, path, selection, error);
+        return writeCsv(store, path, selection, error, undated);
     if (suffix == u"xlsx")
-        return writeXlsx(store, path, selection, error);
+        return writeXlsx(store, path, selection, error, undated);
     *error = QStringLiteral("unsupported file type .%1 (use .csv or .xlsx)").arg(suffix);
     return false;
+}
+
+bool writeDictionary(const QString &path, QString *error)
+{
+    SafeFile file(path);
+    if (!file.open()) {
+        *error = file.errorString();
+        return false;
+    }
+    CsvOutput out(file);
+    out.raw("\xEF\xBB\xBF");
+    out.line({QStringLiteral("Column"), QStringLiteral("Description")});
+    for (const Column &column : columns())
+        out.line({column.header, column.description});
+    out.flush();
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+Selection::Condition Selection::inGroup(const QString &group)
+{
+    // As the lookup screen chooses a group.
+    return {subjectField(Fields::Group) + QStringLiteral(" = ? COLLATE NOCASE"), group};
 }
 
 } // namespace velmar::ResultsExport

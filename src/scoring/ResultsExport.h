@@ -1,16 +1,20 @@
 #pragma once
 
+#include "subjects/PersianCalendar.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace velmar {
 
 class DataStore;
 
 // Every subject in stored order: code, details, group, date and time, the 60 stored answers,
-// the stored raw scores and the T scores looked up now. One header row.
+// the stored raw scores, the T scores looked up now, the answers' validity indicators and the
+// source of the norms. One header row.
 //
 // The columns and how each cell is made are one table, columns() in ResultsExport.cpp; the
 // subjects exported are chosen by a Selection.
@@ -25,16 +29,28 @@ struct Selection {
         QString value;
     };
     QList<Condition> conditions;
+    // Registered on these days, both included, compared by year, month and day. With either
+    // set, a subject whose date cannot be read is left out and counted.
+    std::optional<PersianYmd> from;
+    std::optional<PersianYmd> to;
+
+    // The subjects of one group, as the lookup screen chooses them.
+    static Condition inGroup(const QString &group);
 };
 
 QStringList header();
 // Calls row for each subject; the answers are those of the first Answer row with the code.
+// undated, when given, receives the number of subjects left out for a date that could not be read.
 bool forEachRow(const DataStore &store, const std::function<void(const QStringList &)> &row, QString *error,
-                const Selection &selection = {});
+                const Selection &selection = {}, int *undated = nullptr);
 
 // Writes .csv (UTF-8 with a byte-order mark, CR LF lines) or .xlsx by the file's suffix. The
 // file is written beside its name and renamed into place, owner-only; a failure leaves no file.
-bool write(const DataStore &store, const QString &path, QString *error, const Selection &selection = {});
+bool write(const DataStore &store, const QString &path, QString *error, const Selection &selection = {},
+           int *undated = nullptr);
+
+// The data dictionary: a .csv naming every column of the export and what it holds.
+bool writeDictionary(const QString &path, QString *error);
 
 } // namespace ResultsExport
 

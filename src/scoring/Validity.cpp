@@ -2,17 +2,29 @@
 
 #include "capture/KeyingTables.h"
 
+#include <array>
 
 namespace velmar {
 
 ValidityIndicators validityOf(const QStringList &storedItems)
+{
+    std::array<QByteArray, Keying::kItems> utf8;
+    std::array<QByteArrayView, Keying::kItems> views;
+    for (int i = 0; i < Keying::kItems; ++i) {
+        utf8[i] = storedItems.value(i).toUtf8();
+        views[i] = utf8[i];
+    }
+    return validityOf(views.data());
+}
+
+ValidityIndicators validityOf(const QByteArrayView *storedItems)
 {
     using namespace ValidityLimits;
     ValidityIndicators v;
     int previous = 0; // the answer before, 1..5; 0 for none
     int run = 0;
     for (int item = 1; item <= Keying::kItems; ++item) {
-        const QString stored = storedItems.value(item - 1);
+        const QByteArrayView stored = storedItems[item - 1];
         const auto keyed = Keying::storedKeyedAnswer(stored);
         // The answer as given, 1..5; 0 for none that the sheet could have given.
         const int given = keyed ? Keying::choiceFor(item, *keyed).value_or(0) : 0;

@@ -2,6 +2,7 @@
 
 #include "Factors.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,8 @@ struct ValidityIndicators {
 
 // From the 60 stored item texts (keyed values "0".."4" or empty).
 ValidityIndicators validityOf(const QStringList &storedItems);
+// The same from the 60 stored texts in UTF-8 that storedItems points at (the export's rows).
+ValidityIndicators validityOf(const QByteArrayView *storedItems);
 
 // One line in Persian: the figures, each raised one marked.
 QString validitySummary(const ValidityIndicators &indicators);

@@ -64,6 +64,9 @@ private Q_SLOTS:
     void clinicNorms_data();
     void clinicNorms();
     void validityInTheJson();
+    void exportFilters_data();
+    void exportFilters();
+    void exportDictionaryNamesEveryColumn();
     void damagedTablesAreADataError_data();
     void damagedTablesAreADataError();
     void importAndTemplate_data();
@@ -624,6 +627,95 @@ void CliTest::validityInTheJson()
     QCOMPARE(validity.value(u"longestRun"_s).toInt(), 60);
     QCOMPARE(validity.value(u"neutral"_s).toInt(), 0);
     QCOMPARE(validity.value(u"flags"_s).toArray(), (QJsonArray{u"acquiescence"_s, u"longString"_s}));
+}
+
+void CliTest::exportFilters_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<int>("undated"); // subjects left out for a date that cannot be read
+    QTest::newRow("none") << QStringList() << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s} << 0;
+    QTest::newRow("from, inclusive") << QStringList{u"--from"_s, u"1403/1/6"_s} << QStringList{u"1"_s, u"2"_s, u"4"_s} << 1;
+    QTest::newRow("to, inclusive") << QStringList{u"--to"_s, u"1403/01/20"_s} << QStringList{u"1"_s, u"2"_s, u"3"_s} << 1;
+    // As text "1403/1/20" sorts before "1403/1/9".
+    QTest::newRow("by day, not by text") << QStringList{u"--from"_s, u"1403/1/1"_s, u"--to"_s, u"1403/1/9"_s}
+                                         << QStringList{u"1"_s} << 1;
+    QTest::newRow("persian digits") << QStringList{u"--from"_s, u"۱۴۰۳/۱/۷"_s, u"--to"_s, u"۱۴۰۳/۱/۳۱"_s}
+                                    << QStringList{u"2"_s} << 1;
+    QTest::newRow("group") << QStringList{u"--group"_s, u"A"_s} << QStringList{u"1"_s, u"3"_s, u"5"_s} << 0;
+    QTest::newRow("group and dates") << QStringList{u"--group"_s, u"A"_s, u"--from"_s, u"1403/1/1"_s}
+                                     << QStringList{u"1"_s} << 1;
+}
+
+// Read back as a researcher would, with Python's csv module.
+void CliTest::exportFilters()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, codes);
+    QFETCH(int, undated);
+    TestFolder folder;
+    const QStringList data{u"--data"_s, folder.path()};
+    const QList<QPair<QString, QString>> subjects = {{u"1403/01/06"_s, u"A"_s}, {u"1403/1/20"_s, u"B"_s},
+                                                     {u"1402/12/29"_s, u"A"_s}, {u"1403/2/1"_s, u"B"_s},
+                                                     {u"نامعلوم"_s, u"A"_s}};
+    for (const auto &[date, group] : subjects) {
+        QStringList registration = subject(u"علي"_s);
+        registration[registration.indexOf(u"--date"_s) + 1] = date;
+        registration[registration.indexOf(u"--group"_s) + 1] = group;
+        QCOMPARE(cli(data + registration).status, 0);
+    }
+    const QString path = folder.filePath(u"out.csv"_s);
+    const Run run = cli(data + QStringList{u"export"_s, path} + options);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err.contains(u"کنار گذاشته شدند"_s), undated > 0);
+    if (undated > 0)
+        QVERIFY(run.err.startsWith(QString::number(undated) + u' '));
+
+    QProcess python;
+    python.start(u"/usr/bin/python3"_s,
+                 {u"-c"_s, u"import csv,json,sys\nwith open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+                           u"    print(json.dumps(list(csv.DictReader(f)), ensure_ascii=False))\n"_s,
+                  path});
+    QVERIFY(python.waitForFinished(60000));
+    QCOMPARE(python.exitCode(), 0);
+    QStringList got;
+    for (const QJsonValue &row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
+        got << row[u"Code"_s].toString();
+        QCOMPARE(row[u"FName"_s].toString(), u"علي"_s); // Persian intact
+        QCOMPARE(row[u"NormSource"_s].toString(), u"هنجار موقت: جدول همراه برنامه"_s);
+        QCOMPARE(row[u"Unanswered"_s].toString(), u"60"_s); // no answers given
+    }
+    QCOMPARE(got, codes);
+}
+
+void CliTest::exportDictionaryNamesEveryColumn()
+{
+    TestFolder folder;
+    const QStringList data{u"--data"_s, folder.path()};
+    QCOMPARE(cli(data + subject(u"علي"_s)).status, 0);
+    QCOMPARE(cli(data + QStringList{u"export"_s, folder.filePath(u"out.csv"_s)}).status, 0);
+    QCOMPARE(cli(data + QStringList{u"export"_s, u"--dictionary"_s, folder.filePath(u"dictionary.csv"_s)}).status, 0);
+    // Both UTF-8 with a byte-order mark, as R's fileEncoding = "UTF-8-BOM" expects.
+    const auto text = [&folder](const QString &name) {
+        const QByteArray bytes = folder.read(name);
+        return bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3)) : QString();
+    };
+    const QStringList header = text(u"out.csv"_s).section(u"\r\n"_s, 0, 0).split(u',');
+    QStringList named;
+    const QStringList lines = text(u"dictionary.csv"_s).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    QCOMPARE(lines.first(), u"Column,Description"_s);
+    for (const QString &line : lines.mid(1)) {
+        named << line.section(u',', 0, 0);
+        QVERIFY2(!line.section(u',', 1).isEmpty(), qPrintable(line));
+    }
+    QCOMPARE(named, header);
+    QVERIFY(header.endsWith(u"NormSource"_s));
+    for (const QString &column : {u"Unanswered"_s, u"UnansweredC"_s, u"Agree"_s, u"LongestRun"_s, u"Neutral"_s, u"ValidityFlags"_s})
+        QVERIFY2(header.contains(column), qPrintable(column));
+    // A date that is no date is refused before anything is written.
+    const Run refused = cli(data + QStringList{u"export"_s, folder.filePath(u"x.csv"_s), u"--from"_s, u"1403/13/1"_s});
+    QCOMPARE(refused.status, 2);
+    QVERIFY(!QFile::exists(folder.filePath(u"x.csv"_s)));
 }
 
 void CliTest::damagedTablesAreADataError_data()

@@ -499,6 +499,13 @@ void ScoringTest::exportReadsBackAsStored()
     QCOMPARE(expected.at(2).at(0), u"a,\"b\""_s);
     QCOMPARE(expected.at(2).at(76), QString()); // raw 48 has no row in the test norms
     QCOMPARE(expected.at(3).at(70), u"0"_s);    // empty answers: raw scores of zero
+    // The indicators of the answers as stored, and the norms' source on every row.
+    const QStringList header = expected.first();
+    QCOMPARE(expected.at(1).at(header.indexOf(u"Unanswered"_s)), u"1"_s);
+    QCOMPARE(expected.at(1).at(header.indexOf(u"UnansweredN"_s)), u"1"_s);
+    QCOMPARE(expected.at(3).at(header.indexOf(u"ValidityFlags"_s)), u"unanswered;N;E;O;A;C;acquiescence"_s);
+    for (const QStringList &row : expected.mid(1))
+        QCOMPARE(row.last(), NormTable::load(store).source().note());
 }
 
 void ScoringTest::exportThatCannotBeWrittenLeavesNoFile()
