@@ -1,6 +1,7 @@
 #include "FrmFile.h"
 
 #include "AnswerTemplate.h"
+#include "TestSubjectNotice.h"
 #include "shell/Dialogs.h"
 #include "shell/Messages.h"
 #include "shell/ScreenKit.h"
@@ -86,21 +87,8 @@ void FrmFile::chooseSubject()
         m_readFile->setEnabled(false);
         m_name->clear();
     }
-    switch (outcome) {
-    case TestSubject::Ready:
-        break;
-    case TestSubject::NotRegistered:
-        m_ctx.dialogs.autoClosingMessage(this, Messages::noSuchSubject());
+    if (!readyOrSaidWhyNot(m_ctx.dialogs, this, outcome, error))
         return;
-    case TestSubject::ReadFailed:
-        m_ctx.dialogs.message(this, Messages::withDetail(Messages::readFailed(), error), Messages::errorTitle(),
-                              Dialogs::Icon::Critical);
-        return;
-    case TestSubject::WriteFailed:
-        m_ctx.dialogs.message(this, Messages::withDetail(Messages::answersRowNotMade(), error), Messages::errorTitle(),
-                              Dialogs::Icon::Critical);
-        return;
-    }
     m_name->setText(name);
     m_readFile->setEnabled(true);
 }

@@ -1,6 +1,7 @@
 #include "Frmpas2.h"
 
 #include "AnswersRow.h"
+#include "TestSubjectNotice.h"
 #include "KeyingTables.h"
 #include "shell/Dialogs.h"
 #include "shell/Messages.h"
@@ -258,21 +259,8 @@ void Frmpas2::chooseSubject()
     if (!commitAnswers())
         return;
     QString name, error;
-    switch (prepareTestSubject(m_ctx.store, code, &error, &name)) {
-    case TestSubject::Ready:
-        break;
-    case TestSubject::NotRegistered:
-        m_ctx.dialogs.autoClosingMessage(this, Messages::noSuchSubject());
+    if (!readyOrSaidWhyNot(m_ctx.dialogs, this, prepareTestSubject(m_ctx.store, code, &error, &name), error))
         return;
-    case TestSubject::ReadFailed:
-        m_ctx.dialogs.message(this, Messages::withDetail(Messages::readFailed(), error), Messages::errorTitle(),
-                              Dialogs::Icon::Critical);
-        return;
-    case TestSubject::WriteFailed:
-        m_ctx.dialogs.message(this, Messages::withDetail(Messages::answersRowNotMade(), error), Messages::errorTitle(),
-                              Dialogs::Icon::Critical);
-        return;
-    }
     m_answers->select(Fields::Code, code);
     if (m_answers->readFailed() || m_answers->atEnd()) {
         m_grid->hide(); // no row to type into

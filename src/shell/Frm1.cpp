@@ -8,6 +8,7 @@
 #include "SingleInstanceGuard.h"
 #include "WebAddresses.h"
 #include "capture/AnswersRow.h"
+#include "capture/TestSubjectNotice.h"
 #include "online/OnlineAccess.h"
 #include "online/UpdateCheck.h"
 #include "settings/ApplySkin.h"
@@ -372,23 +373,8 @@ void Frm1::runTest()
         return;
     }
     QString error;
-    switch (prepareTestSubject(m_ctx.store, code, &error)) {
-    case TestSubject::Ready:
+    if (readyOrSaidWhyNot(m_ctx.dialogs, this, prepareTestSubject(m_ctx.store, code, &error), error))
         Q_EMIT testRequested(code);
-        break;
-    case TestSubject::NotRegistered:
-        m_ctx.dialogs.autoClosingMessage(this, Messages::noSuchSubject());
-        break;
-    case TestSubject::ReadFailed:
-        m_ctx.dialogs.message(this, Messages::withDetail(Messages::readFailed(), error), Messages::errorTitle(),
-                              Dialogs::Icon::Critical);
-        break;
-    case TestSubject::WriteFailed:
-        m_ctx.dialogs.message(this,
-                              Messages::withDetail(QStringLiteral("رديف پاسخ هاي آزمودني ساخته نشد؛ آزمون اجرا نمي شود."), error),
-                              Messages::errorTitle(), Dialogs::Icon::Critical);
-        break;
-    }
 }
 
 void Frm1::openAnswerSheet()
