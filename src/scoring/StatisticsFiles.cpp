@@ -13,6 +13,7 @@
 
 #include <readstat.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -143,6 +144,11 @@ public:
                     codes << text.toUtf8();
             m_codes.push_back(codes);
         }
+        // Each item's answer given for each keyed answer, looked up once.
+        m_choices.resize(Keying::kItems + 1);
+        for (int item = 1; item <= Keying::kItems; ++item)
+            for (int keyed = 0; keyed <= 4; ++keyed)
+                m_choices[std::size_t(item)][std::size_t(keyed)] = *Keying::choiceFor(item, keyed);
     }
 
     QByteArrayView text(const std::vector<QByteArrayView> &cells, std::size_t v) const
@@ -169,8 +175,7 @@ public:
             break;
         case Kind::Answer:
             if (const auto keyed = Keying::storedKeyedAnswer(text))
-                if (const auto choice = Keying::choiceFor(spec.item, *keyed))
-                    value = *choice;
+                value = m_choices[std::size_t(spec.item)][std::size_t(*keyed)];
             break;
         case Kind::Date:
             if (const auto persian = readPersianDate(QString::fromUtf8(text)))
@@ -184,6 +189,7 @@ public:
 private:
     std::vector<int> m_columns;
     std::vector<QList<QByteArray>> m_codes;
+    std::vector<std::array<double, 5>> m_choices; // by item, then keyed answer
 };
 
 // What the first reading finds out about a variable, to declare it.
@@ -287,13 +293,21 @@ bool write(const DataStore &store, const QString &path, Format format, const Res
     const Converter convert;
     ResultsExport::Rows rows(store, selection);
 
-    // First reading: how many rows, how long each text, what range each number spans.
+    // First reading: how many rows, how long each text, what range each number spans. Codes,
+    // answers given and days are whole numbers in a known range: no need to read them now.
     std::vector<Extent> extents(count);
+    std::vector<std::size_t> measured;
+    for (std::size_t v = 0; v < count; ++v) {
+        if (all[v].kind == Kind::Text || all[v].kind == Kind::Number)
+            measured.push_back(v);
+        else if (all[v].labels)
+            extents[v] = {0, true, 1, double(all[v].labels->texts.size())};
+    }
     long rowCount = 0;
     while (rows.next()) {
         ++rowCount;
         const std::vector<QByteArrayView> &cells = rows.cells();
-        for (std::size_t v = 0; v < count; ++v) {
+        for (const std::size_t v : measured) {
             if (all[v].variable.text) {
                 extents[v].width = std::max(extents[v].width, convert.text(cells, v).size());
             } else if (const Number n = convert.number(cells, v); n.state == Number::State::Value) {

@@ -38,6 +38,15 @@ std::optional<double> wholeNumber(QByteArrayView utf8)
         ++p;
     while (end > p && (end[-1] == ' ' || end[-1] == '\t'))
         --end;
+    // Most stored numbers are a few ASCII digits: an answer, an age, a score.
+    if (end - p > 0 && end - p <= 9) {
+        int whole = 0;
+        const unsigned char *d = p;
+        while (d < end && *d >= '0' && *d <= '9')
+            whole = whole * 10 + (*d++ - '0');
+        if (d == end)
+            return double(whole);
+    }
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-'))
         negative = *p++ == '-';
