@@ -1,5 +1,6 @@
 // Choosing a subject (raw scores stored, T scores looked up) and exporting every subject, with
-// 100,000 subjects on file; the export beside sqlite3 -csv dumping the same rows.
+// 100,000 subjects on file; the export beside sqlite3 -csv dumping the same rows, and as the
+// statistics packages' files.
 #include "BenchData.h"
 #include "scoring/NormTable.h"
 #include "scoring/ResultsExport.h"
@@ -41,6 +42,22 @@ void BM_ExportCsv(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same rows as .sav or .dta: read twice (sized, then written), every cell converted.
+void BM_ExportStatistics(benchmark::State &state)
+{
+    DataStore store(populatedFolder());
+    store.open();
+    QTemporaryDir out;
+    const QString name = state.range(0) == 0 ? QStringLiteral("x.sav") : QStringLiteral("x.dta");
+    for (auto _ : state) {
+        QString error;
+        if (!ResultsExport::write(store, out.filePath(name), &error))
+            state.SkipWithError("export failed");
+    }
+    state.SetLabel(name.toStdString());
+}
+BENCHMARK(BM_ExportStatistics)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The floor: the sqlite3 shell dumping the same joined rows as CSV (no T look-up).
 void BM_Sqlite3CsvDump(benchmark::State &state)

@@ -8,12 +8,15 @@ packages=(
   cmake ninja-build pkg-config g++
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n qt6-svg-dev
   libzip-dev libfreexl-dev libsodium-dev libxlsxwriter-dev libbenchmark-dev libsqlite3-dev
+  libreadstat-dev
   # fonts the screens and reports map to
   fonts-farsiweb fonts-noto-core fonts-dejavu-core fonts-liberation
   # the program on a desktop, and end-to-end runs without one
   xvfb xauth
   # independent readers the tests check files with
   sqlite3 poppler-utils python3-openpyxl python3-docx pandoc
+  # SPSS and Stata files read back: PSPP and pandas
+  pspp python3-pandas
   # workbook fixtures from other writers: .xls, .ods, and LibreOffice's own .xlsx and .ods
   python3-xlwt python3-odf libreoffice-calc-nogui
   # signs installers (tools/sign-installer.sh); the tests check its signatures

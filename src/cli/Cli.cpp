@@ -9,6 +9,7 @@
 #include "scoring/Factors.h"
 #include "scoring/NormTable.h"
 #include "scoring/ResultsExport.h"
+#include "scoring/StatisticsFiles.h"
 #include "scoring/SubjectScoring.h"
 #include "shell/AppVersion.h"
 #include "shell/Messages.h"
@@ -84,7 +85,11 @@ const char *const kUsage =
     "                      every subject's details, answers, raw and T scores, validity\n"
     "                      indicators and the norms' source (.csv or .xlsx); only those\n"
     "                      registered from/to a Persian date (1403/01/06, both included), or\n"
-    "                      of one group\n"
+    "                      of one group. FILE.sav (SPSS, PSPP) or FILE.dta (Stata) holds the\n"
+    "                      same rows with Persian variable and value labels, numbers as\n"
+    "                      numbers, answers also as given (R1..R60) and the registration\n"
+    "                      day as a date (RegDate); texts that are no number are counted on\n"
+    "                      stderr and written as system-missing\n"
     "  export --dictionary FILE.csv\n"
     "                      names every column of the export and what it holds\n"
     "  list [--group G | --first F | --last L] [--json]\n"
@@ -366,11 +371,11 @@ int exportResults(Call &call)
         return ResultsExport::writeDictionary(dictionary, &error) ? int(CliDone) : reportUnwritten(call, dictionary, error);
     }
     if (call.positional.size() != 1)
-        return usage(call.err, QStringLiteral("export: FILE (.csv or .xlsx) [--from DATE] [--to DATE] [--group G]"));
+        return usage(call.err, QStringLiteral("export: FILE (.csv, .xlsx, .sav or .dta) [--from DATE] [--to DATE] [--group G]"));
     const QString path = call.positional.first();
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != u"csv" && suffix != u"xlsx")
-        return usage(call.err, QStringLiteral("export: the file must end in .csv or .xlsx"));
+    if (suffix != u"csv" && suffix != u"xlsx" && !StatisticsFiles::formatOf(path))
+        return usage(call.err, QStringLiteral("export: the file must end in .csv, .xlsx, .sav or .dta"));
     ResultsExport::Selection selection;
     for (const auto &[option, day] : {std::pair{"--from", &selection.from}, std::pair{"--to", &selection.to}}) {
         if (!call.options.contains(QString::fromLatin1(option)))
@@ -384,11 +389,16 @@ int exportResults(Call &call)
     if (const QString group = call.options.value(QStringLiteral("--group")); !group.isEmpty())
         selection.conditions << ResultsExport::Selection::inGroup(group);
     QString error;
-    int undated = 0;
-    if (!ResultsExport::write(*call.store, path, &error, selection, &undated))
+    ResultsExport::Outcome outcome;
+    if (!ResultsExport::write(*call.store, path, &error, selection, &outcome))
         return reportUnwritten(call, path, error);
-    if (undated > 0)
-        call.err << QStringLiteral("%1 آزمودني که تاريخ ثبت آنها خوانده نشد کنار گذاشته شدند").arg(undated) << '\n';
+    if (outcome.undated > 0)
+        call.err << QStringLiteral("%1 آزمودني که تاريخ ثبت آنها خوانده نشد کنار گذاشته شدند").arg(outcome.undated) << '\n';
+    for (const auto &[variable, cells] : std::as_const(outcome.unreadable))
+        call.err << QStringLiteral("%1 مقدار متغير %2 خوانده نشد و گمشده سيستمي (system-missing) نوشته شد")
+                        .arg(cells)
+                        .arg(variable)
+                 << '\n';
     return CliDone;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Factors.h"
 #include "NormTable.h"
+#include "StatisticsFiles.h"
 #include "Validity.h"
 #include "capture/KeyingTables.h"
 #include "store/DataStore.h"
@@ -153,13 +154,16 @@ const QList<Column> &columns()
     return list;
 }
 
+} // namespace
+
 // The selected subjects, one row at a time, each cell a view of its UTF-8 text that stays
 // valid until the next row and is followed by a NUL byte.
 class RowReader
 {
 public:
     RowReader(const DataStore &store, const Selection &selection)
-        : m_norms(NormTable::load(store))
+        : m_snapshot(store.connection(StoreFile::Subjects))
+        , m_norms(NormTable::load(store))
         , m_facts(m_norms)
         , m_from(selection.from)
         , m_to(selection.to)
@@ -235,6 +239,15 @@ public:
         return true;
     }
 
+    // The same rows again, from the first.
+    void rewind()
+    {
+        if (failed())
+            return;
+        m_query->rewind();
+        m_undated = 0;
+    }
+
     const std::vector<QByteArrayView> &cells() const { return m_cells; }
     bool failed() const { return !m_error.isEmpty(); }
     const QString &error() const { return m_error; }
@@ -260,6 +273,7 @@ private:
         std::vector<int> inputs; // into the selected expressions
     };
 
+    ReadTransaction m_snapshot; // ends after the statement
     NormTable m_norms;
     RowFacts m_facts;
     std::optional<PersianYmd> m_from;
@@ -274,6 +288,8 @@ private:
     std::vector<QByteArray> m_made;
     QString m_error;
 };
+
+namespace {
 
 // CSV bytes gathered in a block and handed to the file a block at a time.
 class CsvOutput
@@ -442,6 +458,43 @@ bool writeXlsx(const DataStore &store, const QString &path, const Selection &sel
 
 } // namespace
 
+Rows::Rows(const DataStore &store, const Selection &selection)
+    : m_reader(std::make_unique<RowReader>(store, selection))
+{
+}
+
+Rows::~Rows() = default;
+
+bool Rows::next()
+{
+    return m_reader->next();
+}
+
+const std::vector<QByteArrayView> &Rows::cells() const
+{
+    return m_reader->cells();
+}
+
+void Rows::rewind()
+{
+    m_reader->rewind();
+}
+
+bool Rows::failed() const
+{
+    return m_reader->failed();
+}
+
+const QString &Rows::error() const
+{
+    return m_reader->error();
+}
+
+int Rows::undated() const
+{
+    return m_reader->undated();
+}
+
 QStringList header()
 {
     QStringList titles;
@@ -470,14 +523,18 @@ bool forEachRow(const DataStore &store, const std::function<void(const QStringLi
     return true;
 }
 
-bool write(const DataStore &store, const QString &path, QString *error, const Selection &selection, int *undated)
+bool write(const DataStore &store, const QString &path, QString *error, const Selection &selection, Outcome *outcome)
 {
+    Outcome ignored;
+    Outcome &told = outcome ? *outcome : ignored;
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == u"csv")
-        return writeCsv(store, path, selection, error, undated);
+        return writeCsv(store, path, selection, error, &told.undated);
     if (suffix == u"xlsx")
-        return writeXlsx(store, path, selection, error, undated);
-    *error = QStringLiteral("unsupported file type .%1 (use .csv or .xlsx)").arg(suffix);
+        return writeXlsx(store, path, selection, error, &told.undated);
+    if (const auto format = StatisticsFiles::formatOf(path))
+        return StatisticsFiles::write(store, path, *format, selection, error, &told);
+    *error = QStringLiteral("unsupported file type .%1 (use .csv, .xlsx, .sav or .dta)").arg(suffix);
     return false;
 }
 

@@ -5,8 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <QByteArrayView>
+
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace velmar {
 
@@ -39,15 +43,51 @@ struct Selection {
 };
 
 QStringList header();
+
+class RowReader;
+
+// The selected subjects' rows as the export writes them, one at a time: cell i is the UTF-8
+// text of column i of header(), valid until the next row and followed by a NUL byte. The rows
+// are read in one read transaction, so rewind() gives the same rows again.
+class Rows
+{
+public:
+    Rows(const DataStore &store, const Selection &selection);
+    ~Rows();
+    Rows(const Rows &) = delete;
+    Rows &operator=(const Rows &) = delete;
+
+    // The next row; false at the end and on a failure, which failed() tells apart.
+    bool next();
+    const std::vector<QByteArrayView> &cells() const;
+    void rewind();
+    bool failed() const;
+    const QString &error() const;
+    // Subjects left out so far for a date that could not be read.
+    int undated() const;
+
+private:
+    std::unique_ptr<RowReader> m_reader;
+};
+
+// What a written export left out or could not carry, for the caller to tell.
+struct Outcome {
+    int undated = 0; // subjects left out for a date that could not be read
+    // .sav and .dta: the variables with cells whose text could not be read as their type holds
+    // it (not a number, not one of the listed texts, no such day), each with how many such
+    // cells were written as system-missing; in variable order.
+    QList<QPair<QString, int>> unreadable;
+};
 // Calls row for each subject; the answers are those of the first Answer row with the code.
 // undated, when given, receives the number of subjects left out for a date that could not be read.
 bool forEachRow(const DataStore &store, const std::function<void(const QStringList &)> &row, QString *error,
                 const Selection &selection = {}, int *undated = nullptr);
 
-// Writes .csv (UTF-8 with a byte-order mark, CR LF lines) or .xlsx by the file's suffix. The
-// file is written beside its name and renamed into place, owner-only; a failure leaves no file.
+// Writes .csv (UTF-8 with a byte-order mark, CR LF lines), .xlsx, or the statistics packages'
+// .sav and .dta (StatisticsFiles.h) by the file's suffix. The file is written beside its name
+// and renamed into place, owner-only; a failure leaves no file.
 bool write(const DataStore &store, const QString &path, QString *error, const Selection &selection = {},
-           int *undated = nullptr);
+           Outcome *outcome = nullptr);
 
 // The data dictionary: a .csv naming every column of the export and what it holds.
 bool writeDictionary(const QString &path, QString *error);

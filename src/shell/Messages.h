@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The program's texts that more than one screen, or a screen and velmar-cli, show: each lives
 // here once.
@@ -45,6 +46,13 @@ inline QString notABackup()
 {
     return QStringLiteral("فايل انتخاب شده نسخه پشتيبان اطلاعات اين برنامه نيست يا آسيب ديده است. "
                           "بازيابي انجام نشد و اطلاعات فعلي دست نخورده باقي ماند.");
+}
+
+// The five answers as the answer sheet's instruction words them, from sheet code 1 to 5.
+inline QStringList answerWords()
+{
+    return {QStringLiteral("کاملاً مخالف"), QStringLiteral("مخالف"), QStringLiteral("نظري ندارم"),
+            QStringLiteral("موافقم"), QStringLiteral("کاملاً موافقم")};
 }
 
 // Paper answer sheets and the spreadsheet import.

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
+
+#include <optional>
 
 namespace velmar {
 
@@ -8,6 +11,11 @@ namespace velmar {
 // feed) skipped wherever they stand, an optional sign, digits and one decimal point; 0 when the
 // text starts with no number. A carriage return ends the number like any other character.
 double leadingNumber(const QString &text);
+
+// The value of a UTF-8 text that is a number and nothing else: blanks (space, tab) around it,
+// an optional sign, digits (Persian and Arabic-Indic ones too) with at most one decimal point.
+// Nothing for an empty text or any other, "12abc" included.
+std::optional<double> wholeNumber(QByteArrayView utf8);
 
 // Persian (U+06F0..U+06F9) and Arabic-Indic (U+0660..U+0669) digits as the ASCII digits they
 // stand for; every other character as it is. Persian keyboards type those digits.

@@ -113,6 +113,22 @@ void SqliteStatement::rewind()
         sqlite3_reset(m_statement);
 }
 
+ReadTransaction::ReadTransaction(const QSqlDatabase &db)
+{
+    sqlite3 *handle = handleOf(db);
+    // A deferred BEGIN takes no lock yet, so it cannot wait or fail for another process.
+    if (handle && sqlite3_get_autocommit(handle) && sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
+        m_handle = handle;
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    // Ending it lets the shared lock go.
+    if (m_handle && !sqlite3_get_autocommit(m_handle)
+        && sqlite3_exec(m_handle, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 QByteArrayView SqliteStatement::text(int column) const
 {
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));

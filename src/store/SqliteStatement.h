@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 namespace velmar {
@@ -44,6 +45,21 @@ private:
 
     sqlite3_stmt *m_statement = nullptr;
     QString m_error;
+};
+
+// Reads that must see the file in one state, such as a count and then the rows counted: from
+// the first read to the end, the shared lock stays held, so no other process commits in between.
+// Within a transaction already open on the connection, that one serves.
+class ReadTransaction
+{
+public:
+    explicit ReadTransaction(const QSqlDatabase &db);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+
+private:
+    sqlite3 *m_handle = nullptr; // set while this transaction is ours to end
 };
 
 } // namespace velmar

@@ -81,6 +81,30 @@ PersianYmd DaysToPersian(qint64 dayCount)
     return {kEpochYear + offset, 7 + rest / 30, 1 + rest % 30};
 }
 
+std::optional<qint64> PersianToDays(const PersianYmd &date)
+{
+    if (date.month < 1 || date.month > 12 || date.day < 1)
+        return std::nullopt;
+    const int offset = date.year - kEpochYear;
+    const int monthDays = date.month <= 6 ? 31 : date.month < 12 || IsPersianLeapYear(offset) ? 30 : 29;
+    if (date.day > monthDays)
+        return std::nullopt;
+    qint64 days = 0;
+    for (int o = 0; o < offset; ++o)
+        days += yearLength(o);
+    for (int o = offset; o < 0; ++o)
+        days -= yearLength(o);
+    const int month = date.month - 1;
+    days += month < 6 ? month * 31 : kFirstHalfDays + (month - 6) * 30;
+    return days + date.day - 1;
+}
+
+QDate gregorianDate(const PersianYmd &date)
+{
+    const auto days = PersianToDays(date);
+    return days ? persianEpoch().addDays(*days) : QDate();
+}
+
 QString PersianDate(const QDate &date, int format)
 {
     if (format < 0 || format > 4 || !date.isValid())

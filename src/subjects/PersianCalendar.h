@@ -25,6 +25,12 @@ QString PersianDate(const QDate &date, int format = 0);
 // Day count 0 is the epoch. Negative counts run the same calendar backwards.
 PersianYmd DaysToPersian(qint64 dayCount);
 
+// The day count of a Persian date, the other way; nothing for a day its year does not have
+// (month 12 has 30 days in leap years only).
+std::optional<qint64> PersianToDays(const PersianYmd &date);
+// The Gregorian day of a Persian date; invalid for a day its year does not have.
+QDate gregorianDate(const PersianYmd &date);
+
 // Whether the Persian year 1332 + offset has 366 days.
 bool IsPersianLeapYear(int offset);
 

@@ -1,6 +1,7 @@
 #include "TestFolder.h"
 #include "TestSubjects.h"
 #include "WorkbookFixtures.h"
+#include "shell/Messages.h"
 #include "store/DataStore.h"
 #include "capture/KeyingTables.h"
 #include "store/RecordSet.h"
@@ -12,6 +13,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace velmar;
@@ -67,6 +69,7 @@ private Q_SLOTS:
     void exportFilters_data();
     void exportFilters();
     void exportDictionaryNamesEveryColumn();
+    void exportStatisticsFiles();
     void damagedTablesAreADataError_data();
     void damagedTablesAreADataError();
     void importAndTemplate_data();
@@ -716,6 +719,53 @@ void CliTest::exportDictionaryNamesEveryColumn()
     const Run refused = cli(data + QStringList{u"export"_s, folder.filePath(u"x.csv"_s), u"--from"_s, u"1403/13/1"_s});
     QCOMPARE(refused.status, 2);
     QVERIFY(!QFile::exists(folder.filePath(u"x.csv"_s)));
+}
+
+// The CSV export's rows and filters, read back by PSPP and pandas; what became missing is told.
+void CliTest::exportStatisticsFiles()
+{
+    TestFolder folder;
+    const QStringList data{u"--data"_s, folder.path()};
+    const QList<QPair<QString, QString>> subjects = {
+        {u"1403/01/06"_s, u"A"_s}, {u"1403/1/20"_s, u"B"_s}, {u"1402/12/29"_s, u"A"_s}, {u"نامعلوم"_s, u"A"_s}};
+    for (const auto &[date, group] : subjects) {
+        QStringList registration = subject(u"علي"_s);
+        registration[registration.indexOf(u"--date"_s) + 1] = date;
+        registration[registration.indexOf(u"--group"_s) + 1] = group;
+        QCOMPARE(cli(data + registration).status, 0);
+    }
+    {
+        DataStore store(folder.path());
+        QVERIFY(store.open());
+        QVERIFY(QSqlQuery(store.connection(StoreFile::Subjects)).exec(u"UPDATE IDE SET Sen = 'چهل' WHERE Code = '1'"_s));
+    }
+    const auto codes = [](const QString &reader, const QString &path) {
+        QProcess python;
+        python.start(u"/usr/bin/python3"_s, {QStringLiteral(VELMAR_STATISTICS_READERS "/") + reader, path});
+        python.waitForFinished(120000);
+        QStringList read;
+        for (const QJsonValue &row : QJsonDocument::fromJson(python.readAllStandardOutput())[u"rows"_s].toArray()) {
+            read << row[0].toString();
+            if (row[1].toString() != u"علي") // Persian intact
+                return QStringList{row[1].toString()};
+        }
+        return read;
+    };
+    const QStringList filter{u"--group"_s, u"a"_s, u"--from"_s, u"1403/1/1"_s};
+    Run run = cli(data + QStringList{u"export"_s, folder.filePath(u"out.sav"_s)} + filter);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, u"1 آزمودني که تاريخ ثبت آنها خوانده نشد کنار گذاشته شدند\n"
+                      u"1 مقدار متغير Sen خوانده نشد و گمشده سيستمي (system-missing) نوشته شد\n"_s);
+    QCOMPARE(codes(u"read_sav.py"_s, folder.filePath(u"out.sav"_s)), QStringList{u"1"_s});
+    run = cli(data + QStringList{u"export"_s, folder.filePath(u"out.dta"_s)});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(codes(u"read_dta.py"_s, folder.filePath(u"out.dta"_s)), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+    // Nothing half-written: status 3 and no file.
+    run = cli(data + QStringList{u"export"_s, folder.filePath(u"missing/x.sav"_s)});
+    QCOMPARE(run.status, 3);
+    QVERIFY2(run.err.startsWith(Messages::fileNotWritten(folder.filePath(u"missing/x.sav"_s))), qPrintable(run.err));
+    QVERIFY(!QFileInfo::exists(folder.filePath(u"missing"_s)));
+    QVERIFY(cli({u"--help"_s}).out.contains(u"FILE.sav (SPSS, PSPP) or FILE.dta (Stata)"_s));
 }
 
 void CliTest::damagedTablesAreADataError_data()

@@ -1,4 +1,5 @@
 #include "GuiTestMain.h"
+#include "FileSizeLimit.h"
 #include "MainWindowFixture.h"
 #include "TestSubjects.h"
 #include "capture/AnswersRow.h"
@@ -6,6 +7,7 @@
 #include "scoring/NormTable.h"
 #include "scoring/RawScores.h"
 #include "scoring/ResultsExport.h"
+#include "scoring/StatisticsFiles.h"
 #include "scoring/SubjectScoring.h"
 #include "scoring/Validity.h"
 #include "capture/KeyingTables.h"
@@ -22,6 +24,7 @@
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
+using velmar::test::FileSizeLimit;
 using velmar::test::MainWindowFixture;
 using velmar::test::ScriptedDialogs;
 using velmar::test::TestFolder;
@@ -115,6 +118,8 @@ private Q_SLOTS:
     void exportReadsBackAsStored_data();
     void exportReadsBackAsStored();
     void exportThatCannotBeWrittenLeavesNoFile();
+    void statisticsFilesReadBack_data();
+    void statisticsFilesReadBack();
 };
 
 void ScoringTest::rawScoreRule_data()
@@ -514,18 +519,200 @@ void ScoringTest::exportThatCannotBeWrittenLeavesNoFile()
     DataStore store(folder.path());
     QVERIFY(store.open());
     registerTestSubject(store, testSubject(u"1"_s));
-    for (const QString &name : {u"missing/x.csv"_s, u"missing/x.xlsx"_s}) {
+    for (const QString &name : {u"missing/x.csv"_s, u"missing/x.xlsx"_s, u"missing/x.sav"_s, u"missing/x.dta"_s}) {
         QString error;
         QVERIFY(!ResultsExport::write(store, folder.filePath(name), &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!QDir(folder.filePath(u"missing"_s)).exists());
     }
+    // A disk that fills up half-way, or a text longer than a Stata string holds, replaces nothing.
+    for (const QString &name : {u"old.sav"_s, u"old.dta"_s}) {
+        folder.write(name, "keep me");
+        QString error;
+        {
+            const FileSizeLimit full(1024);
+            QVERIFY(!ResultsExport::write(store, folder.filePath(name), &error));
+        }
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(folder.read(name), QByteArray("keep me"));
+    }
+    QSqlQuery longName(store.connection(StoreFile::Subjects));
+    longName.prepare(u"UPDATE IDE SET FName = ?"_s);
+    longName.addBindValue(QString(1100, u'م')); // 2200 bytes
+    QVERIFY(longName.exec());
+    QString error;
+    QVERIFY(!ResultsExport::write(store, folder.filePath(u"old.dta"_s), &error));
+    QVERIFY2(error.contains(u"FName"_s), qPrintable(error));
+    QCOMPARE(folder.read(u"old.dta"_s), QByteArray("keep me"));
+    QVERIFY2(ResultsExport::write(store, folder.filePath(u"long.sav"_s), &error), qPrintable(error)); // SPSS takes it
     // A read that fails half-way replaces nothing.
     folder.write(u"old.csv"_s, "keep me");
     QSqlQuery(store.connection(StoreFile::Subjects)).exec(u"DROP TABLE Answer"_s);
+    for (const QString &name : {u"old.csv"_s, u"old.sav"_s}) {
+        QVERIFY(!ResultsExport::write(store, folder.filePath(name), &error));
+        QCOMPARE(folder.read(name), QByteArray("keep me"));
+    }
+}
+
+void ScoringTest::statisticsFilesReadBack_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reader");
+    QTest::newRow("sav, through PSPP") << u"results.sav"_s << u"read_sav.py"_s;
+    QTest::newRow("dta, through pandas") << u"results.DTA"_s << u"read_dta.py"_s;
+}
+
+// Every variable named, labelled and typed as a researcher needs it, and every value the CSV
+// export's own.
+void ScoringTest::statisticsFilesReadBack()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reader);
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    useTestNorms(store);
+    registerTestSubject(store, testSubject(u"12"_s, u"مرد"_s));
+    registerTestSubject(store, testSubject(u"a,\"b\""_s, u"زن"_s));
+    registerTestSubject(store, testSubject(u"3"_s));
+    QStringList answers = items(u"1"_s);
+    answers[0] = QString(); // unanswered: missing, as in the CSV
+    answers[4] = u"x"_s;    // no answer at all: missing, and counted
+    storeTestAnswers(store, u"12"_s, answers);
+    storeTestAnswers(store, u"a,\"b\""_s, items(u"4"_s));
+    const NormTable norms = NormTable::load(store);
+    for (const QString &code : {u"12"_s, u"a,\"b\""_s, u"3"_s})
+        scoreSubject(store, norms, code);
+    // Details no registration would take, as an older file or an import may hold them.
+    const auto setDetails = [&store](const QString &code, const QString &age, const QString &sex, const QString &date) {
+        QSqlQuery q(store.connection(StoreFile::Subjects));
+        q.prepare(u"UPDATE IDE SET Sen = ?, Jens = ?, Date = ? WHERE Code = ?"_s);
+        for (const QString &value : {age, sex, date, code})
+            q.addBindValue(value);
+        QVERIFY(q.exec());
+    };
+    setDetails(u"a,\"b\""_s, u"34.5"_s, u"زن"_s, u"1403/12/30"_s); // the leap day
+    setDetails(u"3"_s, u"سي"_s, u"نامعلوم"_s, u"نامعلوم"_s);
+    const QHash<QString, QJsonValue> regDate = {
+        {u"12"_s, u"2024-03-25"_s}, {u"a,\"b\""_s, u"2025-03-20"_s}, {u"3"_s, QJsonValue()}};
+
+    const QString path = folder.filePath(file);
     QString error;
-    QVERIFY(!ResultsExport::write(store, folder.filePath(u"old.csv"_s), &error));
-    QCOMPARE(folder.read(u"old.csv"_s), QByteArray("keep me"));
+    ResultsExport::Outcome outcome;
+    QVERIFY2(ResultsExport::write(store, path, &error, {}, &outcome), qPrintable(error));
+    const QList<QPair<QString, int>> unreadable = {
+        {u"Sen"_s, 1}, {u"Jens"_s, 1}, {u"RegDate"_s, 1}, {u"Q5"_s, 1}, {u"R5"_s, 1}};
+    QCOMPARE(outcome.unreadable, unreadable);
+
+    // The variables in their order, each from its column of the export.
+    const QStringList header = ResultsExport::header();
+    QList<QPair<QString, QString>> expected;
+    for (const QString &column : header.mid(0, 10))
+        expected.append({column, column});
+    expected.append({u"RegDate"_s, u"Date"_s});
+    for (const QChar letter : {u'Q', u'R'})
+        for (int item = 1; item <= 60; ++item)
+            expected.append({letter + QString::number(item), QString::number(item)});
+    for (const QString &factor : {u"N"_s, u"E"_s, u"O"_s, u"A"_s, u"C"_s})
+        expected.append({factor, factor});
+    for (const QString &factor : {u"N"_s, u"E"_s, u"O"_s, u"A"_s, u"C"_s})
+        expected.append({u"T_"_s + factor, u'T' + factor});
+    for (const QString &column : header.mid(header.indexOf(u"TC"_s) + 1))
+        expected.append({column, column});
+    QList<QPair<QString, QString>> made;
+    for (const StatisticsFiles::Variable &v : StatisticsFiles::variables())
+        made.append({v.name, v.column});
+    QCOMPARE(made, expected);
+
+    QProcess python;
+    python.start(u"/usr/bin/python3"_s, {QStringLiteral(VELMAR_STATISTICS_READERS "/") + reader, path});
+    QVERIFY(python.waitForFinished(120000));
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    const QJsonObject read = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+
+    QStringList names;
+    for (const QJsonValue &name : read[u"names"_s].toArray())
+        names << name.toString();
+    QCOMPARE(names.size(), expected.size());
+    for (qsizetype v = 0; v < names.size(); ++v) {
+        QCOMPARE(names.at(v), expected.at(v).first);
+        QCOMPARE(read[u"labels"_s][names.at(v)].toString(), StatisticsFiles::variables().at(v).label);
+    }
+    QCOMPARE(read[u"labels"_s][u"LName"_s].toString(), u"نام خانوادگي"_s);
+    QCOMPARE(read[u"labels"_s][u"N"_s].toString(), u"روان نژندي (N)"_s);
+
+    // Values: texts as the CSV has them, numbers as their number, the rest as the variable reads it.
+    const auto codeIn = [](const QStringList &texts, const QString &text) {
+        const qsizetype at = texts.indexOf(text);
+        return at < 0 ? QJsonValue() : QJsonValue(double(at + 1));
+    };
+    QList<QStringList> csv;
+    QVERIFY(ResultsExport::forEachRow(store, [&csv](const QStringList &row) { csv << row; }, &error));
+    const QJsonArray rows = read[u"rows"_s].toArray();
+    QCOMPARE(rows.size(), csv.size());
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QJsonArray got = rows.at(r).toArray();
+        for (qsizetype v = 0; v < names.size(); ++v) {
+            const QString &name = names.at(v);
+            const QString text = csv.at(r).at(header.indexOf(expected.at(v).second));
+            bool number = false;
+            const double value = text.toDouble(&number);
+            QJsonValue want = number ? QJsonValue(value) : QJsonValue();
+            if (StatisticsFiles::variables().at(v).text)
+                want = text;
+            else if (name == u"Jens")
+                want = codeIn(Registration::sexTexts(), text);
+            else if (name == u"Taahol")
+                want = codeIn(Registration::maritalStatusTexts(), text);
+            else if (name == u"RegDate")
+                want = regDate.value(csv.at(r).first());
+            else if (name.startsWith(u'R') && number)
+                want = Keying::choiceFor(name.mid(1).toInt(), int(value)).value_or(0);
+            if (want == QJsonValue(0) && name.startsWith(u'R'))
+                want = QJsonValue(); // no answer 1..5 for that value
+            const QString seen = QString::fromUtf8(QJsonDocument(QJsonArray{got.at(v)}).toJson(QJsonDocument::Compact));
+            QVERIFY2(got.at(v) == want, qPrintable(u"row %1, %2: %3 read as %4"_s.arg(r).arg(name, text, seen)));
+        }
+    }
+    // What was expected is what is stored.
+    QCOMPARE(rows.at(0).toArray().at(names.indexOf(u"R2"_s)).toDouble(), 2.0); // stored 1, given 2
+    QCOMPARE(rows.at(0).toArray().at(names.indexOf(u"R3"_s)).toDouble(), 4.0); // reverse keyed: stored 1, given 4
+    QCOMPARE(rows.at(1).toArray().at(names.indexOf(u"Sen"_s)).toDouble(), 34.5);
+    QCOMPARE(rows.at(1).toArray().at(names.indexOf(u"FName"_s)).toString(), u"مريم"_s);
+
+    // Value labels: sex, marital status and the answers as given, in Persian.
+    QJsonObject labelSets;
+    const auto codes = [](const QStringList &texts) {
+        QJsonObject labels;
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            labels[QString::number(i + 1)] = texts.at(i);
+        return labels;
+    };
+    labelSets[u"Jens"_s] = codes(Registration::sexTexts());
+    labelSets[u"Taahol"_s] = codes(Registration::maritalStatusTexts());
+    labelSets[u"Response"_s] = codes(Messages::answerWords());
+    for (qsizetype i = 0; i < 5; ++i) { // as the answer sheet's instruction words them
+        const QString given = u"گزينه %1 عدد %2"_s.arg(Messages::answerWords().at(i)).arg(i + 1);
+        QVERIFY2(Messages::answerSheetInstruction().contains(given), qPrintable(given));
+    }
+    const QJsonObject valueLabels = read[u"valueLabels"_s].toObject();
+    for (const QString &name : valueLabels.keys()) {
+        const QString set = name == u"Jens" || name == u"Taahol" ? name : u"Response"_s;
+        QVERIFY2(name == set || (name.startsWith(u'R') && name.mid(1).toInt() > 0), qPrintable(name));
+        const QJsonObject labels = valueLabels[name].toObject();
+        for (const QString &code : labels.keys())
+            QCOMPARE(labels[code], labelSets[set][code]);
+    }
+    if (read.contains(u"labelSets"_s)) { // Stata: the sets as held; pandas labels only the codes present
+        QCOMPARE(read[u"labelSets"_s].toObject(), labelSets);
+        QCOMPARE(valueLabels[u"Jens"_s][u"2"_s].toString(), u"زن"_s);
+    } else { // SPSS: every variable's own labels, and a blank text declared missing
+        QCOMPARE(valueLabels.size(), 2 + 60);
+        QCOMPARE(valueLabels[u"Jens"_s].toObject(), labelSets[u"Jens"_s].toObject());
+        QCOMPARE(valueLabels[u"R60"_s].toObject(), labelSets[u"Response"_s].toObject());
+        QCOMPARE(read[u"formats"_s][u"RegDate"_s].toString(), u"SDATE10"_s);
+        QVERIFY(!read[u"missing"_s][u"FName"_s].toString().isEmpty());
+    }
 }
 
 VELMAR_GUI_TEST_MAIN(ScoringTest)

@@ -2,6 +2,7 @@
 #include "FileSizeLimit.h"
 #include "TestSubjects.h"
 #include "store/DataStore.h"
+#include "store/LeadingNumber.h"
 #include "store/ProgramFolder.h"
 #include "store/RecordSet.h"
 #include "store/SafeFile.h"
@@ -92,6 +93,9 @@ private Q_SLOTS:
     void safeFilePlacesOnlyWholeFiles_data();
     void safeFilePlacesOnlyWholeFiles();
     void safeFileNeverReplacesWhenAskedNotTo();
+
+    void wholeNumber_data();
+    void wholeNumber();
 };
 
 void StoreTest::valuesAreStoredAndSelectedLiterally_data()
@@ -640,6 +644,40 @@ void StoreTest::unknownNamesStopTheProgram()
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     QVERIFY2(QString::fromUtf8(child.readAllStandardError() + child.readAllStandardOutput()).contains(said),
              qPrintable(said));
+}
+
+void StoreTest::wholeNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isNumber");
+    QTest::addColumn<double>("value");
+    QTest::newRow("digits") << u"34"_s << true << 34.0;
+    QTest::newRow("blanks around") << u" 7\t"_s << true << 7.0;
+    QTest::newRow("sign and point") << u"-2.5"_s << true << -2.5;
+    QTest::newRow("point first") << u"+.5"_s << true << 0.5;
+    QTest::newRow("persian digits") << u"۳۴"_s << true << 34.0;
+    QTest::newRow("arabic-indic digits") << u"٤٫"_s << false << 0.0; // the Arabic decimal separator is no point
+    QTest::newRow("arabic-indic digits, point") << u"٤.٥"_s << true << 4.5;
+    QTest::newRow("empty") << QString() << false << 0.0;
+    QTest::newRow("blanks") << u"  "_s << false << 0.0;
+    QTest::newRow("leading number only") << u"12abc"_s << false << 0.0;
+    QTest::newRow("blank inside") << u"1 2"_s << false << 0.0;
+    QTest::newRow("two points") << u"1.2.3"_s << false << 0.0;
+    QTest::newRow("sign alone") << u"-"_s << false << 0.0;
+    QTest::newRow("point alone") << u"."_s << false << 0.0;
+    QTest::newRow("exponent") << u"1e3"_s << false << 0.0;
+    QTest::newRow("persian word") << u"مرد"_s << false << 0.0;
+}
+
+void StoreTest::wholeNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, isNumber);
+    QFETCH(double, value);
+    const auto number = velmar::wholeNumber(text.toUtf8());
+    QCOMPARE(number.has_value(), isNumber);
+    if (isNumber)
+        QCOMPARE(*number, value);
 }
 
 QTEST_GUILESS_MAIN(StoreTest)

@@ -48,6 +48,7 @@ class SubjectsTest : public QObject
 private Q_SLOTS:
     void conversions_data();
     void conversions();
+    void persianToGregorianBothWays();
     void theFiveFormats_data();
     void theFiveFormats();
     void leapYears();
@@ -96,6 +97,25 @@ void SubjectsTest::conversions()
     QFETCH(QDate, gregorian);
     QFETCH(QString, persian);
     QCOMPARE(PersianDate(gregorian), persian);
+    // And back.
+    const auto read = readPersianDate(persian);
+    QVERIFY(read);
+    QCOMPARE(gregorianDate(*read), gregorian);
+}
+
+// Every day from 1900 to 2100 back to itself; the 30th of Esfand only in leap years.
+void SubjectsTest::persianToGregorianBothWays()
+{
+    const QDate first(1900, 1, 1);
+    for (QDate day = first; day.year() <= 2100; day = day.addDays(1)) {
+        const PersianYmd persian = DaysToPersian(persianEpoch().daysTo(day));
+        if (gregorianDate(persian) != day)
+            QFAIL(qPrintable(u"%1 -> %2/%3/%4"_s.arg(day.toString(Qt::ISODate)).arg(persian.year).arg(persian.month).arg(persian.day)));
+    }
+    QCOMPARE(gregorianDate({1403, 12, 30}), QDate(2025, 3, 20));
+    QVERIFY(!gregorianDate({1402, 12, 30}).isValid());
+    QVERIFY(!gregorianDate({1403, 7, 31}).isValid());
+    QVERIFY(!gregorianDate({1403, 13, 1}).isValid());
 }
 
 void SubjectsTest::theFiveFormats_data()
