@@ -711,6 +711,20 @@ const QHash<QString, Command> &commands()
 
 } // namespace
 
+bool cliCommandPaints(const QStringList &arguments)
+{
+    static const QStringList painting = {QStringLiteral("group-list"), QStringLiteral("chart"),
+                                         QStringLiteral("couple-chart"), QStringLiteral("report"),
+                                         QStringLiteral("docx")};
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments.at(i) == u"--data")
+            ++i;
+        else if (!arguments.at(i).startsWith(u"--"))
+            return painting.contains(arguments.at(i));
+    }
+    return false;
+}
+
 int runCli(const QStringList &arguments, const QString &defaultFolder, QTextStream &out, QTextStream &err)
 {
     QString folder = defaultFolder;

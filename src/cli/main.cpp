@@ -4,18 +4,29 @@
 #include <QGuiApplication>
 #include <QTextStream>
 
+#include <memory>
+
 int main(int argc, char *argv[])
 {
-    // Reports are drawn with fonts, which need a GUI application; it never shows a window.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    velmar::installFontSubstitutions();
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // Only the commands that draw (reports, charts, documents) pay for fonts and a platform
+    // plugin; they never show a window.
+    std::unique_ptr<QCoreApplication> app;
+    if (velmar::cliCommandPaints(arguments)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+        velmar::installFontSubstitutions();
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QTextStream out(stdout);
     QTextStream err(stderr);
     out.setEncoding(QStringConverter::Utf8);
     err.setEncoding(QStringConverter::Utf8);
-    QStringList arguments = QCoreApplication::arguments();
+    arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     return velmar::runCli(arguments, QCoreApplication::applicationDirPath(), out, err);
 }
