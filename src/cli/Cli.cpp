@@ -29,9 +29,15 @@
 #include "subjects/SubjectDeletion.h"
 #include "subjects/SubjectTableModel.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
+
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,6 +47,9 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QTextStream>
+
+// The commands under VELMAR_CLI_FULL draw or go online: only velmar-cli-full has them, and
+// velmar-cli hands them over (cliCommandNeedsFullCli).
 
 namespace velmar {
 
@@ -394,6 +403,7 @@ int deleteOne(Call &call)
     return dataError(call, QStringLiteral("حذف انجام نشد؛ هيچ اطلاعاتي پاک نشد."), error);
 }
 
+#ifdef VELMAR_CLI_FULL
 int groupList(Call &call)
 {
     if (call.positional.size() != 1 || !call.positional.first().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
@@ -412,6 +422,8 @@ int groupList(Call &call)
         return reportUnwritten(call, call.positional.first(), error);
     return CliDone;
 }
+
+#endif
 
 int backUp(Call &call)
 {
@@ -475,6 +487,7 @@ int scoreFor(Call &call, const QString &typed, const NormTable &norms, SubjectSc
     return CliDone;
 }
 
+#ifdef VELMAR_CLI_FULL
 int drawChart(Call &call, const ProfileChart &chart, const QString &path)
 {
     const QString look = call.options.value(QStringLiteral("--look"), QStringLiteral("print"));
@@ -516,6 +529,8 @@ int coupleChart(Call &call)
     return drawChart(call, {ChartKind::Couple, first.t, second.t, second.t}, call.positional.at(2));
 }
 
+#endif
+
 // The subject's saved interpretation, as the chart screen binds it when it opens.
 int savedInterpretation(Call &call, const QString &code, QString *text)
 {
@@ -528,6 +543,7 @@ int savedInterpretation(Call &call, const QString &code, QString *text)
     return CliDone;
 }
 
+#ifdef VELMAR_CLI_FULL
 // The subjects of report and docx: one, or two with --couple; then the output file.
 int clientReport(Call &call, const QString &suffix,
                  const std::function<int(const SubjectScoring &, const QString &)> &single,
@@ -594,6 +610,8 @@ int document(Call &call)
         });
 }
 
+#endif
+
 int interpret(Call &call)
 {
     const bool saved = call.flags.contains(QStringLiteral("--saved"));
@@ -624,6 +642,7 @@ int interpret(Call &call)
     return CliDone;
 }
 
+#ifdef VELMAR_CLI_FULL
 int checkUpdate(Call &call)
 {
     if (!call.positional.isEmpty())
@@ -669,6 +688,8 @@ int download(Call &call)
     return downloader.DownloadFile(call.positional.at(0), call.positional.at(1)) ? CliDone : CliRefused;
 }
 
+#endif
+
 struct Command {
     int (*run)(Call &);
     bool needsData;
@@ -695,20 +716,35 @@ const QHash<QString, Command> &commands()
          {&listSubjects, true, {QStringLiteral("--group"), QStringLiteral("--first"), QStringLiteral("--last")},
           {QStringLiteral("--json")}}},
         {QStringLiteral("delete"), {&deleteOne, true, {}, {QStringLiteral("--yes")}}},
-        {QStringLiteral("group-list"), {&groupList, true, {QStringLiteral("--group")}, {}}},
         {QStringLiteral("backup"), {&backUp, true, {QStringLiteral("--at")}, {}}},
         {QStringLiteral("restore"), {&restore, true, {}, {QStringLiteral("--yes")}}},
+        {QStringLiteral("interpret"), {&interpret, true, {}, {QStringLiteral("--saved"), QStringLiteral("--save")}}},
+#ifdef VELMAR_CLI_FULL
+        {QStringLiteral("group-list"), {&groupList, true, {QStringLiteral("--group")}, {}}},
         {QStringLiteral("chart"), {&chart, true, {QStringLiteral("--look")}, {}}},
         {QStringLiteral("couple-chart"), {&coupleChart, true, {QStringLiteral("--look")}, {}}},
-        {QStringLiteral("interpret"), {&interpret, true, {}, {QStringLiteral("--saved"), QStringLiteral("--save")}}},
         {QStringLiteral("report"), {&report, true, {}, {QStringLiteral("--couple")}}},
         {QStringLiteral("docx"), {&document, true, {}, {QStringLiteral("--couple")}}},
         {QStringLiteral("check-update"), {&checkUpdate, false, {}, {QStringLiteral("--json")}}},
         {QStringLiteral("download"), {&download, false, {}, {}}},
+#endif
     };
     return table;
 }
 
+} // namespace
+
+namespace {
+QString commandName(const QStringList &arguments)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments.at(i) == u"--data")
+            ++i;
+        else if (!arguments.at(i).startsWith(u"--"))
+            return arguments.at(i);
+    }
+    return {};
+}
 } // namespace
 
 bool cliCommandPaints(const QStringList &arguments)
@@ -716,13 +752,24 @@ bool cliCommandPaints(const QStringList &arguments)
     static const QStringList painting = {QStringLiteral("group-list"), QStringLiteral("chart"),
                                          QStringLiteral("couple-chart"), QStringLiteral("report"),
                                          QStringLiteral("docx")};
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        if (arguments.at(i) == u"--data")
-            ++i;
-        else if (!arguments.at(i).startsWith(u"--"))
-            return painting.contains(arguments.at(i));
-    }
-    return false;
+    return painting.contains(commandName(arguments));
+}
+
+bool cliCommandNeedsFullCli(const QStringList &arguments)
+{
+    static const QStringList online = {QStringLiteral("check-update"), QStringLiteral("download")};
+    return cliCommandPaints(arguments) || online.contains(commandName(arguments));
+}
+
+int runFullCli(char *argv[], QTextStream &err)
+{
+    const QString full = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velmar-cli-full"));
+    const QByteArray path = QFile::encodeName(full);
+    argv[0] = const_cast<char *>(path.constData());
+    ::execv(path.constData(), argv);
+    err << QStringLiteral("velmar-cli-full cannot be started: %1\n%2").arg(QString::fromLocal8Bit(std::strerror(errno)), full)
+        << '\n';
+    return CliDataError;
 }
 
 int runCli(const QStringList &arguments, const QString &defaultFolder, QTextStream &out, QTextStream &err)
