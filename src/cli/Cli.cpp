@@ -14,6 +14,7 @@
 #include "reports/ClientReport.h"
 #include "reports/Interpretation.h"
 #include "reports/ProfileChart.h"
+#include "shell/FontMap.h"
 #include "shell/WebAddresses.h"
 #include "reports/ReportLayouts.h"
 #include "reports/ReportRenderer.h"
@@ -31,11 +32,13 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -761,19 +764,54 @@ bool cliCommandNeedsFullCli(const QStringList &arguments)
     return cliCommandPaints(arguments) || online.contains(commandName(arguments));
 }
 
-int runFullCli(char *argv[], QTextStream &err)
+std::unique_ptr<QCoreApplication> cliApplication(int &argc, char **argv)
+{
+#ifdef VELMAR_CLI_FULL
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (cliCommandPaints(arguments)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto app = std::make_unique<QGuiApplication>(argc, argv);
+        installFontSubstitutions();
+        return app;
+    }
+#endif
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+#ifndef VELMAR_CLI_FULL
+namespace {
+
+// Replaces this process with velmar-cli-full on the same arguments; returns only when that
+// cannot be started, with the reason on err and the data error status.
+int runFullCli(QTextStream &err)
 {
     const QString full = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velmar-cli-full"));
-    const QByteArray path = QFile::encodeName(full);
-    argv[0] = const_cast<char *>(path.constData());
-    ::execv(path.constData(), argv);
+    QList<QByteArray> words{QFile::encodeName(full)};
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        words << arguments.at(i).toLocal8Bit();
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ::execv(argv.front(), argv.data());
     err << QStringLiteral("velmar-cli-full cannot be started: %1\n%2").arg(QString::fromLocal8Bit(std::strerror(errno)), full)
         << '\n';
     return CliDataError;
 }
 
+} // namespace
+#endif
+
 int runCli(const QStringList &arguments, const QString &defaultFolder, QTextStream &out, QTextStream &err)
 {
+#ifndef VELMAR_CLI_FULL
+    if (cliCommandNeedsFullCli(arguments))
+        return runFullCli(err);
+#endif
     QString folder = defaultFolder;
     QStringList args = arguments;
     while (!args.isEmpty() && args.first().startsWith(u"--")) {

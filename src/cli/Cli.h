@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
+#include <memory>
+
+class QCoreApplication;
 class QTextStream;
 
 namespace velmar {
@@ -13,16 +16,16 @@ enum CliStatus { CliDone = 0, CliRefused = 1, CliUsage = 2, CliDataError = 3 };
 // folder used when --data is not given.
 int runCli(const QStringList &arguments, const QString &defaultFolder, QTextStream &out, QTextStream &err);
 
-// Whether the command line (without the program name) names a command that draws with fonts:
-// reports, charts, documents. Only those need a GUI application.
+// The application for the command line: a GUI one (never showing a window) for the commands
+// that draw with fonts (reports, charts, documents), a core one for all others.
+std::unique_ptr<QCoreApplication> cliApplication(int &argc, char **argv);
+
+// Whether the command line (without the program name) names a command that draws with fonts.
 bool cliCommandPaints(const QStringList &arguments);
 
 // velmar-cli loads neither Qt's GUI nor its network library, so that a command starts at once;
-// velmar-cli-full, built beside it from the same sources, runs every command. Whether the
-// command line names one that only velmar-cli-full has (drawing, or online):
+// velmar-cli-full, built beside it from the same sources, runs every command, and runCli hands
+// it those that draw or go online. Whether the command line names one of them:
 bool cliCommandNeedsFullCli(const QStringList &arguments);
-// Replaces this process with velmar-cli-full on the same arguments; returns only when that
-// cannot be started, with the reason on err and the data error status.
-int runFullCli(char *argv[], QTextStream &err);
 
 } // namespace velmar
