@@ -1,5 +1,5 @@
-// The group list of 10,000 subjects written as PDF; the lookup grid filled and filtered with
-// 100,000 subjects on file.
+// The group list of 10,000 subjects written as PDF; the lookup grid shown and filtered with
+// 100,000 subjects on file (counted, and its first screenful read).
 #include "BenchData.h"
 #include "reports/ClientReport.h"
 #include "reports/Interpretation.h"
@@ -140,8 +140,8 @@ void BM_LookupGridFill(benchmark::State &state)
     SubjectTableModel model;
     for (auto _ : state) {
         subjects.refresh();
-        model.setRows(subjects.rows(SubjectTableModel::fields()));
-        benchmark::DoNotOptimize(model.rowCount());
+        model.show(subjects);
+        benchmark::DoNotOptimize(model.data(model.index(30, 3), Qt::DisplayRole));
     }
 }
 BENCHMARK(BM_LookupGridFill)->Unit(benchmark::kMillisecond);
@@ -154,8 +154,8 @@ void BM_LookupGridFilterByGroup(benchmark::State &state)
     SubjectTableModel model;
     for (auto _ : state) {
         subjects.select(QStringLiteral("Group"), QStringLiteral("B"));
-        model.setRows(subjects.rows(SubjectTableModel::fields()));
-        benchmark::DoNotOptimize(model.rowCount());
+        model.show(subjects);
+        benchmark::DoNotOptimize(model.data(model.index(30, 3), Qt::DisplayRole));
     }
 }
 BENCHMARK(BM_LookupGridFilterByGroup)->Unit(benchmark::kMillisecond);
@@ -169,8 +169,8 @@ void BM_LookupGridFilterByLastName(benchmark::State &state)
     int i = 0;
     for (auto _ : state) {
         subjects.select(QStringLiteral("LName"), QStringLiteral("خانواده %1").arg(1 + (i++ * 7919) % 100000));
-        model.setRows(subjects.rows(SubjectTableModel::fields()));
-        benchmark::DoNotOptimize(model.rowCount());
+        model.show(subjects);
+        benchmark::DoNotOptimize(model.data(model.index(0, 3), Qt::DisplayRole));
     }
 }
 BENCHMARK(BM_LookupGridFilterByLastName)->Unit(benchmark::kMicrosecond);

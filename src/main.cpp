@@ -4,6 +4,7 @@
 
 int main(int argc, char *argv[])
 {
+    const velmar::FontConfigWarmUp fonts;
     QApplication app(argc, argv);
     return velmar::runDesktopProgram(app);
 }

@@ -1,13 +1,14 @@
 #include "FrmTest.h"
 
 #include "KeyingTables.h"
-#include "shell/DigitKeyFilter.h"
 #include "shell/Dialogs.h"
+#include "shell/DigitKeyFilter.h"
+#include "shell/FontMap.h"
 #include "shell/Messages.h"
 #include "shell/ScreenKit.h"
-#include "store/Schema.h"
 #include "store/LeadingNumber.h"
 #include "store/RecordSet.h"
+#include "store/Schema.h"
 #include "subjects/Registration.h"
 
 #include <QButtonGroup>
@@ -70,7 +71,7 @@ FrmTest::FrmTest(AppContext &context, QWidget *parent)
     setWindowTitle(caption());
     setModal(true);
     setFixedSize(Twips::size(10395, 8685));
-    setFont(QFont(QStringLiteral("B Nazanin"), 12));
+    setFont(mappedFont(QStringLiteral("B Nazanin"), 12));
 
     buildOpeningView();
     buildTestView();
@@ -89,14 +90,14 @@ FrmTest::~FrmTest() = default;
 void FrmTest::buildOpeningView()
 {
     m_title = label(this, "SkinLabel3", QStringLiteral("ZEP-پرسشنامه 60"), {1200, 600, 7635, 1515});
-    QFont titleFont(QStringLiteral("B Nazanin"), 28);
+    QFont titleFont = mappedFont(QStringLiteral("B Nazanin"), 28);
     titleFont.setBold(true);
     m_title->setFont(titleFont);
     m_title->setAlignment(Qt::AlignCenter);
     m_instructions = label(this, "SkinLabel4", kInstructions, {600, 2000, 9075, 4395});
     m_instructions->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     m_instructions->setMargin(12); // room for the last glyph of a wrapped Persian line
-    QFont instructionFont(QStringLiteral("B Nazanin"), 14);
+    QFont instructionFont = mappedFont(QStringLiteral("B Nazanin"), 14);
     m_instructions->setFont(instructionFont);
     m_legend = label(this, "SkinLabel6",
                      QStringLiteral(" کاملاً مخالفم  --- مخالفم  ---  نظري ندارم ---   موافقم ---  کاملاً موافقم "),
@@ -109,7 +110,7 @@ void FrmTest::buildOpeningView()
 void FrmTest::buildTestView()
 {
     m_question = label(this, "SkinLbl5", QString(), {480, 3360, 8535, 1455});
-    QFont questionFont(QStringLiteral("B Nazanin"), 16);
+    QFont questionFont = mappedFont(QStringLiteral("B Nazanin"), 16);
     questionFont.setBold(true);
     m_question->setFont(questionFont);
     m_question->setAlignment(Qt::AlignCenter);

@@ -16,6 +16,7 @@
 #include "reports/ClientReport.h"
 #include "reports/Interpretation.h"
 #include "reports/ProfileChart.h"
+#include "shell/FontMap.h"
 #include "shell/WebAddresses.h"
 #include "reports/ReportLayouts.h"
 #include "reports/ReportRenderer.h"
@@ -31,9 +32,17 @@
 #include "subjects/SubjectDeletion.h"
 #include "subjects/SubjectTableModel.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QFile>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <vector>
+
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,6 +54,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+// The commands under VELMAR_CLI_FULL draw or go online: only velmar-cli-full has them, and
+// velmar-cli hands them over (cliCommandNeedsFullCli).
 
 namespace velmar {
 
@@ -472,6 +484,7 @@ int deleteOne(Call &call)
     return dataError(call, QStringLiteral("حذف انجام نشد؛ هيچ اطلاعاتي پاک نشد."), error);
 }
 
+#ifdef VELMAR_CLI_FULL
 int groupList(Call &call)
 {
     if (call.positional.size() != 1 || !call.positional.first().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
@@ -490,6 +503,8 @@ int groupList(Call &call)
         return reportUnwritten(call, call.positional.first(), error);
     return CliDone;
 }
+
+#endif
 
 int backUp(Call &call)
 {
@@ -553,6 +568,7 @@ int scoreFor(Call &call, const QString &typed, const NormTable &norms, SubjectSc
     return CliDone;
 }
 
+#ifdef VELMAR_CLI_FULL
 int drawChart(Call &call, const ProfileChart &chart, const QString &path)
 {
     const QString look = call.options.value(QStringLiteral("--look"), QStringLiteral("print"));
@@ -594,6 +610,8 @@ int coupleChart(Call &call)
     return drawChart(call, ClientReport::coupleChartOf(first, second), call.positional.at(2));
 }
 
+#endif
+
 // The subject's saved interpretation, as the chart screen binds it when it opens.
 int savedInterpretation(Call &call, const QString &code, QString *text)
 {
@@ -606,6 +624,7 @@ int savedInterpretation(Call &call, const QString &code, QString *text)
     return CliDone;
 }
 
+#ifdef VELMAR_CLI_FULL
 // The subjects of report and docx: one, or two with --couple; then the output file.
 int clientReport(Call &call, const QString &suffix,
                  const std::function<int(const SubjectScoring &, const QString &)> &single,
@@ -671,6 +690,8 @@ int document(Call &call)
                          path);
         });
 }
+
+#endif
 
 int norms(Call &call)
 {
@@ -738,6 +759,7 @@ int interpret(Call &call)
     return CliDone;
 }
 
+#ifdef VELMAR_CLI_FULL
 int checkUpdate(Call &call)
 {
     if (!call.positional.isEmpty())
@@ -783,6 +805,8 @@ int download(Call &call)
     return downloader.DownloadFile(call.positional.at(0), call.positional.at(1)) ? CliDone : CliRefused;
 }
 
+#endif
+
 struct Command {
     int (*run)(Call &);
     bool needsData;
@@ -812,25 +836,100 @@ const QHash<QString, Command> &commands()
          {&listSubjects, true, {QStringLiteral("--group"), QStringLiteral("--first"), QStringLiteral("--last")},
           {QStringLiteral("--json")}}},
         {QStringLiteral("delete"), {&deleteOne, true, {}, {QStringLiteral("--yes")}}},
-        {QStringLiteral("group-list"), {&groupList, true, {QStringLiteral("--group")}, {}}},
         {QStringLiteral("backup"), {&backUp, true, {QStringLiteral("--at")}, {}}},
         {QStringLiteral("restore"), {&restore, true, {}, {QStringLiteral("--yes")}}},
+        {QStringLiteral("interpret"), {&interpret, true, {}, {QStringLiteral("--saved"), QStringLiteral("--save")}}},
+        {QStringLiteral("norms"), {&norms, true, {QStringLiteral("--source")}, {}}},
+#ifdef VELMAR_CLI_FULL
+        {QStringLiteral("group-list"), {&groupList, true, {QStringLiteral("--group")}, {}}},
         {QStringLiteral("chart"), {&chart, true, {QStringLiteral("--look")}, {}}},
         {QStringLiteral("couple-chart"), {&coupleChart, true, {QStringLiteral("--look")}, {}}},
-        {QStringLiteral("interpret"), {&interpret, true, {}, {QStringLiteral("--saved"), QStringLiteral("--save")}}},
         {QStringLiteral("report"), {&report, true, {}, {QStringLiteral("--couple")}}},
-        {QStringLiteral("norms"), {&norms, true, {QStringLiteral("--source")}, {}}},
         {QStringLiteral("docx"), {&document, true, {}, {QStringLiteral("--couple")}}},
         {QStringLiteral("check-update"), {&checkUpdate, false, {}, {QStringLiteral("--json")}}},
         {QStringLiteral("download"), {&download, false, {}, {}}},
+#endif
     };
     return table;
 }
 
 } // namespace
 
+namespace {
+QString commandName(const QStringList &arguments)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments.at(i) == u"--data")
+            ++i;
+        else if (!arguments.at(i).startsWith(u"--"))
+            return arguments.at(i);
+    }
+    return {};
+}
+} // namespace
+
+bool cliCommandPaints(const QStringList &arguments)
+{
+    static const QStringList painting = {QStringLiteral("group-list"), QStringLiteral("chart"),
+                                         QStringLiteral("couple-chart"), QStringLiteral("report"),
+                                         QStringLiteral("docx")};
+    return painting.contains(commandName(arguments));
+}
+
+bool cliCommandNeedsFullCli(const QStringList &arguments)
+{
+    static const QStringList online = {QStringLiteral("check-update"), QStringLiteral("download")};
+    return cliCommandPaints(arguments) || online.contains(commandName(arguments));
+}
+
+std::unique_ptr<QCoreApplication> cliApplication(int &argc, char **argv)
+{
+#ifdef VELMAR_CLI_FULL
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (cliCommandPaints(arguments)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto app = std::make_unique<QGuiApplication>(argc, argv);
+        installFontSubstitutions();
+        return app;
+    }
+#endif
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+#ifndef VELMAR_CLI_FULL
+namespace {
+
+// Replaces this process with velmar-cli-full on the same arguments; returns only when that
+// cannot be started, with the reason on err and the data error status.
+int runFullCli(QTextStream &err)
+{
+    const QString full = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velmar-cli-full"));
+    QList<QByteArray> words{QFile::encodeName(full)};
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        words << arguments.at(i).toLocal8Bit();
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ::execv(argv.front(), argv.data());
+    err << QStringLiteral("velmar-cli-full cannot be started: %1\n%2").arg(QString::fromLocal8Bit(std::strerror(errno)), full)
+        << '\n';
+    return CliDataError;
+}
+
+} // namespace
+#endif
+
 int runCli(const QStringList &arguments, const QString &executableFolder, QTextStream &out, QTextStream &err)
 {
+#ifndef VELMAR_CLI_FULL
+    if (cliCommandNeedsFullCli(arguments))
+        return runFullCli(err);
+#endif
     QString dataOption;
     QStringList args = arguments;
     while (!args.isEmpty() && args.first().startsWith(u"--")) {

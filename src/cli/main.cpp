@@ -1,16 +1,12 @@
 #include "cli/Cli.h"
-#include "shell/FontMap.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QTextStream>
 
 int main(int argc, char *argv[])
 {
-    // Reports are drawn with fonts, which need a GUI application; it never shows a window.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    velmar::installFontSubstitutions();
+    // Fonts and a platform plugin only for the commands that draw; they never show a window.
+    const auto app = velmar::cliApplication(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
     out.setEncoding(QStringConverter::Utf8);

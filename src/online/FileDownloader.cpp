@@ -374,3 +374,7 @@ int percentDone(qint64 received, qint64 expected)
 }
 
 } // namespace velmar
+
+// The meta-object code lives with the class, so a program that never uses the network (velmar-cli)
+// links neither.
+#include "moc_FileDownloader.cpp"

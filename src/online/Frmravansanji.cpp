@@ -1,5 +1,6 @@
 #include "Frmravansanji.h"
 
+#include "shell/FontMap.h"
 #include "shell/ScreenKit.h"
 
 #include <QEvent>
@@ -29,7 +30,7 @@ Frmravansanji::Frmravansanji(AppContext &context, QWidget *parent)
     setModal(true);
     setWindowTitle(QStringLiteral("معرفي پرسشنامه"));
     setFixedSize(Twips::size(10875, 7995));
-    setFont(QFont(QStringLiteral("B Nazanin"), 12));
+    setFont(mappedFont(QStringLiteral("B Nazanin"), 12));
 
     QFrame *frame = ScreenKit::panel(this, "Frame1", {60, 0, 10755, 7995});
     frame->setFont(font());

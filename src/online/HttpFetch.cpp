@@ -106,3 +106,7 @@ void HttpFetch::end()
 }
 
 } // namespace velmar
+
+// The meta-object code lives with the class, so a program that never uses the network (velmar-cli)
+// links neither.
+#include "moc_HttpFetch.cpp"

@@ -58,3 +58,7 @@ const VersionCheckResult &VersionCheck::wait()
 }
 
 } // namespace velmar
+
+// The meta-object code lives with the class, so a program that never uses the network (velmar-cli)
+// links neither.
+#include "moc_UpdateCheck.cpp"

@@ -154,6 +154,31 @@ const QList<Column> &columns()
     return list;
 }
 
+QString whereClause(const Selection &selection)
+{
+    QStringList where;
+    for (const Selection::Condition &condition : selection.conditions)
+        where << condition.sql;
+    return where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+}
+
+void bindValues(SqliteStatement &statement, const Selection &selection)
+{
+    for (qsizetype c = 0; c < selection.conditions.size(); ++c)
+        statement.bind(int(c) + 1, selection.conditions.at(c).value);
+}
+
+// How many subjects the selection holds; nothing when it cannot be counted.
+std::optional<qint64> countSelected(const DataStore &store, const Selection &selection)
+{
+    SqliteStatement count(store.connection(StoreFile::Subjects),
+                          QStringLiteral("SELECT COUNT(*) FROM %1 i%2").arg(quotedIdentifier(Tables::IDE), whereClause(selection)));
+    bindValues(count, selection);
+    if (!count.next())
+        return std::nullopt;
+    return count.integer(0);
+}
+
 } // namespace
 
 // The selected subjects, one row at a time, each cell a view of its UTF-8 text that stays
@@ -191,9 +216,6 @@ public:
         }
         if (m_from || m_to)
             m_dateInput = selectedAt(subjectField(Fields::Date));
-        QStringList where;
-        for (const Selection::Condition &condition : selection.conditions)
-            where << condition.sql;
         // The first answers row with the subject's code, as every screen takes it.
         const QString code = quotedIdentifier(Fields::Code);
         m_query.emplace(store.connection(StoreFile::Subjects),
@@ -201,10 +223,8 @@ public:
                                        "(SELECT MIN(b.rowid) FROM %3 b WHERE b.%4 = i.%4 COLLATE NOCASE)%5 "
                                        "ORDER BY i.rowid")
                             .arg(selected.join(u','), quotedIdentifier(Tables::IDE), quotedIdentifier(Tables::Answer),
-                                 code,
-                                 where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))));
-        for (qsizetype c = 0; c < selection.conditions.size(); ++c)
-            m_query->bind(int(c) + 1, selection.conditions.at(c).value);
+                                 code, whereClause(selection)));
+        bindValues(*m_query, selection);
         if (m_query->failed())
             m_error = m_query->error();
         m_cells.resize(m_plan.size());
@@ -403,6 +423,9 @@ bool writeCsv(const DataStore &store, const QString &path, const Selection &sele
     return true;
 }
 
+// Each exported row takes some 4 kB of sheet XML: well under 4 GB up to this many subjects.
+constexpr qint64 kPlainZipSubjects = 200000;
+
 bool writeXlsx(const DataStore &store, const QString &path, const Selection &selection, QString *error, int *undated)
 {
     // libxlsxwriter opens the file itself: it gets a unique, owner-only name beside the
@@ -417,6 +440,10 @@ bool writeXlsx(const DataStore &store, const QString &path, const Selection &sel
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = folder.data();
+    // The sheet of a million subjects comes close to 4 GB unpacked, past which a zip needs its
+    // 64-bit extensions; smaller exports keep the plain format every reader knows.
+    const std::optional<qint64> subjects = countSelected(store, selection);
+    options.use_zip64 = !subjects || *subjects > kPlainZipSubjects ? LXW_TRUE : LXW_FALSE;
     lxw_workbook *workbook = workbook_new_opt(partialName.constData(), &options);
     if (!workbook) {
         *error = QStringLiteral("cannot create %1").arg(partial);

@@ -79,6 +79,22 @@ void SettingsPanel::open()
 
 void SettingsPanel::loadLogo()
 {
+    // Reading a picture loads Qt's image plug-ins: not worth a start when the panel stays closed.
+    m_logoWanted = true;
+    if (isVisible())
+        readLogo();
+}
+
+void SettingsPanel::showEvent(QShowEvent *event)
+{
+    if (m_logoWanted)
+        readLogo();
+    QFrame::showEvent(event);
+}
+
+void SettingsPanel::readLogo()
+{
+    m_logoWanted = false;
     // A missing or unreadable logo leaves both empty.
     m_loaded = loadPicture(logoPath(m_ctx.programFolder));
     m_preview->setPicture(m_loaded);
@@ -135,11 +151,15 @@ void SettingsPanel::chooseLogo()
 // ---- clinic details panel -----------------------------------------------------------------------
 
 ClinicDetailsPanel::ClinicDetailsPanel(AppContext &context, QWidget *mainWindow)
-    : QFrame(mainWindow)
+    : LazyPanel(mainWindow)
     , m_ctx(context)
     , m_settings(context.store)
 {
     placePanel(this, "Frame9", {1635, 640, 6680, 4935});
+}
+
+void ClinicDetailsPanel::buildContents()
+{
     const struct {
         const char *name;
         QString field;
@@ -177,6 +197,7 @@ ClinicDetailsPanel::ClinicDetailsPanel(AppContext &context, QWidget *mainWindow)
 
 void ClinicDetailsPanel::loadRow()
 {
+    ensureBuilt();
     m_settings.load();
     for (const auto &[box, field] : m_boxes)
         box->setText(m_settings.value(field));
@@ -191,6 +212,7 @@ void ClinicDetailsPanel::open()
 
 void ClinicDetailsPanel::save()
 {
+    ensureBuilt();
     QList<std::pair<QString, QString>> fields;
     for (const auto &[box, field] : m_boxes)
         fields.append({field, box->text()});
@@ -215,10 +237,14 @@ void ClinicDetailsPanel::cancel()
 // ---- question editor ----------------------------------------------------------------------------
 
 QuestionEditorPanel::QuestionEditorPanel(AppContext &context, QWidget *mainWindow)
-    : QFrame(mainWindow)
+    : LazyPanel(mainWindow)
     , m_ctx(context)
 {
     placePanel(this, "Frame1", {720, 720, 6915, 2970});
+}
+
+void QuestionEditorPanel::buildContents()
+{
     ScreenKit::label(this, "SkinLabel7", QStringLiteral(": شماره سوال  "), {3780, 450, 1350, 435});
     m_number = new QLineEdit(this);
     m_number->setObjectName(QStringLiteral("Text18"));
@@ -302,6 +328,7 @@ void QuestionEditorPanel::step(int delta)
 
 void QuestionEditorPanel::save()
 {
+    ensureBuilt();
     items().set(Fields::QUS, m_text->toPlainText());
     if (!items().commit())
         reportFailedWrite(m_ctx, window(), QStringLiteral("متن سوال ذخيره نشد."), items().lastError());
@@ -309,6 +336,7 @@ void QuestionEditorPanel::save()
 
 void QuestionEditorPanel::cancel()
 {
+    ensureBuilt();
     items().refresh(); // drops an unsaved edit
     m_shownNumber.clear();
     hide();
@@ -318,10 +346,14 @@ void QuestionEditorPanel::cancel()
 // ---- theme panel --------------------------------------------------------------------------------
 
 ThemePanel::ThemePanel(AppContext &context, QWidget *mainWindow)
-    : QFrame(mainWindow)
+    : LazyPanel(mainWindow)
     , m_ctx(context)
 {
     placePanel(this, "Frame6", {3015, 1080, 3690, 2415});
+}
+
+void ThemePanel::buildContents()
+{
     QLabel *caption = ScreenKit::label(this, "SkinLabel6", QStringLiteral("شماره تم انتخاب شده"), {300, 90, 3090, 405});
     caption->setAlignment(Qt::AlignCenter);
     m_number = new QLineEdit(this);

@@ -2,6 +2,7 @@
 
 #include "settings/ClinicDetails.h"
 #include "shell/AppContext.h"
+#include "shell/ScreenKit.h"
 
 #include <QFrame>
 #include <QImage>
@@ -26,7 +27,8 @@ public:
     SettingsPanel(AppContext &context, QWidget *mainWindow);
 
     void open();
-    void loadLogo();                            // start-up: the logo file into Image1 and the preview
+    // Start-up: the logo file goes into Image1 and the preview when the panel is first shown.
+    void loadLogo();
     void showLogoFlag(const QString &stored);   // as the settings row is loaded; writes nothing
     void chooseLogo();
 
@@ -42,19 +44,24 @@ Q_SIGNALS:
     // Choosing a logo keeps this panel alone on the window.
     void closeOthersRequested();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void logoSwitched(bool printLogo);
+    void readLogo();
 
     AppContext &m_ctx;
     ClinicSettings m_settings; // the logo flag's row
-    LogoPreview *m_preview; // Picture2
-    QCheckBox *m_logoSwitch; // Check1
-    QImage m_loaded;         // Image1: the logo as loaded from its file
-    QImage m_chosen;         // Image2: the picture chosen since the main window was loaded
+    LogoPreview *m_preview;    // Picture2
+    QCheckBox *m_logoSwitch;   // Check1
+    QImage m_loaded;           // Image1: the logo as loaded from its file
+    QImage m_chosen;           // Image2: the picture chosen since the main window was loaded
+    bool m_logoWanted = false; // loadLogo() asked; read on the first showing
 };
 
 // The clinic details panel (Frame9): name, address and the six contact lines.
-class ClinicDetailsPanel : public QFrame
+class ClinicDetailsPanel : public ScreenKit::LazyPanel
 {
     Q_OBJECT
 public:
@@ -70,13 +77,14 @@ Q_SIGNALS:
     void saved();
 
 private:
+    void buildContents() override;
     AppContext &m_ctx;
     ClinicSettings m_settings; // Adodc1: the settings row
     QList<QPair<QLineEdit *, QString>> m_boxes; // box, Theme field
 };
 
 // The question editor (Frame1): one item text of QU at a time.
-class QuestionEditorPanel : public QFrame
+class QuestionEditorPanel : public ScreenKit::LazyPanel
 {
     Q_OBJECT
 public:
@@ -88,6 +96,7 @@ public:
     void cancel();
 
 private:
+    void buildContents() override;
     void numberChanged(const QString &text);
     void next();
     void back();
@@ -97,13 +106,13 @@ private:
 
     AppContext &m_ctx;
     std::unique_ptr<RecordSet> m_items; // Adodc12: the item texts, opened on first use
-    QLineEdit *m_number;     // Text18
-    QPlainTextEdit *m_text;  // Text21
+    QLineEdit *m_number = nullptr;    // Text18
+    QPlainTextEdit *m_text = nullptr; // Text21
     QString m_shownNumber;   // the item whose text is in the box
 };
 
 // The theme panel (Frame6): the skin number, applied to the main window at once.
-class ThemePanel : public QFrame
+class ThemePanel : public ScreenKit::LazyPanel
 {
     Q_OBJECT
 public:
@@ -116,13 +125,14 @@ Q_SIGNALS:
     void skinChosen(const QString &styleSheet);
 
 private:
+    void buildContents() override;
     void numberChanged(const QString &text);
     void next();
     void back();
     void step(int delta);
 
     AppContext &m_ctx;
-    QLineEdit *m_number; // Txtthema
+    QLineEdit *m_number = nullptr; // Txtthema
 };
 
 } // namespace velmar

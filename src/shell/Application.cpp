@@ -19,7 +19,19 @@
 #include <QProxyStyle>
 #include <QTranslator>
 
+#include <fontconfig/fontconfig.h>
+
 namespace velmar {
+
+FontConfigWarmUp::FontConfigWarmUp()
+    : m_reader([] { FcInit(); })
+{
+}
+
+FontConfigWarmUp::~FontConfigWarmUp()
+{
+    m_reader.join();
+}
 
 namespace {
 
@@ -48,8 +60,7 @@ void setUpPersianApplication(QApplication &app)
     QApplication::setLayoutDirection(Qt::RightToLeft);
     installFontSubstitutions();
     QApplication::setStyle(new PlainDialogButtons);
-    QFont font(QStringLiteral("B Nazanin"), 11);
-    QApplication::setFont(font);
+    QApplication::setFont(mappedFont(QStringLiteral("B Nazanin"), 11));
 
     auto *translator = new QTranslator(&app);
     if (translator->load(QStringLiteral("qtbase_fa"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -1,6 +1,7 @@
 #include "FontMap.h"
 
-#include <QFont>
+#include <QFontDatabase>
+#include <QHash>
 #include <QStringList>
 
 namespace velmar {
@@ -13,6 +14,28 @@ void installFontSubstitutions()
                                QStringLiteral("Noto Sans")};
     for (const char *name : {"MS Sans Serif", "Tahoma", "Arial"})
         QFont::insertSubstitutions(QString::fromLatin1(name), latin);
+}
+
+QFont mappedFont(const QString &family, int pointSize)
+{
+    // Fonts are made on the GUI thread only.
+    static QHash<QString, QStringList> installed;
+    auto faces = installed.constFind(family);
+    if (faces == installed.cend()) {
+        // The documented face itself when a machine has it, then its substitutes in order.
+        QStringList found;
+        for (const QString &face : QStringList{family} + QFont::substitutes(family))
+            if (QFontDatabase::hasFamily(face))
+                found << face;
+        if (found.isEmpty())
+            found << family; // none installed: Qt's own fallback decides
+        faces = installed.insert(family, found);
+    }
+    QFont font;
+    font.setFamilies(*faces);
+    if (pointSize > 0)
+        font.setPointSize(pointSize);
+    return font;
 }
 
 } // namespace velmar

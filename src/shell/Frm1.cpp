@@ -3,6 +3,7 @@
 #include "AppVersion.h"
 #include "ClickableLabel.h"
 #include "Dialogs.h"
+#include "FontMap.h"
 #include "Messages.h"
 #include "ScreenKit.h"
 #include "SingleInstanceGuard.h"
@@ -25,7 +26,6 @@
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -64,7 +64,7 @@ QPixmap bannerPicture(const QSize &size, const QString &address)
     gradient.setColorAt(1, QColor(0, 160, 176));
     painter.fillRect(picture.rect(), gradient);
     painter.setPen(Qt::white);
-    QFont font(QStringLiteral("Arial"), 16);
+    QFont font = mappedFont(QStringLiteral("Arial"), 16);
     font.setBold(true);
     painter.setFont(font);
     painter.drawText(picture.rect(), Qt::AlignCenter, address);
@@ -127,9 +127,6 @@ Frm1::Frm1(AppContext &context, QWidget *parent)
     m_hintBar->setWordWrap(true);
     m_hintBar->setFont(ScreenKit::captionFont());
     m_hintBar->hide();
-    m_contactBlock = new QPlainTextEdit(this);
-    m_contactBlock->setObjectName(QStringLiteral("Txtmosh"));
-    m_contactBlock->hide();
 
     buildMenu();
     buildLinks();
@@ -307,7 +304,8 @@ bool Frm1::startUp()
     if (!m_settings.load(&problem))
         m_ctx.dialogs.message(this, Messages::withDetail(Messages::readFailed(), problem), Messages::errorTitle(),
                               Dialogs::Icon::Critical);
-    m_clinicPanel->loadRow(); // the name box, which the title label follows
+    // The title shows the clinic's name, as the clinic panel's name box will when it is opened.
+    m_clinicName->setText(m_settings.value(Fields::Name));
     m_settingsPanel->showLogoFlag(m_settings.value(Fields::Check1));
     BuildContactBlock();                                // 12
     return true;
@@ -317,7 +315,6 @@ void Frm1::BuildContactBlock()
 {
     m_settings.load();
     m_contactBlockText = contactBlock(m_settings.contactLines());
-    m_contactBlock->setPlainText(m_contactBlockText);
 }
 
 void Frm1::ClosePanels()

@@ -11,7 +11,6 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 
@@ -38,7 +37,7 @@ public:
 
     // Hides the side panels before any menu action.
     void ClosePanels();
-    // Rebuilds the hidden contact block from the clinic's contact fields.
+    // Rebuilds the contact block from the clinic's contact fields.
     void BuildContactBlock();
 
     QString exitPromptFlag() const;
@@ -103,7 +102,6 @@ private:
     QLabel *m_hintBar = nullptr;        // SkinLabel2
     QLabel *m_clinicName = nullptr;     // SkinLabel1
     QLabel *m_version = nullptr;        // SkinLabel9
-    QPlainTextEdit *m_contactBlock = nullptr; // Txtmosh
     QPushButton *m_register = nullptr;  // Command1
     QFrame *m_newVersionPanel = nullptr;   // Frame2
     ThemePanel *m_themePanel = nullptr;               // Frame6
@@ -113,7 +111,9 @@ private:
     QuestionEditorPanel *m_questionPanel = nullptr;   // Frame1
     QHash<QObject *, QString> m_hints;
 
-    QString m_contactBlockText; // what Txtmosh shows, lines ending in CR LF
+    // The contact block, lines ending in CR LF. Kept as text only (Txtmosh): nothing shows it,
+    // and a hidden text box laid out at every start cost a millisecond.
+    QString m_contactBlockText;
     QTimer *m_updateCheckTimer = nullptr; // Timer3
 };
 

@@ -1,5 +1,6 @@
 #include "ScreenKit.h"
 
+#include "FontMap.h"
 #include "settings/ApplySkin.h"
 
 #include <QColor>
@@ -14,7 +15,7 @@ namespace velmar::ScreenKit {
 
 QFont captionFont()
 {
-    QFont font(QStringLiteral("B Nazanin"), 12);
+    QFont font = mappedFont(QStringLiteral("B Nazanin"), 12);
     font.setBold(true);
     return font;
 }
@@ -60,6 +61,21 @@ void fixedTextColour(QWidget *box, const QColor &colour)
 {
     // A widget's own style sheet wins over any that it inherits, whatever their selectors.
     box->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+}
+
+void LazyPanel::setVisible(bool visible)
+{
+    if (visible)
+        ensureBuilt();
+    QFrame::setVisible(visible);
+}
+
+void LazyPanel::ensureBuilt()
+{
+    if (m_built)
+        return;
+    m_built = true;
+    buildContents();
 }
 
 void placeScreen(QWidget &screen, const QString &programFolder, QPoint twips)

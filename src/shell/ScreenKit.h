@@ -3,12 +3,12 @@
 #include "Twips.h"
 
 #include <QFont>
+#include <QFrame>
 #include <QList>
 #include <QRect>
 #include <QString>
 
 class QColor;
-class QFrame;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -51,6 +51,25 @@ void fixedTextColour(QWidget *box, const QColor &colour);
 
 // Moves a screen to its opening place (twips) and applies the skin named in skin/skin.txt.
 void placeScreen(QWidget &screen, const QString &programFolder, QPoint twips = kOpeningPlace);
+
+// A side panel of the main window whose controls are made the first time it is shown, not with
+// the window: a start builds only what it shows. Code that reaches the controls before the panel
+// is shown calls ensureBuilt().
+class LazyPanel : public QFrame
+{
+    Q_OBJECT
+public:
+    using QFrame::QFrame;
+    void setVisible(bool visible) override;
+
+protected:
+    void ensureBuilt();
+    // Makes the controls; called once.
+    virtual void buildContents() = 0;
+
+private:
+    bool m_built = false;
+};
 
 // A button of a screen's table and the screen's member function that its click runs.
 template<typename Screen>

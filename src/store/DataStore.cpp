@@ -102,16 +102,15 @@ bool DataStore::openFile(StoreFile file)
         qWarning("cannot create %s: %s", qPrintable(path), qPrintable(detail));
         return false;
     }
-    // Checked even when just built: another start may have placed its file first.
-    if (!isOurDatabase(file, path, &detail)) {
+    // Checked even when just built: another start may have placed its file first. The check
+    // runs on the file's own connection, opened read-write so that a journal left by a crash
+    // is rolled back before anything is read, and before journal mode and syncing are set.
+    auto db = std::make_unique<DatabaseFile>(path);
+    if (!db->open(&detail, [file](const QSqlDatabase &connection, QString *error) {
+            return hasOurSchema(file, connection, error);
+        })) {
         m_error = unreadableFileMessage(path);
         qWarning("refusing %s: %s", qPrintable(path), qPrintable(detail));
-        return false;
-    }
-    auto db = std::make_unique<DatabaseFile>(path);
-    if (!db->open(&detail)) {
-        m_error = unreadableFileMessage(path);
-        qWarning("cannot open %s: %s", qPrintable(path), qPrintable(detail));
         return false;
     }
     m_files[slot(file)] = std::move(db);

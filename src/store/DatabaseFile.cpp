@@ -43,7 +43,7 @@ DatabaseFile::~DatabaseFile()
     close();
 }
 
-bool DatabaseFile::open(QString *error)
+bool DatabaseFile::open(QString *error, const Check &check)
 {
     QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
                           ? QSqlDatabase::database(m_connectionName, false)
@@ -55,6 +55,10 @@ bool DatabaseFile::open(QString *error)
     if (!db.open()) {
         if (error)
             *error = db.lastError().text();
+        return false;
+    }
+    if (check && !check(db, error)) {
+        db.close();
         return false;
     }
     QSqlQuery pragma(db);

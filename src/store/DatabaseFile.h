@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 namespace velmar {
 
 // How long a connection waits for another process's lock before giving up.
@@ -25,8 +27,12 @@ public:
     DatabaseFile(const DatabaseFile &) = delete;
     DatabaseFile &operator=(const DatabaseFile &) = delete;
 
-    // Opens the existing file (never creates it), journal mode DELETE, synchronous FULL.
-    bool open(QString *error);
+    // Looks at a file just opened, before anything is set on it; false refuses it.
+    using Check = std::function<bool(const QSqlDatabase &db, QString *error)>;
+
+    // Opens the existing file (never creates it), runs check if given, then sets journal mode
+    // DELETE and synchronous FULL.
+    bool open(QString *error, const Check &check = {});
     void close();
     QSqlDatabase connection() const;
     const QString &path() const { return m_path; }

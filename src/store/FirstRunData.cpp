@@ -4,6 +4,7 @@
 #include "SafeFile.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -174,6 +175,39 @@ bool createShippedDatabase(StoreFile file, const QString &path, QString *error)
     return moveIntoPlace(building, path, Placement::KeepExisting, error) != Placed::Failed;
 }
 
+bool hasOurSchema(StoreFile file, const QSqlDatabase &db, QString *error)
+{
+    // Every table with its fields, in one read.
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT upper(m.name), upper(p.name) FROM sqlite_master m "
+                               "JOIN pragma_table_info(m.name) p WHERE m.type = 'table'"))) {
+        *error = q.lastError().text();
+        return false;
+    }
+    QHash<QString, QSet<QString>> found;
+    while (q.next())
+        found[q.value(0).toString()].insert(q.value(1).toString());
+    if (q.lastError().isValid()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    for (const TableSchema &table : Schema::tables(file)) {
+        const auto columns = found.constFind(table.name.toUpper());
+        if (columns == found.cend()) {
+            *error = QStringLiteral("table %1 missing").arg(table.name);
+            return false;
+        }
+        for (const QString &c : table.columns) {
+            if (!columns->contains(c.toUpper())) {
+                *error = QStringLiteral("field %1.%2 missing").arg(table.name, c);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool isOurDatabase(StoreFile file, const QString &path, QString *error)
 {
     static QAtomicInt counter;
@@ -186,34 +220,11 @@ bool isOurDatabase(StoreFile file, const QString &path, QString *error)
         // never creates a file.
         db.setDatabaseName(sqliteUri(path));
         db.setConnectOptions(sqliteOpenOptions());
-        QSqlQuery q(db);
-        if (!db.open() || !q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
-            *error = db.lastError().text() + q.lastError().text();
+        if (!db.open()) {
+            *error = db.lastError().text();
             ours = false;
-        }
-        QSet<QString> tables;
-        while (ours && q.next())
-            tables.insert(q.value(0).toString().toUpper());
-        for (const TableSchema &table : Schema::tables(file)) {
-            if (!ours)
-                break;
-            if (!tables.contains(table.name.toUpper())) {
-                *error = QStringLiteral("table %1 missing").arg(table.name);
-                ours = false;
-                break;
-            }
-            QSet<QString> columns;
-            QSqlQuery info(db);
-            info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quotedIdentifier(table.name)));
-            while (info.next())
-                columns.insert(info.value(1).toString().toUpper());
-            for (const QString &c : table.columns) {
-                if (!columns.contains(c.toUpper())) {
-                    *error = QStringLiteral("field %1.%2 missing").arg(table.name, c);
-                    ours = false;
-                    break;
-                }
-            }
+        } else {
+            ours = hasOurSchema(file, db, error);
         }
         db.close();
     }

@@ -2,6 +2,7 @@
 
 #include "Schema.h"
 
+#include <QSqlDatabase>
 #include <QString>
 
 namespace velmar {
@@ -12,8 +13,12 @@ namespace velmar {
 // file is in place: this one, or one another start placed there first.
 bool createShippedDatabase(StoreFile file, const QString &path, QString *error);
 
-// Whether an existing file is a database of ours: SQLite, with every table and field. A
-// journal left by a crash is rolled back first; nothing else is written.
+// Whether the file open on db is a database of ours: SQLite, with every table and field.
+// Reads only.
+bool hasOurSchema(StoreFile file, const QSqlDatabase &db, QString *error);
+
+// The same for a file by its path, on a connection of its own. A journal left by a crash is
+// rolled back first; nothing else is written.
 bool isOurDatabase(StoreFile file, const QString &path, QString *error);
 
 } // namespace velmar

@@ -163,6 +163,48 @@ QList<QStringList> RecordSet::rows(const QStringList &fields) const
     return result;
 }
 
+RecordSet::Page RecordSet::page(const QStringList &fields, std::optional<qint64> from, Direction direction, int skip,
+                                int limit) const
+{
+    const bool forward = direction == Direction::Forward;
+    QStringList columns{QStringLiteral("rowid")};
+    for (const QString &field : fields)
+        columns << quotedIdentifier(m_table->columns.at(columnIndex(field)));
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY rowid %4 LIMIT ? OFFSET ?")
+                  .arg(columns.join(u','), quotedIdentifier(m_table->name),
+                       whereClause(!from ? QString() : forward ? QStringLiteral("rowid > ?") : QStringLiteral("rowid < ?")),
+                       forward ? QStringLiteral("ASC") : QStringLiteral("DESC")));
+    bindFilter(q);
+    if (from)
+        q.addBindValue(*from);
+    q.addBindValue(limit);
+    q.addBindValue(skip);
+    Page page;
+    if (!q.exec()) {
+        readError(q);
+        return page;
+    }
+    while (q.next()) {
+        QStringList row;
+        row.reserve(fields.size());
+        for (int c = 1; c <= fields.size(); ++c)
+            row << q.value(c).toString();
+        page.rowids << q.value(0).toLongLong();
+        page.rows << row;
+    }
+    if (q.lastError().isValid()) {
+        readError(q);
+        return {};
+    }
+    if (!forward) {
+        std::reverse(page.rowids.begin(), page.rowids.end());
+        std::reverse(page.rows.begin(), page.rows.end());
+    }
+    return page;
+}
+
 QString RecordSet::get(const QString &field) const
 {
     const int i = columnIndex(field);

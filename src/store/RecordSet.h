@@ -44,6 +44,18 @@ public:
     // Every row of the selection in stored order, the given fields of each, in one read.
     QList<QStringList> rows(const QStringList &fields) const;
 
+    // Up to limit rows of the selection, the given fields of each with its rowid, in stored
+    // order: those after (Forward) or before (Backward) the row with rowid from, or from the
+    // first (last) row when from is empty, after skipping skip rows. For views that show a
+    // window of a large selection.
+    enum class Direction { Forward, Backward };
+    struct Page {
+        QList<qint64> rowids;
+        QList<QStringList> rows;
+    };
+    Page page(const QStringList &fields, std::optional<qint64> from, Direction direction, int skip,
+              int limit) const;
+
     QString get(const QString &field) const;
     bool set(const QString &field, const QString &text);
     bool hasPendingChanges() const { return m_adding || !m_pending.isEmpty(); }

@@ -1,5 +1,6 @@
 #include "FrmCode.h"
 
+#include "NameListModel.h"
 #include "SubjectDeletion.h"
 #include "SubjectTableModel.h"
 #include "reports/ReportLayouts.h"
@@ -16,17 +17,45 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableView>
+
+#include <functional>
+#include <tuple>
 
 namespace velmar {
 
 namespace {
 
-QComboBox *chooser(QWidget *parent, const char *name, int top, const QString &label)
+// A name chooser fills its list when it is first used (focused by a click, a key or Tab, or
+// opened), not when the screen opens: with many subjects the lists are long.
+class NameChooser : public QComboBox
 {
-    auto *list = new QComboBox(parent);
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> beforeUse;
+
+    void showPopup() override
+    {
+        if (beforeUse)
+            beforeUse();
+        QComboBox::showPopup();
+    }
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        if (beforeUse)
+            beforeUse();
+        QComboBox::focusInEvent(event);
+    }
+};
+
+QComboBox *chooser(QComboBox *list, const char *name, int top, const QString &label)
+{
+    QWidget *parent = list->parentWidget();
     list->setObjectName(QString::fromLatin1(name));
     list->setEditable(true);
     list->setInsertPolicy(QComboBox::NoInsert);
@@ -57,14 +86,27 @@ FrmCode::FrmCode(AppContext &context, QWidget *parent)
     m_grid->setObjectName(QStringLiteral("DataGrid1"));
     m_grid->setGeometry(Twips::rect(300, 1125, 6255, 6330));
     m_grid->setModel(m_model);
+    connect(m_model, &SubjectTableModel::readFailed, this, &FrmCode::reportReadFailure, Qt::QueuedConnection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_grid->verticalHeader()->setDefaultSectionSize(24);
 
-    m_firstNames = chooser(this, "DataCombo6", 1140, QStringLiteral(" :نام "));
-    m_lastNames = chooser(this, "DataCombo1", 1620, QStringLiteral(" :نام خانوادگي"));
-    m_group = chooser(this, "Combo3", 2100, QStringLiteral(" :گروه"));
+    m_firstNameList = new NameListModel(m_ctx.store, Fields::FName, this);
+    m_lastNameList = new NameListModel(m_ctx.store, Fields::LName, this);
+    for (auto [list, names, name, top, label] :
+         {std::tuple{&m_firstNames, m_firstNameList, "DataCombo6", 1140, QStringLiteral(" :نام ")},
+          std::tuple{&m_lastNames, m_lastNameList, "DataCombo1", 1620, QStringLiteral(" :نام خانوادگي")}}) {
+        auto *made = new NameChooser(this);
+        chooser(made, name, top, label);
+        made->setModel(names);
+        // Every entry is one line of one font: the popup need not measure each of thousands.
+        if (auto *view = qobject_cast<QListView *>(made->view()))
+            view->setUniformItemSizes(true);
+        made->beforeUse = [this, made, names = names] { loadNames(made, names); };
+        *list = made;
+    }
+    m_group = chooser(new QComboBox(this), "Combo3", 2100, QStringLiteral(" :گروه"));
     m_group->addItems(Registration::groupTexts());
     m_group->setCurrentIndex(-1);
     connect(m_firstNames, &QComboBox::editTextChanged, this, [this](const QString &t) { choose(Chooser::FirstName, t); });
@@ -94,7 +136,6 @@ FrmCode::FrmCode(AppContext &context, QWidget *parent)
     ScreenKit::placeScreen(*this, m_ctx.programFolder);
     m_subjects = std::make_unique<RecordSet>(m_ctx.store, Tables::IDE);
     showSubjects();
-    fillNameLists();
 }
 
 FrmCode::~FrmCode() = default;
@@ -106,10 +147,8 @@ void FrmCode::leave()
 
 void FrmCode::showSubjects()
 {
-    const QList<QStringList> rows = m_subjects->rows(SubjectTableModel::fields());
-    if (m_subjects->readFailed())
+    if (!m_model->show(*m_subjects))
         reportReadFailure(m_subjects->lastError());
-    m_model->setRows(rows);
 }
 
 void FrmCode::reportReadFailure(const QString &error)
@@ -118,29 +157,26 @@ void FrmCode::reportReadFailure(const QString &error)
                           Dialogs::Icon::Critical);
 }
 
-void FrmCode::fillNameLists()
+void FrmCode::loadNames(QComboBox *list, NameListModel *names)
 {
-    // Each name once, in stored order.
-    const QList<QStringList> names = m_subjects->rows({Fields::FName, Fields::LName});
-    QStringList first, last;
-    QSet<QString> seenFirst, seenLast;
-    for (const QStringList &row : names) {
-        if (!seenFirst.contains(row.at(0)) && !row.at(0).isEmpty()) {
-            seenFirst.insert(row.at(0));
-            first << row.at(0);
-        }
-        if (!seenLast.contains(row.at(1)) && !row.at(1).isEmpty()) {
-            seenLast.insert(row.at(1));
-            last << row.at(1);
-        }
-    }
-    for (auto [list, entries] : {std::pair{m_firstNames, first}, std::pair{m_lastNames, last}}) {
+    if (names->isLoaded())
+        return;
+    // Filling the list is not a choice: the chooser keeps its text and applies nothing.
+    const QSignalBlocker quiet(list);
+    const QString text = list->currentText();
+    QString error;
+    const bool read = names->load(&error);
+    list->setCurrentIndex(-1);
+    list->setEditText(text);
+    if (!read)
+        reportReadFailure(error);
+}
+
+void FrmCode::forgetNames()
+{
+    for (auto [list, names] : {std::pair{m_firstNames, m_firstNameList}, std::pair{m_lastNames, m_lastNameList}}) {
         const QSignalBlocker quiet(list);
-        const QString text = list->currentText();
-        list->clear();
-        list->addItems(entries);
-        list->setCurrentIndex(-1);
-        list->setEditText(text);
+        names->forget();
     }
 }
 
@@ -209,7 +245,7 @@ void FrmCode::deleteSubject()
         m_code->setFocus();
         m_subjects->refresh(); // drops any filter: every remaining subject
         showSubjects();
-        fillNameLists();
+        forgetNames(); // read again when next used
         // The choosers no longer describe the grid; a group print must choose its group again.
         for (QComboBox *list : {m_firstNames, m_lastNames, m_group})
             clearQuietly(list);

@@ -12,6 +12,7 @@ class QTableView;
 
 namespace velmar {
 
+class NameListModel;
 class RecordSet;
 class SubjectTableModel;
 
@@ -40,7 +41,8 @@ private:
     enum class Chooser { FirstName, LastName, Group };
     void choose(Chooser chooser, const QString &text);
     void showSubjects();
-    void fillNameLists();
+    void loadNames(QComboBox *chooser, NameListModel *names);
+    void forgetNames();
     void clearQuietly(QComboBox *chooser);
     void reportReadFailure(const QString &error);
     void leave();
@@ -51,6 +53,8 @@ private:
     QTableView *m_grid;          // DataGrid1
     QComboBox *m_firstNames;     // DataCombo6
     QComboBox *m_lastNames;      // DataCombo1
+    NameListModel *m_firstNameList;
+    NameListModel *m_lastNameList;
     QComboBox *m_group;          // Combo3
     QLineEdit *m_code;           // Text5
 };

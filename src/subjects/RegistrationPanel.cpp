@@ -76,14 +76,18 @@ constexpr ScreenKit::Place kPanel{900, 780, 7350, 2895};
 } // namespace
 
 RegistrationPanel::RegistrationPanel(AppContext &context, QWidget *mainWindow)
-    : QFrame(mainWindow)
+    : LazyPanel(mainWindow)
     , m_ctx(context)
 {
     setObjectName(QStringLiteral("Frame10"));
     setFrameShape(QFrame::StyledPanel);
     setFont(ScreenKit::captionFont());
     setGeometry(kPanel.rect());
+    hide();
+}
 
+void RegistrationPanel::buildContents()
+{
     m_code = placed<QLineEdit>(this, {"Text11", 5295, 300, 720, QStringLiteral(":کدآزمودني"), 1230});
     m_firstName = placed<QLineEdit>(this, {"Text6", 3180, 300, 1100, QStringLiteral(" :نام"), 900});
     m_lastName = placed<QLineEdit>(this, {"Text4", 120, 300, 1800, QStringLiteral(" :نام خانوادگي"), 1170});
@@ -111,7 +115,6 @@ RegistrationPanel::RegistrationPanel(AppContext &context, QWidget *mainWindow)
     ScreenKit::addButtons<RegistrationPanel>(this, this,
                                              {{"Command8", QStringLiteral("ذخيره"), {3780, 2100, 1300, 495}, &RegistrationPanel::save},
                                               {"Command10", QStringLiteral("انصراف"), {2280, 2100, 1300, 495}, &RegistrationPanel::cancel}});
-    hide();
 }
 
 RegistrationPanel::~RegistrationPanel() = default;
@@ -135,6 +138,7 @@ void RegistrationPanel::open()
 
 void RegistrationPanel::ProposeNextCode()
 {
+    ensureBuilt();
     m_code->setText(velmar::ProposeNextCode(*m_lookup));
 }
 

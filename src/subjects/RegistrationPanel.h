@@ -1,8 +1,7 @@
 #pragma once
 
 #include "shell/AppContext.h"
-
-#include <QFrame>
+#include "shell/ScreenKit.h"
 
 #include <memory>
 
@@ -18,7 +17,7 @@ enum class RegistrationField;
 
 // The main window's registration panel: a new subject's details, a proposed free code, the
 // checks in their order, and the subject with its empty answers row written together.
-class RegistrationPanel : public QFrame
+class RegistrationPanel : public ScreenKit::LazyPanel
 {
     Q_OBJECT
 public:
@@ -37,6 +36,7 @@ Q_SIGNALS:
     void cancelled();
 
 private:
+    void buildContents() override;
     SubjectDetails details() const;
     void copyChoicesToBoundBoxes();
     QWidget *controlFor(RegistrationField field) const;
@@ -44,19 +44,19 @@ private:
     AppContext &m_ctx;
     std::unique_ptr<RecordSet> m_lookup; // Adodc5: code proposal and the taken-code check; opened
                                          // on first use, once the store is open
-    QLineEdit *m_code;        // Text11
-    QLineEdit *m_firstName;   // Text6
-    QLineEdit *m_lastName;    // Text4
-    QLineEdit *m_age;         // Text5
-    QLineEdit *m_date;        // Text8
-    QLineEdit *m_time;        // Text9
-    QLineEdit *m_education;   // Text7
-    QComboBox *m_marital;     // Combo1, bound through Text15
-    QComboBox *m_sex;         // Combo2, bound through Text16
-    QComboBox *m_group;       // Combo3, bound through Text17
-    QLineEdit *m_maritalText; // Text15
-    QLineEdit *m_sexText;     // Text16
-    QLineEdit *m_groupText;   // Text17
+    QLineEdit *m_code = nullptr;        // Text11
+    QLineEdit *m_firstName = nullptr;   // Text6
+    QLineEdit *m_lastName = nullptr;    // Text4
+    QLineEdit *m_age = nullptr;         // Text5
+    QLineEdit *m_date = nullptr;        // Text8
+    QLineEdit *m_time = nullptr;        // Text9
+    QLineEdit *m_education = nullptr;   // Text7
+    QComboBox *m_marital = nullptr;     // Combo1, bound through Text15
+    QComboBox *m_sex = nullptr;         // Combo2, bound through Text16
+    QComboBox *m_group = nullptr;       // Combo3, bound through Text17
+    QLineEdit *m_maritalText = nullptr; // Text15
+    QLineEdit *m_sexText = nullptr;     // Text16
+    QLineEdit *m_groupText = nullptr;   // Text17
 };
 
 } // namespace velmar

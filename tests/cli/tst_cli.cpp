@@ -74,6 +74,7 @@ private Q_SLOTS:
     void damagedTablesAreADataError();
     void importAndTemplate_data();
     void importAndTemplate();
+    void drawingAndOnlineCommandsRunInTheFullCompanion();
 };
 
 void CliTest::listOnAnEmptyFolderCreatesTheFiles()
@@ -857,4 +858,37 @@ void CliTest::importAndTemplate()
     else
         QCOMPARE(run.err, err);
     QCOMPARE(cli(data + QStringList{u"answers"_s, u"1"_s}).out, sheet + u"\n"_s);
+}
+
+// velmar-cli loads neither Qt's GUI nor its network library, so that it starts at once; the
+// commands that need them run in velmar-cli-full beside it (chartFiles, reportAndDocument and
+// the others above pass through it).
+void CliTest::drawingAndOnlineCommandsRunInTheFullCompanion()
+{
+    QProcess readelf;
+    readelf.start(u"readelf"_s, {u"-d"_s, QStringLiteral(VELMAR_CLI_PATH)});
+    QVERIFY(readelf.waitForFinished(60000));
+    const QString needed = QString::fromUtf8(readelf.readAllStandardOutput());
+    QVERIFY2(needed.contains(u"libQt6Core"_s), qPrintable(needed));
+    for (const QString &heavy : {u"libQt6Gui"_s, u"libQt6Network"_s, u"libQt6Svg"_s})
+        QVERIFY2(!needed.contains(heavy), qPrintable(heavy));
+
+    // Alone in a folder it still runs its own commands, and says why it cannot run the others.
+    TestFolder folder;
+    const QString alone = folder.filePath(u"velmar-cli"_s);
+    QVERIFY(QFile::copy(QStringLiteral(VELMAR_CLI_PATH), alone));
+    const QStringList data{u"--data"_s, folder.path()};
+    for (const QStringList &command : {QStringList{u"chart"_s, u"1"_s, folder.filePath(u"c.png"_s)},
+                                       QStringList{u"download"_s, u"http://127.0.0.1:9/x"_s, folder.filePath(u"x"_s)}}) {
+        QProcess process;
+        process.start(alone, data + command);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 3);
+        QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(u"velmar-cli-full"_s));
+    }
+    QProcess list;
+    list.start(alone, data + QStringList{u"list"_s});
+    QVERIFY(list.waitForFinished(60000));
+    QCOMPARE(list.exitCode(), 0);
+    QVERIFY(!QFile::exists(folder.filePath(u"c.png"_s)));
 }

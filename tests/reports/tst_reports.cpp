@@ -94,6 +94,7 @@ private Q_SLOTS:
     void keyingScreenPrintsEverySubjectAsStoredNow();
     void lookupFilters_data();
     void lookupFilters();
+    void lookupNameListsReadWhenFirstUsed();
     void lookupDelete_data();
     void lookupDelete();
     void deletionIsAllOrNothing();
@@ -337,6 +338,66 @@ void ReportsTest::lookupFilters()
     // Emptying a chooser applies nothing.
     lookup.findChild<QComboBox *>(chooser)->setEditText(QString());
     QCOMPARE(lookup.grid().rows().size(), codes.size());
+}
+
+namespace {
+QStringList listed(const QComboBox *chooser)
+{
+    QStringList entries;
+    for (int i = 0; i < chooser->count(); ++i)
+        entries << chooser->itemText(i);
+    return entries;
+}
+} // namespace
+
+// The name lists are read when a chooser is first used (opened, or focused), not when the screen
+// opens; each name once, in the order of its first stored row, ASCII letters' case telling names
+// apart; filling a list chooses nothing; after a delete they are read again.
+void ReportsTest::lookupNameListsReadWhenFirstUsed()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    registerSubjects(f.store, 6);
+    {
+        RecordSet subjects(f.store, u"IDE"_s);
+        for (const QString &name : {u"Sara"_s, u"sara"_s, u"Sara"_s, QString()}) {
+            subjects.add();
+            subjects.set(u"Code"_s, u"S"_s + name);
+            subjects.set(u"FName"_s, name);
+            QVERIFY(subjects.commit());
+        }
+    }
+    FrmCode lookup(f.context);
+    lookup.show();
+    QVERIFY(QTest::qWaitForWindowActive(&lookup));
+    auto *first = lookup.findChild<QComboBox *>(u"DataCombo6"_s);
+    auto *last = lookup.findChild<QComboBox *>(u"DataCombo1"_s);
+    QCOMPARE(first->count(), 0);
+    QCOMPARE(last->count(), 0);
+
+    last->setEditText(u"خانواده1"_s);
+    last->showPopup();
+    last->hidePopup();
+    QCOMPARE(listed(last), (QStringList{u"خانواده0"_s, u"خانواده2"_s, u"خانواده1"_s}));
+    QCOMPARE(last->currentText(), u"خانواده1"_s);
+    QCOMPARE(lookup.grid().rows().size(), 2);
+
+    first->setFocus();
+    QTRY_VERIFY(first->count() > 0);
+    const QStringList firstNames{u"نام6"_s, u"نام5"_s, u"نام4"_s, u"نام3"_s, u"نام2"_s, u"نام1"_s, u"Sara"_s, u"sara"_s};
+    QCOMPARE(listed(first), firstNames);
+    QCOMPARE(first->currentText(), QString());
+    QCOMPARE(last->currentText(), u"خانواده1"_s);
+    QCOMPARE(lookup.grid().rows().size(), 2);
+
+    f.dialogs.answers.enqueue(Dialogs::Answer::Yes);
+    lookup.findChild<QLineEdit *>(u"Text5"_s)->setText(u"K5"_s);
+    lookup.findChild<QPushButton *>(u"Command2"_s)->click();
+    first->showPopup();
+    first->hidePopup();
+    QStringList left = firstNames;
+    left.removeOne(u"نام5"_s);
+    QCOMPARE(listed(first), left);
 }
 
 void ReportsTest::lookupDelete_data()

@@ -105,6 +105,7 @@ private Q_SLOTS:
     void validityIndicators();
     void tScoreLookup_data();
     void tScoreLookup();
+    void tScoreLookupTakesTheRawScoreTextExactly();
     void descriptionLineLetterForLetter();
 
     void chooseSubjectScoresStoresAndLooksUp();
@@ -120,6 +121,7 @@ private Q_SLOTS:
     void exportThatCannotBeWrittenLeavesNoFile();
     void statisticsFilesReadBack_data();
     void statisticsFilesReadBack();
+    void exportSelectionBindsItsValues();
 };
 
 void ScoringTest::rawScoreRule_data()
@@ -247,6 +249,30 @@ void ScoringTest::tScoreLookup()
     QVERIFY(store.open());
     useTestNorms(store);
     QCOMPARE(NormTable::load(store).LookupTScores(raw, sex), t);
+}
+
+// Raw scores are found by their text: plain numbers by position, any other text (a clinic's own
+// norms may have them) by itself, and the first row for a text wins.
+void ScoringTest::tScoreLookupTakesTheRawScoreTextExactly()
+{
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    useTestNorms(store);
+    RecordSet norms(store, u"PPP"_s);
+    for (const auto &[code, t] : {std::pair{u"07"_s, u"907"_s}, std::pair{u"7.0"_s, u"970"_s},
+                                  std::pair{u"7"_s, u"777"_s}, std::pair{u"2500"_s, u"925"_s}}) {
+        norms.add();
+        norms.set(u"Code"_s, code);
+        for (const char *f : {"N", "E", "O", "A", "C"})
+            norms.set(QString::fromLatin1(f) + u'M', t);
+        QVERIFY(norms.commit());
+    }
+    const NormTable table = NormTable::load(store);
+    QCOMPARE(table.LookupTScores({u"7"_s, u"07"_s, u"7.0"_s, u"2500"_s, u" 7"_s}, u"مرد"_s),
+             (QStringList{u"107"_s, u"907"_s, u"970"_s, u"925"_s, QString()}));
+    QCOMPARE(table.LookupTScores({u"999"_s, u"48"_s, u"47"_s, u""_s, u"0"_s}, u"مرد"_s),
+             (QStringList{QString(), QString(), u"147"_s, QString(), u"100"_s}));
 }
 
 void ScoringTest::descriptionLineLetterForLetter()
@@ -713,6 +739,37 @@ void ScoringTest::statisticsFilesReadBack()
         QCOMPARE(read[u"formats"_s][u"RegDate"_s].toString(), u"SDATE10"_s);
         QVERIFY(!read[u"missing"_s][u"FName"_s].toString().isEmpty());
     }
+}
+
+// A Selection's conditions choose the subjects exported; their values are bound, never SQL.
+void ScoringTest::exportSelectionBindsItsValues()
+{
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    for (const auto &[code, group] : {std::pair{u"1"_s, u"A"_s}, std::pair{u"2"_s, u"B"_s}, std::pair{u"3"_s, u"C"_s},
+                                      std::pair{u"4"_s, u"B"_s}})
+        registerTestSubject(store, testSubject(code, u"زن"_s, group));
+    const auto exported = [&store](const QString &group) {
+        ResultsExport::Selection selection;
+        selection.conditions << ResultsExport::Selection::Condition{u"i.\"Group\" = ? COLLATE NOCASE"_s, group};
+        QStringList codes;
+        QString error;
+        if (!ResultsExport::forEachRow(store, [&codes](const QStringList &row) { codes << row.first(); }, &error,
+                                       selection))
+            codes << u"failed: "_s + error;
+        return codes;
+    };
+    QCOMPARE(exported(u"b"_s), (QStringList{u"2"_s, u"4"_s}));
+    QCOMPARE(exported(u"B' OR '1'='1"_s), QStringList());
+
+    ResultsExport::Selection groupC;
+    groupC.conditions << ResultsExport::Selection::Condition{u"i.\"Group\" = ?"_s, u"C"_s};
+    QString error;
+    QVERIFY2(ResultsExport::write(store, folder.filePath(u"c.csv"_s), &error, groupC), qPrintable(error));
+    const QList<QByteArray> lines = folder.read(u"c.csv"_s).split('\n');
+    QCOMPARE(lines.size(), 3); // header, one subject, the empty rest after the last line end
+    QVERIFY(lines.at(1).startsWith("3,"));
 }
 
 VELMAR_GUI_TEST_MAIN(ScoringTest)

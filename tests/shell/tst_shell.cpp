@@ -9,6 +9,7 @@
 #include "online/Progress.h"
 #include "scoring/FrmkLID.h"
 #include "shell/ExitPrompt.h"
+#include "shell/FontMap.h"
 #include "shell/Twips.h"
 #include "shell/QtDialogs.h"
 #include "store/Frmbackup.h"
@@ -17,8 +18,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -57,6 +60,9 @@ private Q_SLOTS:
     void exitPromptConfirmsOrBringsTheMainWindowBack();
     void exitPromptWithBackupOpensTheBackupScreen();
     void contactBlockAndLogoAreLoaded();
+    void sidePanelsAreMadeWhenFirstShown();
+    void fontNamesMapToTheFacesQtWouldChoose_data();
+    void fontNamesMapToTheFacesQtWouldChoose();
 
     void autoClosingMessageClosesItself();
 };
@@ -470,6 +476,58 @@ void ShellTest::contactBlockAndLogoAreLoaded()
     QCOMPARE(f.control<QLabel>("SkinLabel1")->text(), QStringLiteral("کلينيک آرامش"));
     QCOMPARE(f.window->clinicData().logo.size(), QSize(40, 20));
     QCOMPARE(f.window->clinicData().contactBlock, QStringLiteral("@clinic\r\n021-555\r\n"));
+}
+
+// A start builds only what it shows: the side panels get their controls, and the settings panel
+// its logo, when first shown.
+void ShellTest::sidePanelsAreMadeWhenFirstShown()
+{
+    MainWindowFixture f;
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    QVERIFY(logo.save(f.folder.filePath(QStringLiteral("zepLLogo.jpg")), "PNG"));
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    for (const char *panel : {"Frame10", "Frame9", "Frame1", "Frame6"})
+        QVERIFY2(f.control(panel)->findChildren<QWidget *>().isEmpty(), panel);
+
+    f.control<QPushButton>("Command1")->click();
+    QVERIFY(f.control("Frame10")->isVisible());
+    QCOMPARE(f.control<QLineEdit>("Text11")->parentWidget(), f.control("Frame10"));
+
+    f.control<QPushButton>("Command9")->click();
+    const QImage preview = f.control("Picture2")->grab().toImage();
+    const QColor middle = preview.pixelColor(preview.width() / 2, preview.height() / 2);
+    QVERIFY2(middle.red() > 150 && middle.green() < 90, qPrintable(middle.name()));
+}
+
+void ShellTest::fontNamesMapToTheFacesQtWouldChoose_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("B Nazanin") << u"B Nazanin"_s << 12 << true;
+    QTest::newRow("B Nazanin, application") << u"B Nazanin"_s << 11 << false;
+    QTest::newRow("Arial") << u"Arial"_s << 16 << true;
+    QTest::newRow("Tahoma") << u"Tahoma"_s << 9 << false;
+    QTest::newRow("no such face") << u"Velmar No Such Face"_s << 10 << false;
+}
+
+// Looked up once, the installed faces are those Qt's substitutions lead to.
+void ShellTest::fontNamesMapToTheFacesQtWouldChoose()
+{
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    QFETCH(bool, bold);
+    QFont mapped = mappedFont(family, points);
+    mapped.setBold(bold);
+    QFont substituted(family, points);
+    substituted.setBold(bold);
+    QCOMPARE(QFontInfo(mapped).family(), QFontInfo(substituted).family());
+    QCOMPARE(QFontInfo(mapped).bold(), QFontInfo(substituted).bold());
+    QCOMPARE(mapped.pointSize(), points);
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(mappedFont(family, points).families(), mapped.families()); // the same answer again
 }
 
 void ShellTest::autoClosingMessageClosesItself()

@@ -482,6 +482,8 @@ void StoreTest::foreignFileIsRefusedUntouched_data()
     QTest::newRow("norms other tables") << QStringLiteral("ThemeB.skn") << QStringLiteral("other");
     QTest::newRow("settings field missing") << QStringLiteral("Theme.skn") << QStringLiteral("field");
     QTest::newRow("subjects dangling link") << QStringLiteral("DBTARVO.mdb") << QStringLiteral("dangling");
+    // Checked before journal mode is set: refused in its own write-ahead mode, not converted.
+    QTest::newRow("norms foreign, write-ahead log") << QStringLiteral("ThemeB.skn") << QStringLiteral("wal");
 }
 
 void StoreTest::foreignFileIsRefusedUntouched()
@@ -503,8 +505,10 @@ void StoreTest::foreignFileIsRefusedUntouched()
             db.setDatabaseName(path);
             QVERIFY(db.open());
             QSqlQuery q(db);
-            QVERIFY(q.exec(kind == u"other" ? QStringLiteral("CREATE TABLE notes (x TEXT)")
-                                            : QStringLiteral("CREATE TABLE Theme (Name TEXT, ID TEXT)")));
+            if (kind == u"wal")
+                QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+            QVERIFY(q.exec(kind == u"field" ? QStringLiteral("CREATE TABLE Theme (Name TEXT, ID TEXT)")
+                                            : QStringLiteral("CREATE TABLE notes (x TEXT)")));
             db.close();
         }
         QSqlDatabase::removeDatabase(connection);
@@ -516,6 +520,7 @@ void StoreTest::foreignFileIsRefusedUntouched()
     QVERIFY2(store.errorMessage().contains(file), qPrintable(store.errorMessage()));
     QCOMPARE(folder.read(file), before);
     QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
     QVERIFY(!QFile::exists(folder.filePath(u"elsewhere"_s))); // a link is not followed to write
 }
 

@@ -1,10 +1,12 @@
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
 #include "TestSubjects.h"
+#include "store/DatabaseFile.h"
 #include "store/RecordSet.h"
 #include "subjects/ClockTexts.h"
 #include "subjects/PersianCalendar.h"
 #include "subjects/Registration.h"
+#include "subjects/SubjectTableModel.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -69,6 +71,8 @@ private Q_SLOTS:
     void failedCheckKeepsEverythingTyped();
     void failedWriteIsReportedAndWritesNothing();
     void ageBoxTakesDigitsOnly();
+
+    void lookupGridReadsRowsWhereverTheViewGoes();
 };
 
 void SubjectsTest::conversions_data()
@@ -478,6 +482,53 @@ void SubjectsTest::ageBoxTakesDigitsOnly()
     velmar::test::typeText(age, u"۳\u0664"_s);
     QCOMPARE(age->text(), u"34"_s);
     QCOMPARE(f.dialogs.shown.size(), 1);
+}
+
+// The lookup grid reads its rows a block at a time, from the nearest known place: whatever order
+// the view asks in (the end, the start, back up, far jumps over more blocks than it keeps), each
+// row is the one stored there, with or without a selection.
+void SubjectsTest::lookupGridReadsRowsWhereverTheViewGoes()
+{
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    QSqlDatabase db = store.connection(StoreFile::Subjects);
+    {
+        Transaction transaction(db);
+        QSqlQuery insert(db);
+        insert.prepare(u"INSERT INTO IDE (Code, FName, LName, \"Group\") VALUES (?, ?, ?, ?)"_s);
+        for (int i = 1; i <= 12000; ++i) {
+            insert.addBindValue(QString::number(i));
+            insert.addBindValue(u"نام%1"_s.arg(i % 300));
+            insert.addBindValue(u"خانواده%1"_s.arg(i));
+            insert.addBindValue(QString(QChar(u'A' + i % 7)));
+            QVERIFY(insert.exec());
+        }
+        QVERIFY(transaction.commit());
+    }
+    QVERIFY(QSqlQuery(db).exec(u"DELETE FROM IDE WHERE rowid % 11 = 0"_s)); // rowids with gaps
+
+    for (const QString &group : {QString(), u"b"_s}) {
+        RecordSet subjects(store, u"IDE"_s);
+        subjects.select(u"Group"_s, group);
+        SubjectTableModel model;
+        QVERIFY(model.show(subjects));
+        const QList<QStringList> expected = subjects.rows(SubjectTableModel::fields());
+        QCOMPARE(model.rowCount(), expected.size());
+        QCOMPARE(model.rows(), expected);
+        const int middle = int(expected.size()) / 2;
+        QList<int> visits{int(expected.size()) - 1, 0, middle};
+        for (int row = middle - 1; row > middle - 300; --row)
+            visits << row;
+        quint32 seed = 7;
+        for (int i = 0; i < 3000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            visits << int((seed >> 8) % quint32(expected.size()));
+        }
+        for (int row : visits)
+            for (int column = 0; column < 4; ++column)
+                QCOMPARE(model.data(model.index(row, column), Qt::DisplayRole).toString(), expected.at(row).at(column));
+    }
 }
 
 VELMAR_GUI_TEST_MAIN(SubjectsTest)
