@@ -902,11 +902,21 @@ std::unique_ptr<QCoreApplication> cliApplication(int &argc, char **argv)
 #ifndef VELMAR_CLI_FULL
 namespace {
 
+// velmar-cli-full beside this program (the build and a portable copy), else where the package
+// installs it, found from this program's folder so that no path is compiled in.
+QString fullCliPath()
+{
+    const QDir folder(QCoreApplication::applicationDirPath());
+    const QString beside = folder.filePath(QStringLiteral("velmar-cli-full"));
+    const QString installed = QDir::cleanPath(folder.filePath(QStringLiteral(VELMAR_CLI_FULL_FROM_BIN)));
+    return QFileInfo(beside).isExecutable() || !QFileInfo(installed).isExecutable() ? beside : installed;
+}
+
 // Replaces this process with velmar-cli-full on the same arguments; returns only when that
 // cannot be started, with the reason on err and the data error status.
 int runFullCli(QTextStream &err)
 {
-    const QString full = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velmar-cli-full"));
+    const QString full = fullCliPath();
     QList<QByteArray> words{QFile::encodeName(full)};
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i)

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void manualPagesComeFromTheHelp();
     void installedCliKeepsItsDataInTheUsersFolder_data();
     void installedCliKeepsItsDataInTheUsersFolder();
+    void installedCliHandsDrawingToItsHelper();
     void installedProgramStartsOnTheUsersFolder();
 
 private:
@@ -212,6 +213,20 @@ void InstallTest::installedCliKeepsItsDataInTheUsersFolder()
     QVERIFY2(add.status == 0, qPrintable(add.err));
     QCOMPARE(run(installed(u"bin/velmar-cli"_s), dataOption + QStringList{u"list"_s}, environment).out,
              u"7\tمريم\tاحمدي\tA\n"_s);
+}
+
+// velmar-cli draws nothing itself: the installed one finds velmar-cli-full where the package
+// puts it, off the PATH.
+void InstallTest::installedCliHandsDrawingToItsHelper()
+{
+    TestFolder user;
+    const QString pdf = user.filePath(u"list.pdf"_s);
+    const Run list = run(installed(u"bin/velmar-cli"_s), {u"group-list"_s, pdf}, userEnvironment(user, true));
+    QVERIFY2(list.status == 0, qPrintable(list.err));
+    QFile written(pdf);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.read(5) == "%PDF-");
+    QVERIFY(!QFileInfo::exists(installed(u"bin/velmar-cli-full"_s)));
 }
 
 void InstallTest::installedProgramStartsOnTheUsersFolder()
