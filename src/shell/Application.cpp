@@ -54,9 +54,11 @@ public:
 void setUpPersianApplication(QApplication &app)
 {
     QApplication::setApplicationName(QStringLiteral("VELMAR"));
-    // The desktop matches the window to its menu entry (velmar.desktop) and its icon.
+    // The desktop matches the window to its menu entry (velmar.desktop) and its icon. The
+    // window's own icon is the one the package installs, taken from the program itself: a
+    // search of the icon themes would cost the start a tenth of its time.
     QGuiApplication::setDesktopFileName(QStringLiteral("velmar"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("velmar"), QIcon(QStringLiteral(":/icons/velmar.svg"))));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/velmar.svg")));
     QApplication::setLayoutDirection(Qt::RightToLeft);
     installFontSubstitutions();
     QApplication::setStyle(new PlainDialogButtons);
