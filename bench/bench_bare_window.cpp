@@ -1,23 +1,9 @@
 // The yardstick for bench_start_window: a bare Qt program that shows one Persian label and
 // ends as soon as it is painted. It links Qt Widgets only.
+#include "QuitWhenPainted.h"
+
 #include <QApplication>
 #include <QLabel>
-#include <QTimer>
-
-namespace {
-
-class QuitWhenPainted : public QObject
-{
-public:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-        return false;
-    }
-};
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

@@ -3,15 +3,9 @@
 // opening per process; run-performance.sh runs it several times and takes the medians.
 //
 //     bench_lookup_open FOLDER     prints: milliseconds, peak MiB
-#include "online/OnlineAccess.h"
 #include "shell/Application.h"
 #include "shell/Frm1.h"
 #include "shell/Navigator.h"
-#include "shell/QtDialogs.h"
-#include "shell/SingleInstanceGuard.h"
-#include "shell/WebAddresses.h"
-#include "store/DataStore.h"
-#include "subjects/Clock.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -51,14 +45,8 @@ int main(int argc, char *argv[])
     using namespace velmar;
     setUpPersianApplication(app);
     const QString folder = arguments.at(1);
-    DataStore store(folder);
-    QtDialogs dialogs;
-    const WebAddresses web = WebAddresses::load(folder);
-    const SystemClock clock;
-    SingleInstanceGuard guard(folder);
-    const OnlineAccess online = OnlineAccess::system();
-    AppContext context{folder, store, dialogs, web, clock, guard, online};
-    Navigator navigator(context);
+    DesktopServices services(folder);
+    Navigator navigator(services.context());
     if (!navigator.start())
         return 1;
     // The main window settles first: its own paint is not the lookup screen's.

@@ -3,13 +3,7 @@
 #include "FontMap.h"
 #include "Messages.h"
 #include "Navigator.h"
-#include "QtDialogs.h"
-#include "SingleInstanceGuard.h"
-#include "WebAddresses.h"
-#include "online/OnlineAccess.h"
-#include "store/DataStore.h"
 #include "store/ProgramFolder.h"
-#include "subjects/Clock.h"
 
 #include <QApplication>
 #include <QFont>
@@ -71,6 +65,15 @@ void setUpPersianApplication(QApplication &app)
         qWarning("Qt's Persian translation (qtbase_fa) is not installed");
 }
 
+DesktopServices::DesktopServices(const QString &programFolder)
+    : m_store(programFolder)
+    , m_web(WebAddresses::load(programFolder))
+    , m_guard(programFolder)
+    , m_online(OnlineAccess::system())
+    , m_context{programFolder, m_store, m_dialogs, m_web, m_clock, m_guard, m_online}
+{
+}
+
 int runDesktopProgram(QApplication &app)
 {
     setUpPersianApplication(app);
@@ -85,14 +88,8 @@ int runDesktopProgram(QApplication &app)
         return 3;
     }
 
-    DataStore store(programFolder);
-    const WebAddresses web = WebAddresses::load(programFolder);
-    const SystemClock clock;
-    SingleInstanceGuard guard(programFolder);
-    const OnlineAccess online = OnlineAccess::system();
-    AppContext context{programFolder, store, dialogs, web, clock, guard, online};
-
-    Navigator navigator(context);
+    DesktopServices services(programFolder);
+    Navigator navigator(services.context());
     navigator.start();
     // A refused start has queued the end of the program with its status.
     return QApplication::exec();
