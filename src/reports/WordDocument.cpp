@@ -47,20 +47,19 @@ QByteArray contentTypes()
             {"rels", "application/vnd.openxmlformats-package.relationships+xml"},
             {"xml", "application/xml"},
             {"png", "image/png"}};
-        for (const auto &[extension, type] : defaults) {
-            x.writeEmptyElement(QStringLiteral("Default"));
-            x.writeAttribute(QStringLiteral("Extension"), QString::fromLatin1(extension));
+        const auto entry = [&x](const QString &element, const QString &key, const char *name, const char *type) {
+            x.writeEmptyElement(element);
+            x.writeAttribute(key, QString::fromLatin1(name));
             x.writeAttribute(QStringLiteral("ContentType"), QString::fromLatin1(type));
-        }
+        };
+        for (const auto &[extension, type] : defaults)
+            entry(QStringLiteral("Default"), QStringLiteral("Extension"), extension, type);
         const std::pair<const char *, const char *> overrides[] = {
             {"/word/document.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"},
             {"/word/styles.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"},
             {"/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml"}};
-        for (const auto &[part, type] : overrides) {
-            x.writeEmptyElement(QStringLiteral("Override"));
-            x.writeAttribute(QStringLiteral("PartName"), QString::fromLatin1(part));
-            x.writeAttribute(QStringLiteral("ContentType"), QString::fromLatin1(type));
-        }
+        for (const auto &[part, type] : overrides)
+            entry(QStringLiteral("Override"), QStringLiteral("PartName"), part, type);
         x.writeEndElement();
     });
 }
