@@ -96,11 +96,12 @@ inline QString versionFileUnread()
 }
 
 // A Latin run (an address, a handle, a phone number) inside a Persian line, kept in its own
-// order: without the isolate marks the "@" of a handle drifts to its far end ("channel@") and
-// the groups of a number change places.
+// order: without the marks the "@" of a handle drifts to its far end ("channel@") and the
+// groups of a number change places. Left-to-right marks, not isolates: the Persian faces have
+// a glyph for them, so no other face is searched and loaded to draw an invisible character.
 inline QString leftToRight(const QString &text)
 {
-    return QChar(0x2066) + text + QChar(0x2069); // LEFT-TO-RIGHT ISOLATE … POP DIRECTIONAL ISOLATE
+    return QChar(0x200E) + text + QChar(0x200E); // LEFT-TO-RIGHT MARK on both sides
 }
 
 // A message with the database's own explanation on the line below.

@@ -19,12 +19,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontInfo>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QtTest>
 
 using namespace velmar;
@@ -63,6 +65,7 @@ private Q_SLOTS:
     void sidePanelsAreMadeWhenFirstShown();
     void fontNamesMapToTheFacesQtWouldChoose_data();
     void fontNamesMapToTheFacesQtWouldChoose();
+    void windowIconIsTheProgramsOwn();
 
     void autoClosingMessageClosesItself();
 };
@@ -115,6 +118,20 @@ void ShellTest::defaultAddressesUseReservedExampleNames()
     QVERIFY2(defaults.channelHandle().endsWith(u".example"_s), qPrintable(defaults.channelHandle()));
 }
 
+// How far from the left edge the character at index starts, on a right-to-left line.
+static qreal drawnFromLeft(const QString &text, int index)
+{
+    QTextLayout layout(text, QApplication::font());
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    return line.cursorToX(index);
+}
+
 void ShellTest::startUpShowsTheMainWindow()
 {
     MainWindowFixture f;
@@ -125,9 +142,12 @@ void ShellTest::startUpShowsTheMainWindow()
     QCOMPARE(f.window->exitPromptFlag(), QStringLiteral("2"));
     QCOMPARE(f.window->pos(), QPoint(156, 51));
     QCOMPARE(f.window->size(), QSize(706, 563));
-    // The handle is isolated left to right, so that its "@" stays in front when shown.
-    QCOMPARE(f.control<QLabel>("SkinLabel21_10")->text(),
-             QStringLiteral("جهت اطلاع از بروزرساني نرم افزارها، در کانال تلگرام ما عضو شويد \u2066@test_channel\u2069"));
+    // The handle is kept left to right, so that its "@" stays in front when shown.
+    const QString channelHint = f.control<QLabel>("SkinLabel21_10")->text();
+    QCOMPARE(channelHint,
+             QStringLiteral("جهت اطلاع از بروزرساني نرم افزارها، در کانال تلگرام ما عضو شويد \u200E@test_channel\u200E"));
+    const int at = channelHint.indexOf(u'@');
+    QVERIFY2(drawnFromLeft(channelHint, at) < drawnFromLeft(channelHint, at + 1), "the @ is drawn after the handle");
 
     auto *timer = f.window->findChild<QTimer *>(QStringLiteral("Timer3"));
     QVERIFY(timer && timer->isActive());
@@ -528,6 +548,16 @@ void ShellTest::fontNamesMapToTheFacesQtWouldChoose()
     QCOMPARE(mapped.pointSize(), points);
     for (int i = 0; i < 2; ++i)
         QCOMPARE(mappedFont(family, points).families(), mapped.families()); // the same answer again
+}
+
+// The window's icon at the sizes the window system is given, in its own colours (the top band
+// of the chart is pink: red and blue swapped would make it violet).
+void ShellTest::windowIconIsTheProgramsOwn()
+{
+    const QIcon icon = QApplication::windowIcon();
+    QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {64, 64}, {128, 128}}));
+    const QColor topBand = icon.pixmap(QSize(128, 128)).toImage().pixelColor(64, 30);
+    QCOMPARE(topBand, QColor(0xdc, 0x41, 0x93));
 }
 
 void ShellTest::autoClosingMessageClosesItself()
