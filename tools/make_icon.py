@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Writes assets/icons/velmar.svg, the program's icon, and renders it as velmar-48.png and
-velmar-256.png for the desktop's icon theme (hicolor).
+velmar-256.png for the desktop's icon theme (hicolor), and as raw RGBA pixels at 16, 32, 64 and
+128 pixels (velmar-N.rgba) for the window's own icon: read without an image reader, which would
+first load every image plugin to ask whether it reads PNG.
 
 The icon is the profile chart in small: the five score bands from very high (top) to very low,
-and a profile line across the five factors. Rendering needs rsvg-convert (librsvg2-bin).
+and a profile line across the five factors. Rendering needs rsvg-convert (librsvg2-bin) and ImageMagick's convert.
 """
 import subprocess
+import tempfile
 from pathlib import Path
 
 SIZE = 256
@@ -47,9 +50,17 @@ def main():
     folder.mkdir(parents=True, exist_ok=True)
     source = folder / "velmar.svg"
     source.write_text(svg(), encoding="utf-8")
-    for size in (48, 256):
+    def render(size, png):
         subprocess.run(["rsvg-convert", "--width", str(size), "--height", str(size),
-                        "--output", str(folder / f"velmar-{size}.png"), str(source)], check=True)
+                        "--output", str(png), str(source)], check=True)
+
+    for size in (48, 256):
+        render(size, folder / f"velmar-{size}.png")
+    with tempfile.TemporaryDirectory() as scratch:
+        for size in (16, 32, 64, 128):
+            png = Path(scratch) / f"{size}.png"
+            render(size, png)
+            subprocess.run(["convert", str(png), "-depth", "8", f"RGBA:{folder / f'velmar-{size}.rgba'}"], check=True)
 
 
 if __name__ == "__main__":

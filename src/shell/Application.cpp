@@ -8,9 +8,12 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QLibraryInfo>
 #include <QProcessEnvironment>
 #include <QProxyStyle>
+#include <QResource>
 #include <QTranslator>
 
 #include <fontconfig/fontconfig.h>
@@ -50,9 +53,19 @@ void setUpPersianApplication(QApplication &app)
     QApplication::setApplicationName(QStringLiteral("VELMAR"));
     // The desktop matches the window to its menu entry (velmar.desktop) and its icon. The
     // window's own icon is the one the package installs, taken from the program itself: a
-    // search of the icon themes would cost the start a tenth of its time.
+    // search of the icon themes would cost the start a tenth of its time. It is kept drawn, as
+    // raw pixels at the sizes the window system is given (tools/make_icon.py): drawing the SVG,
+    // or reading any image file (the reader first loads every image plugin to ask whether it
+    // reads the format), costs the start another millisecond or two.
     QGuiApplication::setDesktopFileName(QStringLiteral("velmar"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/velmar.svg")));
+    QIcon icon;
+    for (int size : {16, 32, 64, 128}) {
+        const QByteArray pixels = QResource(QStringLiteral(":/icons/velmar-%1.rgba").arg(size)).uncompressedData();
+        if (pixels.size() == size * size * 4)
+            icon.addPixmap(QPixmap::fromImage(
+                QImage(reinterpret_cast<const uchar *>(pixels.constData()), size, size, QImage::Format_RGBA8888).copy()));
+    }
+    QApplication::setWindowIcon(icon);
     QApplication::setLayoutDirection(Qt::RightToLeft);
     installFontSubstitutions();
     QApplication::setStyle(new PlainDialogButtons);
