@@ -3,10 +3,14 @@
 memory and the median of the ratios A/B pair by pair (pairs keep a ratio sound when the
 machine's speed drifts).
 
-    paired.py RUNS 'COMMAND A' 'COMMAND B'      commands are split as a shell splits words
-    paired.py RUNS 'COMMAND A'                  A alone
+    paired.py [--shown] RUNS 'COMMAND A' 'COMMAND B'   commands are split as a shell splits words
+    paired.py [--shown] RUNS 'COMMAND A'               A alone
 
 A command's standard output is thrown away; '> FILE' at its end sends it to FILE instead.
+
+With --shown, each command prints on its first line of output the CLOCK_MONOTONIC moment (in
+seconds) its window was painted (QuitWhenPainted.h), and the time from its launch to that moment
+is compared as well: how long the window took to show, without the program's exit.
 """
 import os
 import shlex
@@ -16,41 +20,54 @@ import sys
 import time
 
 
-def run(command):
+def run(command, shown):
     words = shlex.split(command)
-    out = subprocess.DEVNULL
+    out = subprocess.PIPE if shown else subprocess.DEVNULL
     if len(words) >= 2 and words[-2] == ">":
         out = open(words[-1], "wb")
         words = words[:-2]
-    start = time.perf_counter()
+    start = time.clock_gettime(time.CLOCK_MONOTONIC)
     process = subprocess.Popen(words, stdout=out, stderr=subprocess.DEVNULL)
+    printed = process.stdout.read() if shown else b""
     _, status, usage = os.wait4(process.pid, 0)
-    wall = time.perf_counter() - start
-    if out is not subprocess.DEVNULL:
+    wall = time.clock_gettime(time.CLOCK_MONOTONIC) - start
+    if out not in (subprocess.DEVNULL, subprocess.PIPE):
         out.close()
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit("failed: %s" % command)
-    return wall, usage.ru_maxrss / 1024.0  # seconds, MiB
+    result = {"wall": wall, "peak": usage.ru_maxrss / 1024.0}  # seconds, MiB
+    if shown:
+        try:
+            result["shown"] = float(printed.split()[0]) - start
+        except (IndexError, ValueError):
+            sys.exit("no moment of painting printed: %s" % command)
+    return result
 
 
 def main():
-    if len(sys.argv) not in (3, 4):
+    arguments = sys.argv[1:]
+    shown = bool(arguments) and arguments[0] == "--shown"
+    if shown:
+        arguments = arguments[1:]
+    if len(arguments) not in (2, 3):
         sys.exit(__doc__)
-    runs = int(sys.argv[1])
-    commands = sys.argv[2:]
+    runs = int(arguments[0])
+    commands = arguments[1:]
     for command in commands:  # one warm-up each
-        run(command)
+        run(command, shown)
     results = [[] for _ in commands]
     for _ in range(runs):
         for i, command in enumerate(commands):
-            results[i].append(run(command))
+            results[i].append(run(command, shown))
+    measures = ["shown", "wall"] if shown else ["wall"]
     for name, result in zip("AB", results):
-        print("%s wall %.3f s  peak %.1f MiB  (median of %d)" % (
-            name, statistics.median(w for w, _ in result), statistics.median(p for _, p in result), runs))
+        figures = "  ".join("%s %.3f s" % (m, statistics.median(r[m] for r in result)) for m in measures)
+        print("%s %s  peak %.1f MiB  (median of %d)" % (name, figures, statistics.median(r["peak"] for r in result), runs))
     if len(commands) == 2:
-        ratios = [a[0] / b[0] for a, b in zip(*results)]
-        print("A/B wall %.2f (median of pairs; min %.2f, max %.2f)" % (
-            statistics.median(ratios), min(ratios), max(ratios)))
+        for m in measures:
+            ratios = [a[m] / b[m] for a, b in zip(*results)]
+            print("A/B %s %.2f (median of pairs; min %.2f, max %.2f)" % (
+                m, statistics.median(ratios), min(ratios), max(ratios)))
 
 
 if __name__ == "__main__":
