@@ -24,7 +24,7 @@ fi
 
 # The libraries' packages come from dpkg-shlibdeps; the rest is named in packaging/CMakeLists.txt.
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libc6 libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libzip4 libsodium23 libreadstat1 fonts-farsiweb; do
+for needed in libc6 libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libzip4 libxlsxwriter4 libsodium23 libreadstat1 fonts-farsiweb; do
   if ! grep -Eq "(^|, )$needed( |,|$)" <<<"$depends"; then
     echo "Depends lacks $needed: $depends" >&2
     exit 1

@@ -10,6 +10,7 @@
 #include "scoring/FrmkLID.h"
 #include "shell/ExitPrompt.h"
 #include "shell/FontMap.h"
+#include "shell/OnDemandLibrary.h"
 #include "shell/Twips.h"
 #include "shell/QtDialogs.h"
 #include "store/Frmbackup.h"
@@ -25,9 +26,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTextLayout>
 #include <QtTest>
+
+#include <cstdlib>
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
@@ -66,6 +70,9 @@ private Q_SLOTS:
     void fontNamesMapToTheFacesQtWouldChoose_data();
     void fontNamesMapToTheFacesQtWouldChoose();
     void windowIconIsTheProgramsOwn();
+    void fileFormatLibrariesAreOpenedOnFirstUse();
+    void aLibraryThatCannotBeOpenedStopsTheProgram_data();
+    void aLibraryThatCannotBeOpenedStopsTheProgram();
 
     void autoClosingMessageClosesItself();
 };
@@ -558,6 +565,54 @@ void ShellTest::windowIconIsTheProgramsOwn()
     QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {64, 64}, {128, 128}}));
     const QColor topBand = icon.pixmap(QSize(128, 128)).toImage().pixelColor(64, 30);
     QCOMPARE(topBand, QColor(0xdc, 0x41, 0x93));
+}
+
+// The program starts without libzip and libxlsxwriter (and OpenSSL behind them); the import,
+// export and Word document tests go through their first calls.
+void ShellTest::fileFormatLibrariesAreOpenedOnFirstUse()
+{
+    QProcess readelf;
+    readelf.start(u"readelf"_s, {u"-d"_s, QStringLiteral(VELMAR_PROGRAM_PATH)});
+    QVERIFY(readelf.waitForFinished(60000));
+    const QString needed = QString::fromUtf8(readelf.readAllStandardOutput());
+    QVERIFY2(needed.contains(u"libQt6Widgets"_s), qPrintable(needed));
+    for (const QString &onDemand : {u"libzip"_s, u"libxlsxwriter"_s})
+        QVERIFY2(!needed.contains(onDemand), qPrintable(onDemand));
+}
+
+void ShellTest::aLibraryThatCannotBeOpenedStopsTheProgram_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no such library") << u"libvelmar-no-such.so.0"_s << u"atoi"_s
+                                     << u"cannot open libvelmar-no-such.so.0"_s;
+    QTest::newRow("no such function") << u"libc.so.6"_s << u"velmar_no_such_function"_s
+                                      << u"libc.so.6 has no velmar_no_such_function"_s;
+}
+
+// As the loader would have at start, with its reason; the test runs itself again to watch.
+void ShellTest::aLibraryThatCannotBeOpenedStopsTheProgram()
+{
+    QFETCH(QString, library);
+    QFETCH(QString, function);
+    QFETCH(QString, said);
+    if (qEnvironmentVariableIsSet("VELMAR_OPEN_ON_DEMAND")) {
+        static const QByteArray soname = library.toLatin1();
+        static OnDemandLibrary onDemand(soname.constData());
+        onDemand.call<&::atoi>(function.toLatin1().constData(), "1");
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"VELMAR_OPEN_ON_DEMAND"_s, u"1"_s);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"aLibraryThatCannotBeOpenedStopsTheProgram:%1"_s.arg(QString::fromLatin1(QTest::currentDataTag()))});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(QString::fromUtf8(child.readAllStandardError() + child.readAllStandardOutput()).contains(said),
+             qPrintable(said));
 }
 
 void ShellTest::autoClosingMessageClosesItself()
