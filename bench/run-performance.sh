@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The performance figures of the README, each as a whole-process measure on this machine:
+# The performance figures of the README, each as a whole-process measure on this machine (the main
+# window also from launch to painted):
 #
 #     bash bench/run-performance.sh [--subjects N] [--runs R] [--build DIR]
 #
@@ -58,9 +59,9 @@ for folder in "$data/$subjects" "$data/100000-distinct"; do
     python3 -c 'import sys,statistics; r=[list(map(float,l.split())) for l in sys.stdin]; print("%s: %.0f ms, %.1f MiB (medians of %d)" % (sys.argv[1], statistics.median(x[0] for x in r), statistics.median(x[1] for x in r), len(r)))' "$folder"
 done
 
-echo "== main window shown, against a bare Qt window with one Persian label (A/B; B: the same program, then Qt Widgets alone)"
-paired "$((runs * 3))" "$bin/bench_start_window $data/empty" "$bin/bench_start_window --bare"
-paired "$((runs * 3))" "$bin/bench_start_window $data/empty" "$bin/bench_bare_window"
+echo "== main window shown (launch to painted; then the whole run with its exit), against a bare Qt window with one Persian label (A/B; B: the same program, then Qt Widgets alone)"
+paired --shown "$((runs * 3))" "$bin/bench_start_window $data/empty" "$bin/bench_start_window --bare"
+paired --shown "$((runs * 9))" "$bin/bench_start_window $data/empty" "$bin/bench_bare_window"
 
 echo "== velmar-cli list on a folder with no subjects, against sqlite3 FILE 'select 1' (A/B)"
 paired "$((runs * 6))" "$bin/velmar-cli --data $data/empty list" "sqlite3 $data/empty/DBTARVO.mdb 'select 1'"
