@@ -1,3 +1,4 @@
+#include "ProcessChecks.h"
 #include "TestFolder.h"
 #include "TestSubjects.h"
 #include "WorkbookFixtures.h"
@@ -865,10 +866,7 @@ void CliTest::importAndTemplate()
 // the others above pass through it).
 void CliTest::drawingAndOnlineCommandsRunInTheFullCompanion()
 {
-    QProcess readelf;
-    readelf.start(u"readelf"_s, {u"-d"_s, QStringLiteral(VELMAR_CLI_PATH)});
-    QVERIFY(readelf.waitForFinished(60000));
-    const QString needed = QString::fromUtf8(readelf.readAllStandardOutput());
+    const QString needed = velmar::test::dynamicSection(QStringLiteral(VELMAR_CLI_PATH));
     QVERIFY2(needed.contains(u"libQt6Core"_s), qPrintable(needed));
     for (const QString &heavy : {u"libQt6Gui"_s, u"libQt6Network"_s, u"libQt6Svg"_s})
         QVERIFY2(!needed.contains(heavy), qPrintable(heavy));

@@ -1,6 +1,7 @@
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
 #include "ModalStep.h"
+#include "ProcessChecks.h"
 #include "TestSubjects.h"
 #include "capture/FrmTest.h"
 #include "online/About.h"
@@ -26,7 +27,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTextLayout>
 #include <QtTest>
@@ -37,6 +37,8 @@ using namespace velmar;
 using namespace Qt::StringLiterals;
 using velmar::test::MainWindowFixture;
 using velmar::test::ModalStep;
+using velmar::test::crashOfOwnRerun;
+using velmar::test::dynamicSection;
 using velmar::test::kTestAddresses;
 using velmar::test::TestFolder;
 
@@ -571,10 +573,7 @@ void ShellTest::windowIconIsTheProgramsOwn()
 // export and Word document tests go through their first calls.
 void ShellTest::fileFormatLibrariesAreOpenedOnFirstUse()
 {
-    QProcess readelf;
-    readelf.start(u"readelf"_s, {u"-d"_s, QStringLiteral(VELMAR_PROGRAM_PATH)});
-    QVERIFY(readelf.waitForFinished(60000));
-    const QString needed = QString::fromUtf8(readelf.readAllStandardOutput());
+    const QString needed = dynamicSection(QStringLiteral(VELMAR_PROGRAM_PATH));
     QVERIFY2(needed.contains(u"libQt6Widgets"_s), qPrintable(needed));
     for (const QString &onDemand : {u"libzip"_s, u"libxlsxwriter"_s})
         QVERIFY2(!needed.contains(onDemand), qPrintable(onDemand));
@@ -603,16 +602,7 @@ void ShellTest::aLibraryThatCannotBeOpenedStopsTheProgram()
         onDemand.call<&::atoi>(function.toLatin1().constData(), "1");
         return;
     }
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"VELMAR_OPEN_ON_DEMAND"_s, u"1"_s);
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {u"aLibraryThatCannotBeOpenedStopsTheProgram:%1"_s.arg(QString::fromLatin1(QTest::currentDataTag()))});
-    QVERIFY(child.waitForFinished(60000));
-    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-    QVERIFY2(QString::fromUtf8(child.readAllStandardError() + child.readAllStandardOutput()).contains(said),
-             qPrintable(said));
+    QVERIFY2(crashOfOwnRerun("VELMAR_OPEN_ON_DEMAND").contains(said), qPrintable(said));
 }
 
 void ShellTest::autoClosingMessageClosesItself()

@@ -1,5 +1,6 @@
-#include "TestFolder.h"
 #include "FileSizeLimit.h"
+#include "ProcessChecks.h"
+#include "TestFolder.h"
 #include "TestSubjects.h"
 #include "store/DataStore.h"
 #include "store/LeadingNumber.h"
@@ -24,6 +25,7 @@ using namespace velmar;
 using namespace Qt::StringLiterals;
 using velmar::test::FileSizeLimit;
 using velmar::test::TestFolder;
+using velmar::test::crashOfOwnRerun;
 using velmar::test::failWritesTo;
 
 namespace {
@@ -639,16 +641,7 @@ void StoreTest::unknownNamesStopTheProgram()
         set.get(field);
         return;
     }
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"VELMAR_UNKNOWN_NAME"_s, u"1"_s);
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {u"unknownNamesStopTheProgram:%1"_s.arg(QString::fromLatin1(QTest::currentDataTag()))});
-    QVERIFY(child.waitForFinished(60000));
-    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-    QVERIFY2(QString::fromUtf8(child.readAllStandardError() + child.readAllStandardOutput()).contains(said),
-             qPrintable(said));
+    QVERIFY2(crashOfOwnRerun("VELMAR_UNKNOWN_NAME").contains(said), qPrintable(said));
 }
 
 void StoreTest::wholeNumber_data()
