@@ -2,9 +2,9 @@
 
 #include "WorkbookFormats.h"
 #include "ZipPackage.h"
+#include "store/ChosenFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QXmlStreamReader>
 
 namespace velmar {
@@ -79,15 +79,9 @@ qsizetype Workbook::sheetIndex(const QString &name) const
 
 std::unique_ptr<Workbook> Workbook::open(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot open %1").arg(path);
+    QFile file;
+    if (openChosenFile(file, path, WorkbookLimits::kFileBytes, error) != ChosenFileOpen::Opened)
         return nullptr;
-    }
-    if (file.size() > WorkbookLimits::kFileBytes) {
-        *error = QStringLiteral("%1 is too large for a workbook").arg(path);
-        return nullptr;
-    }
     // The content decides, not the name: a zip package is .xlsx or .ods, a compound file .xls.
     const QByteArray head = file.read(8);
     file.close();

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include "store/ChosenFile.h"
 #include "store/DataStore.h"
 #include "store/DatabaseFile.h"
 #include "store/LeadingNumber.h"
@@ -156,9 +157,10 @@ bool importNorms(const DataStore &store, const QString &csvPath, const QString &
         *problem = QStringLiteral("جدول هنجار پذيرفته نشد و جدول فعلي دست نخورد: ") + why;
         return false;
     };
-    QFile file(csvPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return refuse(QStringLiteral("فايل خوانده نشد (%1).").arg(file.errorString()));
+    QFile file;
+    QString why;
+    if (openChosenFile(file, csvPath, -1, &why) != ChosenFileOpen::Opened)
+        return refuse(QStringLiteral("فايل خوانده نشد (%1).").arg(why));
     QString text = QString::fromUtf8(file.readAll());
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);

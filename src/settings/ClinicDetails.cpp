@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QImageReader>
 
+#include "store/ChosenFile.h"
 #include "store/SafeFile.h"
 
 namespace velmar {
@@ -97,7 +98,11 @@ bool saveLogo(const QImage &picture, const QString &programFolder, QString *erro
 
 QImage loadPicture(const QString &path)
 {
-    QImageReader reader(path);
+    QFile file;
+    QString ignored;
+    if (openChosenFile(file, path, -1, &ignored) != ChosenFileOpen::Opened)
+        return {};
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     return reader.read();
 }
