@@ -110,13 +110,12 @@ bool write(const DataStore &store, const WebAddresses &web, const QString &path,
         return false;
     // libxlsxwriter opens the file itself: it gets a unique, owner-only name beside the
     // destination, which replaces the destination only when the workbook closed without error.
-    const QString partial = createTemporaryBeside(path, error);
-    if (partial.isEmpty())
+    TemporaryFile partial;
+    if (!partial.create(path, error))
         return false;
-    lxw_workbook *workbook = workbook_new(QFile::encodeName(partial).constData());
+    lxw_workbook *workbook = workbook_new(QFile::encodeName(partial.path()).constData());
     if (!workbook) {
-        *error = QStringLiteral("cannot create %1").arg(partial);
-        QFile::remove(partial);
+        *error = QStringLiteral("cannot create %1").arg(partial.path());
         return false;
     }
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName(web).toUtf8().constData());
@@ -124,10 +123,9 @@ bool write(const DataStore &store, const WebAddresses &web, const QString &path,
     const lxw_error closed = workbook_close(workbook);
     if (filled != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
         *error = QString::fromUtf8(lxw_strerror(filled != LXW_NO_ERROR ? filled : closed));
-        QFile::remove(partial);
         return false;
     }
-    return moveIntoPlace(partial, path, Placement::Replace, error) == Placed::Done;
+    return partial.moveTo(path, Placement::Replace, error) == Placed::Done;
 }
 
 } // namespace velmar::AnswerTemplate

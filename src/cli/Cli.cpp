@@ -13,6 +13,7 @@
 #include "scoring/SubjectScoring.h"
 #include "shell/AppVersion.h"
 #include "shell/Messages.h"
+#include "shell/SingleInstanceGuard.h"
 #include "reports/ClientReport.h"
 #include "reports/Interpretation.h"
 #include "reports/ProfileChart.h"
@@ -22,6 +23,7 @@
 #include "reports/ReportRenderer.h"
 #include "settings/ClinicDetails.h"
 #include "store/Backup.h"
+#include "store/ChosenFile.h"
 #include "store/DataStore.h"
 #include "store/LeadingNumber.h"
 #include "store/ProgramFolder.h"
@@ -40,6 +42,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <unistd.h>
@@ -110,9 +113,10 @@ const char *const kUsage =
     "  delete CODE --yes   deletes a subject with its answers and saved interpretation\n"
     "  group-list FILE.pdf [--group G]\n"
     "                      the numbered list of all subjects, or of one group, as PDF\n"
-    "  backup [FILE] [--at YYYY-MM-DDTHH:MM]\n"
+    "  backup [FILE] [--at YYYY-MM-DDTHH:MM] [--encrypt --passphrase-file P]\n"
     "                      copies the subjects database (by default to the proposed name in\n"
-    "                      Back); prints the path written\n"
+    "                      Back); prints the path written. --encrypt writes it encrypted\n"
+    "                      with the first line of P (- reads standard input)\n"
     "  chart CODE FILE [--look screen|print]\n"
     "                      the subject scored as score does, its profile chart as .png, .pdf\n"
     "                      or .svg\n"
@@ -131,8 +135,11 @@ const char *const kUsage =
     "                      the new interpretation of the subject's T scores; --saved prints\n"
     "                      the saved one, --save stores the new one as the saved\n"
     "                      interpretation\n"
-    "  restore FILE --yes  puts a backup in place of the subjects database, keeping the\n"
-    "                      replaced one in Back; prints the path it was kept under\n"
+    "  restore FILE --yes [--passphrase-file P]\n"
+    "                      puts a backup in place of the subjects database, keeping the\n"
+    "                      replaced one in Back; prints the path it was kept under. An\n"
+    "                      encrypted backup needs its passphrase (2 without one, 1 when it\n"
+    "                      is wrong). Refused (1) while the program is open on the folder\n"
     "  check-update [--json]\n"
     "                      whether the maker's site holds a newer version (3: the version\n"
     "                      file cannot be fetched)\n"
@@ -506,10 +513,40 @@ int groupList(Call &call)
 
 #endif
 
+// The first line of the file the option names, or of standard input for "-"; never an
+// argument, which any user of the machine could read.
+std::optional<QByteArray> readPassphrase(Call &call, QString *problem)
+{
+    const QString path = call.options.value(QStringLiteral("--passphrase-file"));
+    QFile file;
+    QString error;
+    constexpr qint64 kLongest = 64 * 1024;
+    if (path == u"-" ? !file.open(stdin, QIODevice::ReadOnly)
+                     : openChosenFile(file, path, kLongest, &error) != ChosenFileOpen::Opened) {
+        *problem = QStringLiteral("%1: %2").arg(path, error.isEmpty() ? file.errorString() : error);
+        return std::nullopt;
+    }
+    QByteArray line = file.readLine(kLongest);
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
 int backUp(Call &call)
 {
-    if (call.positional.size() > 1)
-        return usage(call.err, QStringLiteral("backup: [FILE] [--at YYYY-MM-DDTHH:MM]"));
+    const bool encrypt = call.flags.contains(QStringLiteral("--encrypt"));
+    if (call.positional.size() > 1 || encrypt != call.options.contains(QStringLiteral("--passphrase-file")))
+        return usage(call.err, QStringLiteral("backup: [FILE] [--at YYYY-MM-DDTHH:MM] [--encrypt --passphrase-file P]"));
+    QByteArray passphrase;
+    if (encrypt) {
+        QString problem;
+        const std::optional<QByteArray> read = readPassphrase(call, &problem);
+        if (!read)
+            return usage(call.err, QStringLiteral("backup: ") + problem);
+        if (read->isEmpty())
+            return refuse(call.err, Messages::emptyPassphrase());
+        passphrase = *read;
+    }
     QDateTime at = QDateTime::currentDateTime();
     if (call.options.contains(QStringLiteral("--at"))) {
         at = QDateTime::fromString(asciiDigits(call.options.value(QStringLiteral("--at"))), QStringLiteral("yyyy-MM-ddTHH:mm"));
@@ -523,7 +560,7 @@ int backUp(Call &call)
             return dataError(call, QStringLiteral("اشکال در ايجاد نسخه پشتيباني"), error);
         target = QDir(Backup::folder(call.store->programFolder())).filePath(Backup::proposedName(at));
     }
-    if (!backupDatabase(*call.store, target, {}, &error))
+    if (!backupDatabase(*call.store, target, {}, &error, passphrase))
         return dataError(call, QStringLiteral("اشکال در ايجاد نسخه پشتيباني"), error);
     call.out << target << '\n';
     return CliDone;
@@ -535,10 +572,26 @@ int restore(Call &call)
         return usage(call.err, QStringLiteral("restore: FILE --yes"));
     if (!call.flags.contains(QStringLiteral("--yes")))
         return usage(call.err, QStringLiteral("restore: the database is replaced; confirm with --yes"));
-    const RestoreResult result = restoreDatabase(*call.store, call.positional.first(), QDateTime::currentDateTime(), {});
+    RestoreOptions options;
+    if (call.options.contains(QStringLiteral("--passphrase-file"))) {
+        QString problem;
+        const std::optional<QByteArray> read = readPassphrase(call, &problem);
+        if (!read)
+            return usage(call.err, QStringLiteral("restore: ") + problem);
+        options.passphrase = *read;
+    }
+    const RestoreResult result =
+        restoreDatabase(*call.store, call.positional.first(), QDateTime::currentDateTime(), {}, options);
     switch (result.outcome) {
     case RestoreResult::Outcome::Refused:
         return refuse(call.err, Messages::withDetail(Messages::notABackup(), result.error));
+    case RestoreResult::Outcome::NotDecrypted:
+        return refuse(call.err, Messages::withDetail(Messages::wrongPassphrase(), result.error));
+    case RestoreResult::Outcome::PassphraseNeeded:
+        call.err << Messages::passphraseNeeded() << QStringLiteral(" (--passphrase-file P)") << '\n';
+        return CliUsage;
+    case RestoreResult::Outcome::InUse:
+        return refuse(call.err, Messages::withDetail(Messages::databaseInUse(), result.error));
     case RestoreResult::Outcome::Failed:
         return dataError(call, QStringLiteral("اشکال در ايجاد نسخه پشتيباني"), result.error);
     case RestoreResult::Outcome::Restored:
@@ -812,6 +865,9 @@ struct Command {
     bool needsData;
     QStringList valueOptions; // options followed by a value
     QStringList flagOptions;
+    // Holds the program's single-instance guard for the whole run: refused while the program is
+    // open on the folder. Other commands run beside the program and beside each other.
+    bool excludesProgram = false;
 };
 
 const QHash<QString, Command> &commands()
@@ -836,8 +892,10 @@ const QHash<QString, Command> &commands()
          {&listSubjects, true, {QStringLiteral("--group"), QStringLiteral("--first"), QStringLiteral("--last")},
           {QStringLiteral("--json")}}},
         {QStringLiteral("delete"), {&deleteOne, true, {}, {QStringLiteral("--yes")}}},
-        {QStringLiteral("backup"), {&backUp, true, {QStringLiteral("--at")}, {}}},
-        {QStringLiteral("restore"), {&restore, true, {}, {QStringLiteral("--yes")}}},
+        {QStringLiteral("backup"),
+         {&backUp, true, {QStringLiteral("--at"), QStringLiteral("--passphrase-file")}, {QStringLiteral("--encrypt")}}},
+        {QStringLiteral("restore"),
+         {&restore, true, {QStringLiteral("--passphrase-file")}, {QStringLiteral("--yes")}, true}},
         {QStringLiteral("interpret"), {&interpret, true, {}, {QStringLiteral("--saved"), QStringLiteral("--save")}}},
         {QStringLiteral("norms"), {&norms, true, {QStringLiteral("--source")}, {}}},
 #ifdef VELMAR_CLI_FULL
@@ -991,6 +1049,9 @@ int runCli(const QStringList &arguments, const QString &executableFolder, QTextS
         err << problem << '\n';
         return CliDataError;
     }
+    SingleInstanceGuard guard(folder);
+    if (command->excludesProgram && !guard.acquire())
+        return refuse(err, Messages::databaseInUse());
     DataStore store(folder);
     if (!prepareProgramFolder(store, &problem)) {
         err << problem << '\n';

@@ -280,33 +280,30 @@ bool writeWordDocument(const QString &path, const QImage &picture, const QString
         {"docProps/core.xml", coreProperties()},
     };
 
-    const QString temporary = createTemporaryBeside(path, error);
-    if (temporary.isEmpty())
+    TemporaryFile temporary;
+    if (!temporary.create(path, error))
         return false;
     int code = 0;
-    zip_t *archive = zip_open(QFile::encodeName(temporary).constData(), ZIP_TRUNCATE, &code);
+    zip_t *archive = zip_open(QFile::encodeName(temporary.path()).constData(), ZIP_TRUNCATE, &code);
     if (!archive) {
         zip_error_t reason;
         zip_error_init_with_code(&reason, code);
         *error = QString::fromUtf8(zip_error_strerror(&reason));
         zip_error_fini(&reason);
-        QFile::remove(temporary);
         return false;
     }
     for (const auto &[name, bytes] : parts) {
         if (!add(archive, name, bytes, error)) {
             zip_discard(archive);
-            QFile::remove(temporary);
             return false;
         }
     }
     if (zip_close(archive) != 0) {
         *error = QString::fromUtf8(zip_strerror(archive));
         zip_discard(archive);
-        QFile::remove(temporary);
         return false;
     }
-    return moveIntoPlace(temporary, path, Placement::Replace, error) == Placed::Done;
+    return temporary.moveTo(path, Placement::Replace, error) == Placed::Done;
 }
 
 } // namespace velmar

@@ -430,13 +430,13 @@ bool writeXlsx(const DataStore &store, const QString &path, const Selection &sel
 {
     // libxlsxwriter opens the file itself: it gets a unique, owner-only name beside the
     // destination, which replaces the destination only when the workbook closed without error.
-    const QString partial = createTemporaryBeside(path, error);
-    if (partial.isEmpty())
+    TemporaryFile partial;
+    if (!partial.create(path, error))
         return false;
-    const QByteArray partialName = QFile::encodeName(partial);
+    const QByteArray partialName = QFile::encodeName(partial.path());
     // Rows go to the file as they come, so memory stays flat whatever the number of subjects;
     // the sheet waits in a temporary file beside the destination rather than in /tmp.
-    QByteArray folder = QFile::encodeName(QFileInfo(partial).absolutePath());
+    QByteArray folder = QFile::encodeName(QFileInfo(partial.path()).absolutePath());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = folder.data();
@@ -446,8 +446,7 @@ bool writeXlsx(const DataStore &store, const QString &path, const Selection &sel
     options.use_zip64 = !subjects || *subjects > kPlainZipSubjects ? LXW_TRUE : LXW_FALSE;
     lxw_workbook *workbook = workbook_new_opt(partialName.constData(), &options);
     if (!workbook) {
-        *error = QStringLiteral("cannot create %1").arg(partial);
-        QFile::remove(partial);
+        *error = QStringLiteral("cannot create %1").arg(partial.path());
         return false;
     }
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
@@ -475,12 +474,11 @@ bool writeXlsx(const DataStore &store, const QString &path, const Selection &sel
     const lxw_error closed = workbook_close(workbook);
     if (rows.failed() || failed != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
         *error = rows.failed() ? rows.error() : QString::fromUtf8(lxw_strerror(failed != LXW_NO_ERROR ? failed : closed));
-        QFile::remove(partial);
         return false;
     }
     if (undated)
         *undated = rows.undated();
-    return moveIntoPlace(partial, path, Placement::Replace, error) == Placed::Done;
+    return partial.moveTo(path, Placement::Replace, error) == Placed::Done;
 }
 
 } // namespace

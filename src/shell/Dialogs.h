@@ -31,6 +31,8 @@ public:
     // Cancel gives the empty text.
     virtual QString inputBox(QWidget *owner, const QString &prompt, const QString &title,
                              const QString &defaultText = {}) = 0;
+    // The same with the typed text hidden (a passphrase). Cancel gives the empty text.
+    virtual QString passwordBox(QWidget *owner, const QString &prompt, const QString &title) = 0;
     // Cancel gives the empty text.
     virtual QString openFileName(QWidget *owner, const QString &title, const QString &folder,
                                  const QString &filter) = 0;

@@ -48,6 +48,29 @@ inline QString notABackup()
                           "بازيابي انجام نشد و اطلاعات فعلي دست نخورده باقي ماند.");
 }
 
+// A restore that found the database in use: the reason, followed directly by what to do.
+inline QString databaseInUse()
+{
+    return QStringLiteral("فايل اطلاعات در حال استفاده است. ") + QStringLiteral("تمامي فرم ها را ببندبد به جز فرم اصلي و اين پنجره");
+}
+
+// Encrypted backups.
+inline QString passphraseNeeded()
+{
+    return QStringLiteral("اين نسخه پشتيبان رمزگذاري شده است؛ براي بازيابي، رمز آن لازم است.");
+}
+
+inline QString wrongPassphrase()
+{
+    return QStringLiteral("رمز نادرست است يا فايل نسخه پشتيبان آسيب ديده است. "
+                          "بازيابي انجام نشد و اطلاعات فعلي دست نخورده باقي ماند.");
+}
+
+inline QString emptyPassphrase()
+{
+    return QStringLiteral("رمز نسخه پشتيبان نبايد خالي باشد.");
+}
+
 // The five answers as the answer sheet's instruction words them, from sheet code 1 to 5.
 inline QStringList answerWords()
 {

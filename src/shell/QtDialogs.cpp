@@ -79,6 +79,13 @@ QString QtDialogs::inputBox(QWidget *owner, const QString &prompt, const QString
     return ok ? text : QString();
 }
 
+QString QtDialogs::passwordBox(QWidget *owner, const QString &prompt, const QString &title)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(owner, title, prompt, QLineEdit::Password, QString(), &ok);
+    return ok ? text : QString();
+}
+
 QString QtDialogs::openFileName(QWidget *owner, const QString &title, const QString &folder,
                                 const QString &filter)
 {

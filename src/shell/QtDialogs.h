@@ -10,6 +10,7 @@ public:
     Answer message(QWidget *owner, const QString &text, const QString &title, Icon icon,
                    Buttons buttons) override;
     void autoClosingMessage(QWidget *owner, const QString &text, int closeAfterMs = kAutoCloseMs) override;
+    QString passwordBox(QWidget *owner, const QString &prompt, const QString &title) override;
     QString inputBox(QWidget *owner, const QString &prompt, const QString &title,
                      const QString &defaultText) override;
     QString openFileName(QWidget *owner, const QString &title, const QString &folder,

@@ -36,31 +36,46 @@ QString beforeRestoreNote();
 // Copies source to destination byte for byte in chunks of 4,048 bytes, calling progress after
 // each. The bytes go to a temporary file beside the destination, which is synced and renamed into
 // place: the destination then has exactly the source's bytes and length, and a failure leaves
-// whatever stood there as it was. False, with the reason, on any failure.
+// whatever stood there as it was. False, with the reason, on any failure; a full disk is said so
+// in Persian, naming the folder.
 bool CopyFileInChunks(const QString &source, const QString &destination, const Backup::Progress &progress,
                       QString *error);
 
 // Copies the subjects database to target while a read lock keeps every writer out, after a
-// journal left by a crash has been rolled back: the copy is always a consistent database.
-bool backupDatabase(const DataStore &store, const QString &target, const Backup::Progress &progress, QString *error);
+// journal left by a crash has been rolled back: the copy is always a consistent database. With a
+// passphrase the copy is encrypted (BackupCipher); without one it is the database byte for byte.
+bool backupDatabase(const DataStore &store, const QString &target, const Backup::Progress &progress, QString *error,
+                    const QByteArray &passphrase = {});
 
 struct RestoreResult {
     enum class Outcome {
         Restored,
-        Refused, // the chosen file is not a sound subjects database of ours: nothing was changed
-        Failed,  // a copy or the move failed: the database is as it was
+        Refused,          // the chosen file is not a sound subjects database of ours: nothing was changed
+        Failed,           // a copy or the move failed: the database is as it was
+        InUse,            // another process kept the database locked: nothing was changed
+        PassphraseNeeded, // an encrypted backup and no passphrase: nothing was read past its header
+        NotDecrypted,     // an encrypted backup that a wrong passphrase or a changed byte keeps shut
     };
     Outcome outcome = Outcome::Failed;
     QString keptAs; // Restored: the copy of the replaced database in the "Back" folder
     QString error;
 };
 
-// Puts a backup in place of the subjects database. The chosen file is copied beside the database
-// and checked there (SQLite, the subjects tables with every field, quick_check ok); the current
-// database is kept in the "Back" folder under the name proposed at `now`, noted as replaced by a
-// restore; then the store's connections are closed and the copy moves in under an exclusive lock.
-// The store stays closed: nothing may go on reading the replaced file.
+struct RestoreOptions {
+    QByteArray passphrase; // for an encrypted backup
+    // Called while the database is locked, between the safety copy and the swap (tests put a
+    // writer there).
+    std::function<void()> whileLocked;
+};
+
+// Puts a backup in place of the subjects database. The chosen file (a regular file with an
+// SQLite header, or an encrypted backup decrypted with the passphrase) is copied beside the
+// database and checked there (isSoundSubjectsDatabase); indexes it lacks are made. Then the
+// store's connections are closed and, under one exclusive lock, the current database is kept in
+// the "Back" folder under the name proposed at `now` (noted as replaced by a restore, " (2)" …
+// when taken) and the copy moves in: no write can land in between. Writers that waited write
+// into the restored file. The store stays closed: nothing may go on reading the replaced file.
 RestoreResult restoreDatabase(DataStore &store, const QString &source, const QDateTime &now,
-                              const Backup::Progress &progress);
+                              const Backup::Progress &progress, const RestoreOptions &options = {});
 
 } // namespace velmar

@@ -1,9 +1,13 @@
 #include "DatabaseFile.h"
 
+#include "SqliteStatement.h"
+
 #include <QAtomicInt>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+
+#include <sqlite3.h>
 
 namespace velmar {
 
@@ -12,6 +16,60 @@ QString nextConnectionName()
 {
     static QAtomicInt counter;
     return QStringLiteral("velmar-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+// Journal mode DELETE and full syncing, on the main file and every attached one.
+bool configure(const QSqlDatabase &db, const QString &schema, QString *error)
+{
+    QSqlQuery pragma(db);
+    for (const char *setting : {"journal_mode=DELETE", "synchronous=FULL"}) {
+        if (!pragma.exec(QStringLiteral("PRAGMA %1.%2").arg(schema, QString::fromLatin1(setting)))) {
+            if (error)
+                *error = pragma.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+// True when the file this connection has open is no longer the one at its path: a restore put
+// another file in place while the connection waited for its lock.
+bool fileHasMoved(const QSqlDatabase &db)
+{
+    sqlite3 *handle = sqliteHandle(db);
+    int moved = 0;
+    return handle && sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
+
+// Opens the connection again on the file now at its path, with the files it had attached.
+bool reopen(QSqlDatabase &db, QString *error)
+{
+    QList<std::pair<QString, QString>> attached;
+    QSqlQuery list(db);
+    if (list.exec(QStringLiteral("PRAGMA database_list")))
+        while (list.next())
+            if (list.value(1).toString() != u"main" && list.value(1).toString() != u"temp")
+                attached.append({list.value(1).toString(), list.value(2).toString()});
+    list = QSqlQuery();
+    db.close();
+    if (!db.open()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    if (!configure(db, QStringLiteral("main"), error))
+        return false;
+    for (const auto &[schema, path] : std::as_const(attached)) {
+        QSqlQuery attach(db);
+        attach.prepare(QStringLiteral("ATTACH DATABASE ? AS %1").arg(quotedIdentifier(schema)));
+        attach.addBindValue(sqliteUri(path));
+        if (!attach.exec()) {
+            *error = attach.lastError().text();
+            return false;
+        }
+        if (!configure(db, quotedIdentifier(schema), error))
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -61,14 +119,9 @@ bool DatabaseFile::open(QString *error, const Check &check)
         db.close();
         return false;
     }
-    QSqlQuery pragma(db);
-    for (const char *statement : {"PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL"}) {
-        if (!pragma.exec(QString::fromLatin1(statement))) {
-            if (error)
-                *error = pragma.lastError().text();
-            db.close();
-            return false;
-        }
+    if (!configure(db, QStringLiteral("main"), error)) {
+        db.close();
+        return false;
     }
     return true;
 }
@@ -93,11 +146,24 @@ Transaction::Transaction(const QSqlDatabase &db)
     : m_db(db)
 {
     // IMMEDIATE takes the write lock now, so a second writer waits out the busy timeout here
-    // instead of failing when its first write meets ours.
-    QSqlQuery begin(m_db);
-    m_active = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    if (!m_active)
-        m_error = begin.lastError().text();
+    // instead of failing when its first write meets ours. A writer that waited for a restore
+    // holds the lock of the replaced file when it gets it: it writes into the restored one.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QSqlQuery begin(m_db);
+        m_active = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (!m_active) {
+            m_error = begin.lastError().text();
+            return;
+        }
+        if (!fileHasMoved(m_db))
+            return;
+        begin.exec(QStringLiteral("ROLLBACK"));
+        m_active = false;
+        begin = QSqlQuery();
+        if (!reopen(m_db, &m_error))
+            return;
+    }
+    m_error = QStringLiteral("the database file was replaced again and again");
 }
 
 Transaction::~Transaction()

@@ -117,6 +117,25 @@ bool insertShippedRows(StoreFile file, QSqlDatabase &db, QString *error)
     return false;
 }
 
+} // namespace
+
+bool createIndexes(StoreFile file, const QSqlDatabase &db, QString *error)
+{
+    QSqlQuery q(db);
+    for (const TableSchema &table : Schema::tables(file)) {
+        // Not unique: two rows may share a code, and the first one wins.
+        for (const QString &c : table.indexed) {
+            if (!q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3 COLLATE NOCASE)")
+                            .arg(quotedIdentifier(table.name + u'_' + c), quotedIdentifier(table.name),
+                                 quotedIdentifier(c)))) {
+                *error = q.lastError().text();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool createTables(StoreFile file, QSqlDatabase &db, QString *error)
 {
     QSqlQuery q(db);
@@ -129,30 +148,19 @@ bool createTables(StoreFile file, QSqlDatabase &db, QString *error)
             *error = q.lastError().text();
             return false;
         }
-        // Not unique: two rows may share a code, and the first one wins.
-        for (const QString &c : table.indexed) {
-            if (!q.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3 COLLATE NOCASE)")
-                            .arg(quotedIdentifier(table.name + u'_' + c),
-                                 quotedIdentifier(table.name), quotedIdentifier(c)))) {
-                *error = q.lastError().text();
-                return false;
-            }
-        }
     }
-    return true;
+    return createIndexes(file, db, error);
 }
-
-} // namespace
 
 bool createShippedDatabase(StoreFile file, const QString &path, QString *error)
 {
     // Each start builds under its own name: several first starts at once never share a file.
-    const QString building = createTemporaryBeside(path, error);
-    if (building.isEmpty())
+    TemporaryFile building;
+    if (!building.create(path, error))
         return false;
     bool built = false;
     {
-        DatabaseFile db(building);
+        DatabaseFile db(building.path());
         if (db.open(error)) {
             QSqlDatabase connection = db.connection();
             Transaction transaction(connection);
@@ -165,14 +173,11 @@ bool createShippedDatabase(StoreFile file, const QString &path, QString *error)
             }
         }
     }
-    if (!built) {
-        QFile::remove(building);
-        QFile::remove(building + QStringLiteral("-journal"));
+    if (!built)
         return false;
-    }
     // Another start that placed its file first wins; ours is discarded and theirs is checked
     // like any existing file.
-    return moveIntoPlace(building, path, Placement::KeepExisting, error) != Placed::Failed;
+    return building.moveTo(path, Placement::KeepExisting, error) != Placed::Failed;
 }
 
 bool hasOurSchema(StoreFile file, const QSqlDatabase &db, QString *error)

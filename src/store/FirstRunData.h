@@ -13,6 +13,11 @@ namespace velmar {
 // file is in place: this one, or one another start placed there first.
 bool createShippedDatabase(StoreFile file, const QString &path, QString *error);
 
+// The tables and indexes of an empty file as the program makes them.
+bool createTables(StoreFile file, QSqlDatabase &db, QString *error);
+// The indexes alone, those missing (a file from an older version may lack one).
+bool createIndexes(StoreFile file, const QSqlDatabase &db, QString *error);
+
 // Whether the file open on db is a database of ours: SQLite, with every table and field.
 // Reads only.
 bool hasOurSchema(StoreFile file, const QSqlDatabase &db, QString *error);

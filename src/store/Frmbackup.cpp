@@ -9,6 +9,7 @@
 #include "subjects/ClockTexts.h"
 #include "subjects/PersianCalendar.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -27,7 +28,8 @@ namespace {
 
 using ScreenKit::Place;
 
-const QString kFilter = QStringLiteral("Database Backup |*.mdbB");
+// The caption of the filter as given, in the form Qt's dialog reads.
+const QString kFilter = QStringLiteral("Database Backup (*.mdbB)");
 
 QLineEdit *pathBox(QWidget *parent, const char *name, const Place &at)
 {
@@ -81,6 +83,10 @@ Frmbackup::Frmbackup(AppContext &context, QWidget *parent)
 
     m_target = pathBox(this, "Text1", {360, 480, 4815, 375});
     m_source = pathBox(this, "Text2", {360, 1680, 4815, 375});
+    // A backup carried away holds every client's name and answers: it may be encrypted.
+    m_encrypt = new QCheckBox(QStringLiteral("رمزگذاري نسخه پشتيبان"), this);
+    m_encrypt->setObjectName(QStringLiteral("EncryptBackup"));
+    m_encrypt->setGeometry(Place{360, 870, 4815, 270}.rect());
     m_date = ScreenKit::label(this, "Label1", QString(), {2760, 60, 1200, 375});
     m_clock = ScreenKit::label(this, "Label2", QString(), {1620, 60, 1000, 375});
     m_loadDate = ScreenKit::label(this, "Label3", QString(), {2040, 1140, 1500, 375});
@@ -215,9 +221,15 @@ void Frmbackup::backUp()
                               Dialogs::Icon::Information);
         return;
     }
+    QByteArray passphrase;
+    if (m_encrypt->isChecked()) {
+        passphrase = newPassphrase();
+        if (passphrase.isEmpty())
+            return;
+    }
     QString error;
     const bool copied = copying([&](const Backup::Progress &progress) {
-        return backupDatabase(m_ctx.store, target, progress, &error);
+        return backupDatabase(m_ctx.store, target, progress, &error, passphrase);
     });
     if (!copied) {
         showCopyFailure(error);
@@ -241,13 +253,28 @@ void Frmbackup::restore()
         m_ctx.dialogs.message(this, QStringLiteral("عدم موفقيت در بازيابي اطلاعات "));
         return;
     }
-    const RestoreResult result = copying([&](const Backup::Progress &progress) {
-        return restoreDatabase(m_ctx.store, source, m_ctx.clock.now(), progress);
-    });
+    RestoreResult result = restoreFrom(source, {});
+    if (result.outcome == RestoreResult::Outcome::PassphraseNeeded) {
+        const QString passphrase = m_ctx.dialogs.passwordBox(this, Messages::passphraseNeeded(), caption());
+        if (passphrase.isEmpty()) {
+            m_ctx.dialogs.message(this, QStringLiteral("عدم موفقيت در بازيابي اطلاعات "));
+            return;
+        }
+        result = restoreFrom(source, passphrase.toUtf8());
+    }
     switch (result.outcome) {
     case RestoreResult::Outcome::Refused:
         m_ctx.dialogs.message(this, Messages::withDetail(Messages::notABackup(), result.error), Messages::errorTitle(),
                               Dialogs::Icon::Warning);
+        return;
+    case RestoreResult::Outcome::NotDecrypted:
+    case RestoreResult::Outcome::PassphraseNeeded:
+        m_ctx.dialogs.message(this, Messages::withDetail(Messages::wrongPassphrase(), result.error),
+                              Messages::errorTitle(), Dialogs::Icon::Warning);
+        return;
+    case RestoreResult::Outcome::InUse:
+        m_ctx.dialogs.message(this, Messages::withDetail(Messages::databaseInUse(), result.error),
+                              Messages::errorTitle(), Dialogs::Icon::Warning);
         return;
     case RestoreResult::Outcome::Failed:
         showCopyFailure(result.error);
@@ -257,6 +284,26 @@ void Frmbackup::restore()
     }
     m_ctx.dialogs.message(this, QStringLiteral("بازيابي اطلاعات انجام شد"));
     m_ctx.dialogs.endProgram(0);
+}
+
+RestoreResult Frmbackup::restoreFrom(const QString &source, const QByteArray &passphrase)
+{
+    return copying([&](const Backup::Progress &progress) {
+        return restoreDatabase(m_ctx.store, source, m_ctx.clock.now(), progress, {passphrase, {}});
+    });
+}
+
+QByteArray Frmbackup::newPassphrase()
+{
+    const QString first = m_ctx.dialogs.passwordBox(this, QStringLiteral("رمز نسخه پشتيبان را وارد کنيد:"), caption());
+    if (first.isEmpty())
+        return {};
+    if (m_ctx.dialogs.passwordBox(this, QStringLiteral("رمز را دوباره وارد کنيد:"), caption()) != first) {
+        m_ctx.dialogs.message(this, QStringLiteral("رمز و تکرار آن يکسان نيستند؛ نسخه پشتيبان تهيه نشد."),
+                              Messages::errorTitle(), Dialogs::Icon::Warning);
+        return {};
+    }
+    return first.toUtf8();
 }
 
 void Frmbackup::leave()

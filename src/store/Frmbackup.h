@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Backup.h"
 #include "shell/AppContext.h"
 
 #include <QWidget>
 
+class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -38,12 +40,16 @@ private:
     template<typename Copy>
     auto copying(Copy copy);
     void showCopyFailure(const QString &error);
+    // The passphrase typed twice alike; empty when cancelled or when the two differ (said so).
+    QByteArray newPassphrase();
+    RestoreResult restoreFrom(const QString &source, const QByteArray &passphrase);
     void leave();
     void showHelp();
 
     AppContext &m_ctx;
     QLineEdit *m_target;   // Text1
     QLineEdit *m_source;   // Text2
+    QCheckBox *m_encrypt;
     QLabel *m_date;        // Label1
     QLabel *m_clock;       // Label2
     QLabel *m_loadDate;    // Label3

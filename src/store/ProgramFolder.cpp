@@ -1,6 +1,8 @@
 #include "ProgramFolder.h"
 
+#include "Backup.h"
 #include "DataStore.h"
+#include "SafeFile.h"
 #include "settings/SkinFiles.h"
 
 #include <QDir>
@@ -61,6 +63,10 @@ bool prepareProgramFolder(DataStore &store, QString *message)
     // its super-journal of a two-file commit and its temporary files do not follow the
     // database's mode, and they hold clinical data as well.
     ::umask(077);
+    // What a write killed half-way left behind; a live writer's file is locked and kept.
+    for (const QString &folder : {store.programFolder(), Backup::folder(store.programFolder()),
+                                  QDir(store.programFolder()).filePath(QStringLiteral("skin"))})
+        sweepTemporaryFiles(folder);
     if (!store.open()) {
         *message = store.errorMessage();
         return false;

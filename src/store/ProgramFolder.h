@@ -21,8 +21,8 @@ QString chooseProgramFolder(const QString &executableFolder, const QString &data
 // message holds the Persian text for the user.
 bool createProgramFolder(const QString &folder, QString *message);
 
-// Creates what a first start needs (database files, skin choice and shipped skins) and opens
-// the data store. On failure, message holds the Persian text for the user. Sets the process
+// Sweeps the temporary files that killed writes left, creates what a first start needs
+// (database files, skin choice and shipped skins) and opens the data store. On failure, message holds the Persian text for the user. Sets the process
 // umask to 077 first: the program and velmar-cli both pass through here.
 bool prepareProgramFolder(DataStore &store, QString *message);
 

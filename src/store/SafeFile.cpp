@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,18 +111,49 @@ Placed placeSynced(const QString &temporary, const QString &path, Placement plac
     return syncFolderOf(path, error) ? Placed::Done : Placed::Failed;
 }
 
-// A unique name beside path, created empty and owner-only (mkostemp makes it 0600).
+const QString kTemporaryMark = QStringLiteral(".new-");
+constexpr int kTemporaryTail = 6; // mkostemp's XXXXXX
+
+// A unique name beside path, created empty and owner-only (mkostemp makes it 0600), locked
+// (flock, which SQLite's own fcntl locks never meet) for as long as the descriptor stays open.
 int createUnique(const QString &path, QString *temporary, QString *error)
 {
     const QFileInfo info(path);
-    QByteArray name = QFile::encodeName(info.absoluteDir().filePath(info.fileName() + QStringLiteral(".new-XXXXXX")));
+    QByteArray name = QFile::encodeName(
+        info.absoluteDir().filePath(info.fileName() + kTemporaryMark + QString(kTemporaryTail, u'X')));
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         *error = systemError(QStringLiteral("cannot create a file beside"), path);
         return -1;
     }
+    ::flock(fd, LOCK_EX | LOCK_NB);
     *temporary = QFile::decodeName(name);
     return fd;
+}
+
+bool isTemporaryName(QStringView name)
+{
+    const qsizetype mark = name.size() - kTemporaryTail - kTemporaryMark.size();
+    if (mark <= 0 || name.sliced(mark, kTemporaryMark.size()) != kTemporaryMark)
+        return false;
+    for (QChar c : name.sliced(mark + kTemporaryMark.size()))
+        if (!(c.isDigit() || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            return false;
+    return true;
+}
+
+// Removes path when it is our own regular file and no process holds its lock.
+void removeUnlocked(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
+        && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        ::unlink(name.constData());
+    ::close(fd);
 }
 
 } // namespace
@@ -132,23 +164,57 @@ bool nameIsTaken(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-QString createTemporaryBeside(const QString &path, QString *error)
+TemporaryFile::~TemporaryFile()
 {
-    QString temporary;
-    const int fd = createUnique(path, &temporary, error);
-    if (fd < 0)
-        return {};
-    ::close(fd);
-    return temporary;
+    remove();
 }
 
-Placed moveIntoPlace(const QString &temporary, const QString &path, Placement placement, QString *error)
+bool TemporaryFile::create(const QString &besidePath, QString *error)
 {
-    if (!syncFile(temporary, error)) {
-        QFile::remove(temporary);
+    remove();
+    m_lock = createUnique(besidePath, &m_path, error);
+    return m_lock >= 0;
+}
+
+void TemporaryFile::remove()
+{
+    if (m_path.isEmpty())
+        return;
+    QFile::remove(m_path);
+    QFile::remove(m_path + QStringLiteral("-journal"));
+    m_path.clear();
+    // Closed only now: writers that opened the file themselves have closed it by then.
+    ::close(std::exchange(m_lock, -1));
+}
+
+Placed TemporaryFile::moveTo(const QString &destination, Placement placement, QString *error)
+{
+    if (m_path.isEmpty()) {
+        *error = QStringLiteral("no file to move to %1").arg(QDir::toNativeSeparators(destination));
         return Placed::Failed;
     }
-    return placeSynced(temporary, path, placement, error);
+    const QString temporary = std::exchange(m_path, QString());
+    Placed placed = Placed::Failed;
+    if (syncFile(temporary, error))
+        placed = placeSynced(temporary, destination, placement, error);
+    else
+        QFile::remove(temporary);
+    ::close(std::exchange(m_lock, -1));
+    return placed;
+}
+
+void sweepTemporaryFiles(const QString &folder)
+{
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QString journal = QStringLiteral("-journal");
+    for (const QString &name : names)
+        if (isTemporaryName(name))
+            removeUnlocked(QDir(folder).filePath(name));
+    // A journal goes with its file: kept while that file lives, removed once it is gone.
+    for (const QString &name : names)
+        if (name.endsWith(journal) && isTemporaryName(name.chopped(journal.size()))
+            && !nameIsTaken(QDir(folder).filePath(name.chopped(journal.size()))))
+            removeUnlocked(QDir(folder).filePath(name));
 }
 
 SafeFile::SafeFile(const QString &path)
@@ -222,17 +288,18 @@ bool SafeFile::commit(Placement placement)
         return false;
     if (!m_failed && flushBuffer() && !syncFd(m_fd))
         fail(QStringLiteral("cannot sync"));
+    // The descriptor, and with it the lock that keeps a sweep away, is closed after the move.
     const int fd = std::exchange(m_fd, -1);
-    if (::close(fd) != 0 && !m_failed)
-        fail(QStringLiteral("cannot close"));
     QIODevice::close();
     const QString temporary = std::exchange(m_temporary, QString());
     if (m_failed) {
         QFile::remove(temporary);
+        ::close(fd);
         return false;
     }
     QString error;
     const Placed placed = placeSynced(temporary, m_path, placement, &error);
+    ::close(fd);
     if (placed == Placed::NameTaken)
         error = QStringLiteral("%1 exists already").arg(QDir::toNativeSeparators(m_path));
     if (placed != Placed::Done) {
@@ -247,8 +314,8 @@ void SafeFile::cancel()
 {
     if (m_fd < 0)
         return;
-    ::close(std::exchange(m_fd, -1));
     QFile::remove(std::exchange(m_temporary, QString()));
+    ::close(std::exchange(m_fd, -1));
     m_buffer.clear();
     QIODevice::close();
 }

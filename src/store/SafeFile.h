@@ -21,13 +21,35 @@ enum class Placed { Done, NameTaken, Failed };
 // Whether anything has this name, a dangling symbolic link included.
 bool nameIsTaken(const QString &path);
 
-// A new, empty, owner-only file beside path under a unique name, for writers that open the
-// file themselves (SQLite, libxlsxwriter). Empty on failure, with the reason in error.
-QString createTemporaryBeside(const QString &path, QString *error);
+// A new, empty, owner-only file beside its destination under a unique name, for writers that
+// open the file themselves (SQLite, libxlsxwriter, libzip). While this object lives it holds an
+// advisory lock on the file, so that sweepTemporaryFiles passes it by; dropped before it is
+// placed, it removes the file (and a journal SQLite left beside it).
+class TemporaryFile
+{
+public:
+    TemporaryFile() = default;
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
 
-// Syncs a finished temporary file, moves it to path and syncs the folder. The temporary file is
-// gone afterwards, whatever the result.
-Placed moveIntoPlace(const QString &temporary, const QString &path, Placement placement, QString *error);
+    // False, with the reason, when no file could be made beside path.
+    bool create(const QString &besidePath, QString *error);
+    const QString &path() const { return m_path; }
+
+    // Syncs the finished file, moves it to destination and syncs the folder. The temporary file
+    // is gone afterwards, whatever the result.
+    Placed moveTo(const QString &destination, Placement placement, QString *error);
+    void remove();
+
+private:
+    QString m_path;
+    int m_lock = -1;
+};
+
+// Removes the temporary files that writes killed half-way left in folder: names made by
+// TemporaryFile and SafeFile that no live process holds. Anything else is left alone.
+void sweepTemporaryFiles(const QString &folder);
 
 // A write-only device on a temporary file beside its destination. Every write is checked and
 // the first failure sticks: commit() then refuses, so a file cut short by a full disk is never

@@ -35,9 +35,11 @@ void leaveVectorStateClean()
 }
 #endif
 
-// The handle under Qt's SQLite driver; Debian's driver and this library share the system's
-// libsqlite3, so the handle is ours to use on this thread.
-sqlite3 *handleOf(const QSqlDatabase &db)
+} // namespace
+
+// Debian's driver and this library share the system's libsqlite3, so the handle is ours to use
+// on this thread.
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
 {
     if (!db.isOpen() || !db.driver())
         return nullptr;
@@ -47,11 +49,9 @@ sqlite3 *handleOf(const QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
-} // namespace
-
 SqliteStatement::SqliteStatement(const QSqlDatabase &db, const QString &sql)
 {
-    sqlite3 *handle = handleOf(db);
+    sqlite3 *handle = sqliteHandle(db);
     if (!handle) {
         m_error = QStringLiteral("the database is not open");
         return;
@@ -115,7 +115,7 @@ void SqliteStatement::rewind()
 
 ReadTransaction::ReadTransaction(const QSqlDatabase &db)
 {
-    sqlite3 *handle = handleOf(db);
+    sqlite3 *handle = sqliteHandle(db);
     // A deferred BEGIN takes no lock yet, so it cannot wait or fail for another process.
     if (handle && sqlite3_get_autocommit(handle) && sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
         m_handle = handle;

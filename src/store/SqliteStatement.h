@@ -10,6 +10,9 @@ struct sqlite3_stmt;
 
 namespace velmar {
 
+// SQLite's own handle under a Qt connection; null when the connection is closed.
+sqlite3 *sqliteHandle(const QSqlDatabase &db);
+
 // A statement run on a connection's own SQLite handle, for reads of many rows (exports, the name
 // lists): each cell is read as the UTF-8 bytes SQLite holds, with no QVariant or QString on the
 // way. Values are bound, never written into the SQL.

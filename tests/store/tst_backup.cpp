@@ -8,16 +8,21 @@
 #include "store/Frmbackup.h"
 #include "store/RecordSet.h"
 
+#include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QListView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+
+#include <sys/stat.h>
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
@@ -89,7 +94,12 @@ private Q_SLOTS:
     void restoreRefusesWhatIsNotOurs_data();
     void restoreRefusesWhatIsNotOurs();
 
+    void encryptedBackupOpensOnlyWithItsPassphrase_data();
+    void encryptedBackupOpensOnlyWithItsPassphrase();
+
     void screenBacksUpAndEndsTheProgram();
+    void screenEncryptsAndAsksForThePassphrase();
+    void dialogFilterShowsTheBackups();
     void screenRestoresAndRefuses();
 };
 
@@ -182,12 +192,29 @@ void BackupTest::restoreBringsTheBackupBackAndKeepsTheReplaced()
     QVERIFY2(backupDatabase(store, backup, {}, &error), qPrintable(error));
     QCOMPARE(QFileInfo(backup).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     registerTestSubject(store, testSubject(u"2"_s));
+    // A backup from a version that had no index on last names yet.
+    {
+        DatabaseFile older(backup);
+        QVERIFY(older.open(&error));
+        QVERIFY(QSqlQuery(older.connection()).exec(u"DROP INDEX IDE_LName"_s));
+    }
 
     const QDateTime now(QDate(2024, 3, 25), QTime(9, 5));
     const RestoreResult result = restoreDatabase(store, backup, now, {});
     QCOMPARE(result.outcome, RestoreResult::Outcome::Restored);
     QVERIFY(!store.isOpen()); // nothing goes on reading the replaced file
-    QCOMPARE(sha256(store.filePath(StoreFile::Subjects)), sha256(backup));
+    {
+        DatabaseFile restored(store.filePath(StoreFile::Subjects));
+        QVERIFY(restored.open(&error));
+        QSqlQuery index(restored.connection());
+        QVERIFY(index.exec(u"SELECT count(*) FROM sqlite_schema WHERE name = 'IDE_LName'"_s) && index.next());
+        QCOMPARE(index.value(0).toInt(), 1); // made again
+    }
+
+    // A second restore in the same minute keeps its own copy beside the first.
+    const RestoreResult again = restoreDatabase(store, backup, now, {});
+    QCOMPARE(again.outcome, RestoreResult::Outcome::Restored);
+    QCOMPARE(QFileInfo(again.keptAs).fileName(), QFileInfo(result.keptAs).completeBaseName() + u" (2).mdbB"_s);
 
     // The replaced database is kept in Back, owner-only, under a name that says so.
     QCOMPARE(QFileInfo(result.keptAs).absolutePath(), QFileInfo(Backup::folder(folder.path())).absoluteFilePath());
@@ -215,6 +242,22 @@ void BackupTest::restoreRefusesWhatIsNotOurs_data()
     QTest::newRow("another program's database") << u"foreign"_s;
     QTest::newRow("the norms file") << u"norms"_s;
     QTest::newRow("damaged pages") << u"damaged"_s;
+    // Ours in name, harmful once in place.
+    QTest::newRow("trigger on IDE") << u"CREATE TRIGGER t AFTER INSERT ON IDE BEGIN UPDATE IDE SET FName = 'x'; END"_s;
+    QTest::newRow("trigger on delete")
+        << u"CREATE TRIGGER t AFTER DELETE ON Answer BEGIN DELETE FROM IDE; DELETE FROM Answer; END"_s;
+    QTest::newRow("view") << u"CREATE VIEW v AS SELECT Code FROM IDE"_s;
+    QTest::newRow("extra table") << u"CREATE TABLE Notes (Text TEXT)"_s;
+    QTest::newRow("index on another column") << u"CREATE INDEX IDE_Sen ON IDE (Sen)"_s;
+    QTest::newRow("our index without its collation") << u"DROP INDEX IDE_Code\nCREATE INDEX IDE_Code ON IDE (Code)"_s;
+    QTest::newRow("extra column") << u"ALTER TABLE IDE ADD COLUMN Extra TEXT"_s;
+    QTest::newRow("WITHOUT ROWID")
+        << u"DROP TABLE IDE\nCREATE TABLE IDE (Code TEXT PRIMARY KEY, FName TEXT, LName TEXT, Sen TEXT, Jens TEXT, "
+           "Taahol TEXT, Tahsil TEXT, Date TEXT, Time TEXT, \"Group\" TEXT, N TEXT, E TEXT, O TEXT, A TEXT, C TEXT, "
+           "Tafsirr TEXT) WITHOUT ROWID"_s;
+    QTest::newRow("page size field") << u"page size"_s;
+    QTest::newRow("FIFO") << u"fifo"_s;
+    QTest::newRow("sparse 2 GB") << u"sparse"_s;
 }
 
 void BackupTest::restoreRefusesWhatIsNotOurs()
@@ -249,6 +292,29 @@ void BackupTest::restoreRefusesWhatIsNotOurs()
         writeBytes(chosen, bytes);
     } else if (kind == u"norms") {
         QVERIFY(QFile::copy(store.filePath(StoreFile::Norms), chosen));
+    } else if (kind == u"page size") {
+        QVERIFY(backupDatabase(store, chosen, {}, &error));
+        QByteArray bytes = contents(chosen);
+        bytes[16] = '\x03'; // 768: no power of two
+        bytes[17] = '\x00';
+        writeBytes(chosen, bytes);
+    } else if (kind == u"fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(chosen).constData(), 0600), 0);
+    } else if (kind == u"sparse") {
+        QFile sparse(chosen);
+        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(2LL * 1024 * 1024 * 1024));
+    } else if (kind.startsWith(u"CREATE") || kind.startsWith(u"DROP") || kind.startsWith(u"ALTER")) {
+        QVERIFY(backupDatabase(store, chosen, {}, &error));
+        const QString name = u"hostile"_s;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            db.setDatabaseName(chosen);
+            QVERIFY(db.open());
+            for (const QString &statement : kind.split(u'\n'))
+                QVERIFY2(QSqlQuery(db).exec(statement), qPrintable(statement));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
     } else {
         const QString name = u"fixture"_s;
         {
@@ -261,17 +327,77 @@ void BackupTest::restoreRefusesWhatIsNotOurs()
         QSqlDatabase::removeDatabase(name);
     }
     const QByteArray database = contents(store.filePath(StoreFile::Subjects));
-    const QByteArray chosenBefore = contents(chosen);
+    const bool small = kind != u"fifo" && kind != u"sparse"; // read neither: one blocks, one is huge
+    const QByteArray chosenBefore = small ? contents(chosen) : QByteArray();
 
     const RestoreResult result = restoreDatabase(store, chosen, QDateTime::currentDateTime(), {});
     QCOMPARE(result.outcome, RestoreResult::Outcome::Refused);
     QVERIFY(store.isOpen());
     QCOMPARE(contents(store.filePath(StoreFile::Subjects)), database);
-    QCOMPARE(contents(chosen), chosenBefore);
+    if (small)
+        QCOMPARE(contents(chosen), chosenBefore);
     QCOMPARE(codes(store).size(), 300);
     QVERIFY(!QDir(Backup::folder(folder.path())).exists()); // nothing kept: nothing replaced
     QCOMPARE(leftovers(folder.path(), {u"DBTARVO.mdb"_s, u"Theme.skn"_s, u"ThemeB.skn"_s, u"Logo.skn"_s,
                                        u"chosen.mdbB"_s}),
+             QStringList());
+}
+
+void BackupTest::encryptedBackupOpensOnlyWithItsPassphrase_data()
+{
+    QTest::addColumn<QByteArray>("passphrase");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<RestoreResult::Outcome>("outcome");
+    using Outcome = RestoreResult::Outcome;
+    QTest::newRow("its passphrase") << "راز کلينيک"_ba << QString() << Outcome::Restored;
+    QTest::newRow("no passphrase") << QByteArray() << QString() << Outcome::PassphraseNeeded;
+    QTest::newRow("a wrong passphrase") << "راز کلينيک!"_ba << QString() << Outcome::NotDecrypted;
+    QTest::newRow("a byte of the salt") << "راز کلينيک"_ba << u"flip 30"_s << Outcome::NotDecrypted;
+    QTest::newRow("a byte of the limits") << "راز کلينيک"_ba << u"flip 9"_s << Outcome::NotDecrypted;
+    QTest::newRow("a byte in the middle") << "راز کلينيک"_ba << u"flip middle"_s << Outcome::NotDecrypted;
+    QTest::newRow("cut short") << "راز کلينيک"_ba << u"cut"_s << Outcome::NotDecrypted;
+    QTest::newRow("a byte added") << "راز کلينيک"_ba << u"add"_s << Outcome::NotDecrypted;
+}
+
+void BackupTest::encryptedBackupOpensOnlyWithItsPassphrase()
+{
+    QFETCH(QByteArray, passphrase);
+    QFETCH(QString, change);
+    QFETCH(RestoreResult::Outcome, outcome);
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    registerTestSubject(store, testSubject(u"1"_s));
+    const QString backup = folder.filePath(u"carried.mdbB"_s);
+    QString error;
+    QVERIFY2(backupDatabase(store, backup, {}, &error, "راز کلينيک"_ba), qPrintable(error));
+    QByteArray bytes = contents(backup);
+    // No client's name in clear, and nothing of SQLite's either.
+    QVERIFY(!bytes.contains(testSubject(u"1"_s).lastName.toUtf8()));
+    QVERIFY(!bytes.contains("SQLite format 3"));
+    if (change.startsWith(u"flip")) {
+        const qsizetype at = change.endsWith(u"middle") ? bytes.size() / 2 : change.mid(5).toInt();
+        bytes[at] = char(bytes[at] ^ 0x01);
+    } else if (change == u"cut") {
+        bytes.chop(20);
+    } else if (change == u"add") {
+        bytes.append('\0');
+    }
+    writeBytes(backup, bytes);
+    registerTestSubject(store, testSubject(u"2"_s));
+    const QByteArray database = contents(store.filePath(StoreFile::Subjects));
+
+    const RestoreResult result = restoreDatabase(store, backup, QDateTime::currentDateTime(), {}, {passphrase, {}});
+    QCOMPARE(result.outcome, outcome);
+    if (outcome == RestoreResult::Outcome::Restored) {
+        QVERIFY(store.open());
+        QCOMPARE(codes(store), QStringList{u"1"_s});
+        return;
+    }
+    QCOMPARE(contents(store.filePath(StoreFile::Subjects)), database);
+    QVERIFY(!QDir(Backup::folder(folder.path())).exists());
+    QCOMPARE(leftovers(folder.path(), {u"DBTARVO.mdb"_s, u"Theme.skn"_s, u"ThemeB.skn"_s, u"Logo.skn"_s,
+                                       u"carried.mdbB"_s}),
              QStringList());
 }
 
@@ -296,7 +422,7 @@ void BackupTest::screenBacksUpAndEndsTheProgram()
     screen.findChild<QPushButton *>(u"b1"_s)->click();
     QCOMPARE(f.dialogs.last()->kind, ScriptedDialogs::Kind::SaveFile);
     QCOMPARE(f.dialogs.last()->text, target);
-    QCOMPARE(f.dialogs.last()->filter, u"Database Backup |*.mdbB"_s);
+    QCOMPARE(f.dialogs.last()->filter, u"Database Backup (*.mdbB)"_s);
     QCOMPARE(screen.findChild<QLineEdit *>(u"Text1"_s)->text(), target);
 
     // An existing backup is replaced only when the user says so.
@@ -351,6 +477,73 @@ void BackupTest::screenRestoresAndRefuses()
     QCOMPARE(f.dialogs.endedWith, std::optional<int>(0));
     QVERIFY(f.store.open());
     QCOMPARE(codes(f.store), QStringList{u"1"_s});
+}
+
+void BackupTest::screenEncryptsAndAsksForThePassphrase()
+{
+    MainWindowFixture f;
+    QVERIFY(f.store.open());
+    registerTestSubject(f.store, testSubject(u"1"_s));
+    Frmbackup screen(f.context);
+    const QString target = f.folder.filePath(u"carried.mdbB"_s);
+    screen.findChild<QLineEdit *>(u"Text1"_s)->setText(target);
+    screen.findChild<QCheckBox *>(u"EncryptBackup"_s)->setChecked(true);
+    auto *backUp = screen.findChild<QPushButton *>(u"VisualButtonEx2"_s);
+
+    // The repetition differs: nothing is written.
+    f.dialogs.inputs << u"راز"_s << u"رار"_s;
+    backUp->click();
+    QCOMPARE(f.dialogs.last()->title, u"خطا"_s);
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(!f.dialogs.endedWith);
+
+    f.dialogs.inputs << u"راز"_s << u"راز"_s;
+    backUp->click();
+    QCOMPARE(f.dialogs.shown.at(f.dialogs.shown.size() - 2).kind, ScriptedDialogs::Kind::Password);
+    QCOMPARE(f.dialogs.last()->text, u"نسخه پشتيبان تهيه گرديد"_s);
+    QVERIFY(!contents(target).contains(testSubject(u"1"_s).lastName.toUtf8()));
+
+    registerTestSubject(f.store, testSubject(u"2"_s));
+    f.dialogs.endedWith.reset();
+    screen.findChild<QLineEdit *>(u"Text2"_s)->setText(target);
+    auto *restore = screen.findChild<QPushButton *>(u"VisualButtonEx3"_s);
+    f.dialogs.answers.enqueue(Dialogs::Answer::Yes);
+    f.dialogs.inputs << u"رار"_s;
+    restore->click();
+    QCOMPARE(f.dialogs.last()->text.section(u'\n', 0, 0), Messages::wrongPassphrase());
+    QVERIFY(!f.dialogs.endedWith);
+
+    f.dialogs.answers.enqueue(Dialogs::Answer::Yes);
+    f.dialogs.inputs << u"راز"_s;
+    restore->click();
+    QCOMPARE(f.dialogs.last()->text, u"بازيابي اطلاعات انجام شد"_s);
+    QVERIFY(f.store.open());
+    QCOMPARE(codes(f.store), QStringList{u"1"_s});
+}
+
+void BackupTest::dialogFilterShowsTheBackups()
+{
+    MainWindowFixture f;
+    QVERIFY(f.store.open());
+    Frmbackup screen(f.context);
+    screen.findChild<QPushButton *>(u"b2"_s)->click();
+    const QString filter = f.dialogs.last()->filter;
+    writeBytes(QDir(Backup::folder(f.folder.path())).filePath(u"ZEP60 backup.mdbB"_s), "x");
+    writeBytes(QDir(Backup::folder(f.folder.path())).filePath(u"notes.txt"_s), "x");
+
+    // Qt's own dialog, given the screen's filter, lists the backup and nothing else.
+    QFileDialog dialog(nullptr, QString(), Backup::folder(f.folder.path()), filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.show();
+    auto *view = dialog.findChild<QListView *>(u"listView"_s);
+    QVERIFY(view);
+    const auto listed = [view] {
+        QStringList names;
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        return names;
+    };
+    QTRY_COMPARE(listed(), QStringList{u"ZEP60 backup.mdbB"_s});
 }
 
 VELMAR_GUI_TEST_MAIN(BackupTest)

@@ -610,9 +610,9 @@ void StoreTest::safeFileNeverReplacesWhenAskedNotTo()
     QVERIFY(QFile::link(folder.filePath(u"nowhere"_s), folder.filePath(u"link"_s)));
     QVERIFY(nameIsTaken(folder.filePath(u"link"_s)));
     QString error;
-    const QString temporary = createTemporaryBeside(folder.filePath(u"link"_s), &error);
-    QVERIFY2(!temporary.isEmpty(), qPrintable(error));
-    QCOMPARE(moveIntoPlace(temporary, folder.filePath(u"link"_s), Placement::KeepExisting, &error), Placed::NameTaken);
+    TemporaryFile temporary;
+    QVERIFY2(temporary.create(folder.filePath(u"link"_s), &error), qPrintable(error));
+    QCOMPARE(temporary.moveTo(folder.filePath(u"link"_s), Placement::KeepExisting, &error), Placed::NameTaken);
     QCOMPARE(entriesOf(folder.path()), (QStringList{u"link"_s, u"theirs"_s}));
     QVERIFY(!QFile::exists(folder.filePath(u"nowhere"_s)));
 }

@@ -23,6 +23,12 @@ QString ScriptedDialogs::inputBox(QWidget *, const QString &prompt, const QStrin
     return inputs.isEmpty() ? QString() : inputs.dequeue();
 }
 
+QString ScriptedDialogs::passwordBox(QWidget *, const QString &prompt, const QString &title)
+{
+    shown.append({Kind::Password, prompt, title, Icon::None, Buttons::OkCancel, {}, 0});
+    return inputs.isEmpty() ? QString() : inputs.dequeue();
+}
+
 QString ScriptedDialogs::openFileName(QWidget *, const QString &title, const QString &folder, const QString &filter)
 {
     shown.append({Kind::OpenFile, folder, title, Icon::None, Buttons::OkCancel, filter, 0});

@@ -15,7 +15,7 @@ namespace velmar::test {
 class ScriptedDialogs final : public Dialogs
 {
 public:
-    enum class Kind { Message, AutoClosing, Input, OpenFile, SaveFile };
+    enum class Kind { Message, AutoClosing, Input, Password, OpenFile, SaveFile };
     struct Shown {
         Kind kind;
         QString text;  // file dialogs: the folder (or proposed file) they open on
@@ -42,6 +42,7 @@ public:
     void autoClosingMessage(QWidget *owner, const QString &text, int closeAfterMs = kAutoCloseMs) override;
     QString inputBox(QWidget *owner, const QString &prompt, const QString &title,
                      const QString &defaultText) override;
+    QString passwordBox(QWidget *owner, const QString &prompt, const QString &title) override;
     QString openFileName(QWidget *owner, const QString &title, const QString &folder,
                          const QString &filter) override;
     QString saveFileName(QWidget *owner, const QString &title, const QString &folder,

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace velmar {
+
+// What a backup must be before it may replace the subjects database.
+
+// The first 100 bytes of an SQLite file with a page size SQLite can have (a power of two from
+// 512 to 65,536): read before a byte of the file is copied.
+inline constexpr int kDatabaseHeaderSize = 100;
+bool hasDatabaseHeader(const QByteArray &head, QString *error);
+
+// The subjects database exactly as the program makes it: its tables with their columns, rowid
+// tables without foreign keys, and no entry but those and the program's own indexes (an older
+// file may lack an index); no trigger, view or other table. PRAGMA integrity_check ok. Reads
+// only, with the file's schema untrusted.
+bool isSoundSubjectsDatabase(const QString &path, QString *error);
+
+// Makes the program's indexes that the file lacks.
+bool addMissingIndexes(const QString &path, QString *error);
+
+} // namespace velmar
