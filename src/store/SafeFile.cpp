@@ -116,19 +116,30 @@ constexpr int kTemporaryTail = 6; // mkostemp's XXXXXX
 
 // A unique name beside path, created empty and owner-only (mkostemp makes it 0600), locked
 // (flock, which SQLite's own fcntl locks never meet) for as long as the descriptor stays open.
+// A sweep that opened the new name before the lock was taken may have removed it: the name must
+// still lead to the locked file, else another name is made.
 int createUnique(const QString &path, QString *temporary, QString *error)
 {
     const QFileInfo info(path);
-    QByteArray name = QFile::encodeName(
+    const QByteArray pattern = QFile::encodeName(
         info.absoluteDir().filePath(info.fileName() + kTemporaryMark + QString(kTemporaryTail, u'X')));
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        *error = systemError(QStringLiteral("cannot create a file beside"), path);
-        return -1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = pattern;
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) {
+            *error = systemError(QStringLiteral("cannot create a file beside"), path);
+            return -1;
+        }
+        struct stat locked, named;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &locked) == 0 && ::stat(name.constData(), &named) == 0
+            && locked.st_ino == named.st_ino && locked.st_dev == named.st_dev) {
+            *temporary = QFile::decodeName(name);
+            return fd;
+        }
+        ::close(fd);
     }
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    *temporary = QFile::decodeName(name);
-    return fd;
+    *error = QStringLiteral("cannot create a file beside %1").arg(QDir::toNativeSeparators(path));
+    return -1;
 }
 
 bool isTemporaryName(QStringView name)

@@ -1,6 +1,8 @@
 // The data files under crashes, several copies at once and a full disk, driven end to end
 // through velmar-cli.
 #include "TestFolder.h"
+#include "shell/SingleInstanceGuard.h"
+#include "store/Backup.h"
 #include "store/DataStore.h"
 #include "store/DatabaseFile.h"
 #include "store/RecordSet.h"
@@ -94,11 +96,13 @@ QString snapshot(const QString &folder)
 }
 
 // What the next start must find after a crash: a folder that opens, files that pass SQLite's
-// own check, and nothing that group or others can read.
+// own check, no temporary file left, and nothing that group or others can read.
 void checkFolderAfterCrash(const QString &folder)
 {
     const Run next = cli(folder, {u"list"_s});
     QVERIFY2(next.status == 0, qPrintable(next.err));
+    QDirIterator temporary(folder, {u"*.new-*"_s}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QVERIFY2(!temporary.hasNext(), qPrintable(temporary.hasNext() ? temporary.next() : QString()));
     DataStore store(folder);
     QVERIFY(store.open());
     for (StoreFile file : kAllStoreFiles) {
@@ -173,6 +177,10 @@ private Q_SLOTS:
     void twoWritersRegisterOneCode();
     void twoCopiesProposeCodesAtOnce();
     void twoWritersRegisterMany();
+    void restoreLetsAWriterInTheGapWriteIntoTheRestoredFile();
+    void restoreWhileTwoWritersRunLosesNothing();
+    void restoreIsRefusedWhileTheProgramIsOpen();
+    void temporaryFilesOfLiveWritersAreKept();
     void fullDiskLeavesNoFile_data();
     void fullDiskLeavesNoFile();
 };
@@ -187,6 +195,8 @@ void DurabilityTest::killAtEverySync_data()
     QTest::newRow("answers") << QStringList{u"answers"_s, u"2"_s, sheet} << false;
     QTest::newRow("score") << QStringList{u"score"_s, u"2"_s} << false;
     QTest::newRow("delete") << QStringList{u"delete"_s, u"1"_s, u"--yes"_s} << false; // two files at once
+    // A backup taken after the first registration; temporary copies at every step.
+    QTest::newRow("restore") << QStringList{u"restore"_s, u"@backup"_s, u"--yes"_s} << false;
 }
 
 void DurabilityTest::killAtEverySync()
@@ -202,8 +212,12 @@ void DurabilityTest::killAtEverySync()
     const QString base = work.filePath(u"base"_s);
     QDir().mkpath(base);
     if (!firstStart) {
-        for (const QString &name : {u"علي"_s, u"مريم"_s})
+        for (const QString &name : {u"علي"_s, u"مريم"_s}) {
             QCOMPARE(cli(base, registration(name)).status, 0);
+            if (command.first() == u"restore" && name == u"علي")
+                QCOMPARE(cli(base, {u"backup"_s, work.filePath(u"backup.mdbB"_s)}).status, 0);
+        }
+        command.replaceInStrings(u"@backup"_s, work.filePath(u"backup.mdbB"_s));
         QCOMPARE(cli(base, {u"answers"_s, u"1"_s, u"5"_s.repeated(60)}).status, 0);
         QCOMPARE(cli(base, {u"answers"_s, u"2"_s, u"1"_s.repeated(60)}).status, 0);
         QCOMPARE(cli(base, {u"score"_s, u"1"_s}).status, 0);
@@ -373,16 +387,185 @@ void DurabilityTest::twoWritersRegisterMany()
     QCOMPARE(RecordSet(store, u"Answer"_s).count(), 2 * kEach);
 }
 
+namespace {
+
+// Whether a process has the file open: the writer has reached the database.
+bool holdsOpen(qint64 pid, const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    QDirIterator it(u"/proc/%1/fd"_s.arg(pid), QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext())
+        if (QFileInfo(it.next()).symLinkTarget() == canonical)
+            return true;
+    return false;
+}
+
+// The codes of a subjects database file, read on a connection of its own.
+QStringList codesIn(const QString &path)
+{
+    DatabaseFile file(path);
+    QString error;
+    QStringList codes;
+    if (!file.open(&error))
+        return codes;
+    QSqlQuery q(file.connection());
+    q.exec(u"SELECT Code FROM IDE"_s);
+    while (q.next())
+        codes << q.value(0).toString();
+    return codes;
+}
+
+} // namespace
+
+void DurabilityTest::restoreLetsAWriterInTheGapWriteIntoTheRestoredFile()
+{
+    TestFolder folder;
+    QCOMPARE(cli(folder.path(), registration(u"علي"_s) + QStringList{u"--code"_s, u"1"_s}).status, 0);
+    const QString backup = folder.filePath(u"backup.mdbB"_s);
+    QCOMPARE(cli(folder.path(), {u"backup"_s, backup}).status, 0);
+    QCOMPARE(cli(folder.path(), registration(u"مريم"_s) + QStringList{u"--code"_s, u"2"_s}).status, 0);
+
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    QProcess writer;
+    RestoreOptions options;
+    options.whileLocked = [&] {
+        // The writer starts while the old file is locked, opens it and waits for its lock.
+        writer.start(QStringLiteral(VELMAR_CLI_PATH), QStringList{u"--data"_s, folder.path()}
+                                                          + registration(u"رضا"_s) + QStringList{u"--code"_s, u"3"_s});
+        QVERIFY(writer.waitForStarted(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(writer.processId(), store.filePath(StoreFile::Subjects)), 30000);
+        QThread::msleep(300);
+    };
+    const RestoreResult result = restoreDatabase(store, backup, QDateTime::currentDateTime(), {}, options);
+    QCOMPARE(result.outcome, RestoreResult::Outcome::Restored);
+    QVERIFY(writer.waitForFinished(60000));
+    QVERIFY2(writer.exitCode() == 0, writer.readAllStandardError().constData());
+
+    // Written after the swap, into the restored database; the safety copy has what was before.
+    QCOMPARE(codesIn(store.filePath(StoreFile::Subjects)), (QStringList{u"1"_s, u"3"_s}));
+    QCOMPARE(codesIn(result.keptAs), (QStringList{u"1"_s, u"2"_s}));
+}
+
+void DurabilityTest::restoreWhileTwoWritersRunLosesNothing()
+{
+    TestFolder folder;
+    QCOMPARE(cli(folder.path(), registration(u"علي"_s) + QStringList{u"--code"_s, u"1"_s}).status, 0);
+    const QString backup = folder.filePath(u"backup.mdbB"_s);
+    QCOMPARE(cli(folder.path(), {u"backup"_s, backup}).status, 0);
+
+    // Each writer registers its own codes one after the other and prints those acknowledged.
+    constexpr int kEach = 25;
+    std::array<QProcess, 2> writers;
+    for (int w = 0; w < 2; ++w) {
+        QStringList arguments = registration(u"رضا"_s);
+        for (QString &a : arguments)
+            a = u"'"_s + a + u"'"_s;
+        const QString loop = u"for i in $(seq %1 %2); do \"$0\" --data \"$1\" %3 --code $i && echo $i; done"_s
+                                 .arg((w + 1) * 1000 + 1)
+                                 .arg((w + 1) * 1000 + kEach)
+                                 .arg(arguments.join(u' '));
+        writers[w].start(u"bash"_s, {u"-c"_s, loop, QStringLiteral(VELMAR_CLI_PATH), folder.path()});
+        QVERIFY(writers[w].waitForStarted(60000));
+    }
+    DataStore store(folder.path());
+    const QDateTime now = QDateTime::currentDateTime();
+    int restores = 0;
+    while (writers[0].state() == QProcess::Running || writers[1].state() == QProcess::Running) {
+        const RestoreResult result = restoreDatabase(store, backup, now, {});
+        QVERIFY2(result.outcome == RestoreResult::Outcome::Restored, qPrintable(result.error));
+        ++restores;
+        QThread::msleep(100);
+        QCoreApplication::processEvents();
+    }
+    QStringList acknowledged;
+    for (QProcess &writer : writers) {
+        QVERIFY(writer.state() == QProcess::NotRunning || writer.waitForFinished(60000));
+        QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+        const QString errors = QString::fromUtf8(writer.readAllStandardError());
+        QVERIFY2(!errors.contains(u"readonly"_s), qPrintable(errors));
+        acknowledged += QString::fromUtf8(writer.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    QVERIFY(restores > 2);
+    QVERIFY(acknowledged.size() > kEach);
+
+    // Every acknowledged registration is in the restored database or in a copy a restore kept.
+    QSet<QString> found;
+    for (const QString &code : codesIn(store.filePath(StoreFile::Subjects)))
+        found.insert(code);
+    for (const QFileInfo &kept : QDir(Backup::folder(folder.path())).entryInfoList(QDir::Files))
+        for (const QString &code : codesIn(kept.filePath()))
+            found.insert(code);
+    for (const QString &code : std::as_const(acknowledged))
+        QVERIFY2(found.contains(code), qPrintable(u"lost: "_s + code));
+}
+
+void DurabilityTest::restoreIsRefusedWhileTheProgramIsOpen()
+{
+    TestFolder folder;
+    QCOMPARE(cli(folder.path(), registration(u"علي"_s)).status, 0);
+    const QString backup = folder.filePath(u"backup.mdbB"_s);
+    QCOMPARE(cli(folder.path(), {u"backup"_s, backup}).status, 0);
+    QCOMPARE(cli(folder.path(), registration(u"مريم"_s)).status, 0);
+    const QByteArray before = snapshot(folder.path()).toUtf8();
+
+    SingleInstanceGuard program(folder.path());
+    QVERIFY(program.acquire());
+    const Run refused = cli(folder.path(), {u"restore"_s, backup, u"--yes"_s});
+    QCOMPARE(refused.status, 1);
+    QVERIFY2(refused.err.contains(u"تمامي فرم ها را ببندبد به جز فرم اصلي و اين پنجره"_s), qPrintable(refused.err));
+    QCOMPARE(snapshot(folder.path()).toUtf8(), before);
+    // The other commands run beside the program.
+    QCOMPARE(cli(folder.path(), {u"list"_s}).status, 0);
+    QCOMPARE(cli(folder.path(), {u"backup"_s}).status, 0);
+}
+
+void DurabilityTest::temporaryFilesOfLiveWritersAreKept()
+{
+    TestFolder folder;
+    QCOMPARE(cli(folder.path(), {u"list"_s}).status, 0);
+    const QDir back(Backup::folder(folder.path()));
+    QVERIFY(QDir().mkpath(back.path()));
+    const auto touch = [](const QString &path) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    };
+    // Left by killed writers: removed. Held by a live one (another process's lock): kept.
+    touch(folder.filePath(u"DBTARVO.mdb.new-aB3dE9"_s));
+    touch(folder.filePath(u"DBTARVO.mdb.new-aB3dE9-journal"_s));
+    touch(back.filePath(u"ZEP60.mdbB.new-Qw12Er"_s));
+    touch(back.filePath(u"live.mdbB.new-Zx98Cv"_s));
+    touch(back.filePath(u"live.mdbB.new-Zx98Cv-journal"_s));
+    // Not ours, or not of our form: never touched.
+    touch(folder.filePath(u"notes.new-abc"_s));
+    touch(folder.filePath(u"DBTARVO.mdb-journal.bak"_s));
+    QProcess holder;
+    holder.start(u"flock"_s, {back.filePath(u"live.mdbB.new-Zx98Cv"_s), u"sleep"_s, u"30"_s});
+    QVERIFY(holder.waitForStarted(60000));
+    QThread::msleep(300);
+
+    QCOMPARE(cli(folder.path(), {u"list"_s}).status, 0);
+    holder.kill();
+    holder.waitForFinished();
+    QCOMPARE(QDir(folder.path()).entryList({u"*.new-*"_s, u"*.bak"_s}, QDir::Files),
+             (QStringList{u"DBTARVO.mdb-journal.bak"_s, u"notes.new-abc"_s}));
+    QCOMPARE(back.entryList(QDir::Files), (QStringList{u"live.mdbB.new-Zx98Cv"_s, u"live.mdbB.new-Zx98Cv-journal"_s}));
+}
+
 void DurabilityTest::fullDiskLeavesNoFile_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("command");
     QTest::addColumn<bool>("existing");
+    QTest::addColumn<QString>("said");
+    const QString unwritten = u"نوشته نشد"_s;
     for (bool existing : {false, true}) {
         const char *suffix = existing ? ", replacing a file" : "";
-        QTest::addRow("csv%s", suffix) << u"out.csv"_s << QStringList{u"export"_s} << existing;
-        QTest::addRow("xlsx%s", suffix) << u"out.xlsx"_s << QStringList{u"export"_s} << existing;
-        QTest::addRow("pdf%s", suffix) << u"out.pdf"_s << QStringList{u"group-list"_s} << existing;
+        QTest::addRow("csv%s", suffix) << u"out.csv"_s << QStringList{u"export"_s} << existing << unwritten;
+        QTest::addRow("xlsx%s", suffix) << u"out.xlsx"_s << QStringList{u"export"_s} << existing << unwritten;
+        QTest::addRow("pdf%s", suffix) << u"out.pdf"_s << QStringList{u"group-list"_s} << existing << unwritten;
+        QTest::addRow("backup%s", suffix) << u"out.mdbB"_s << QStringList{u"backup"_s} << existing
+                                          << u"ديسک پر است"_s;
     }
 }
 
@@ -391,6 +574,7 @@ void DurabilityTest::fullDiskLeavesNoFile()
     QFETCH(QString, file);
     QFETCH(QStringList, command);
     QFETCH(bool, existing);
+    QFETCH(QString, said);
     TestFolder work;
     const QString data = work.filePath(u"data"_s);
     {
@@ -433,7 +617,7 @@ void DurabilityTest::fullDiskLeavesNoFile()
     }
     const Run result = cli(data, command + QStringList{path});
     QCOMPARE(result.status, 3);
-    QVERIFY2(result.err.contains(u"نوشته نشد"_s), qPrintable(result.err));
+    QVERIFY2(result.err.contains(said), qPrintable(result.err));
     QCOMPARE(QDir(full).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              existing ? QStringList{file} : QStringList{});
     if (existing) {
