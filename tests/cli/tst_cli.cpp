@@ -17,6 +17,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace velmar;
 using namespace Qt::StringLiterals;
 using velmar::test::TestFolder;
@@ -60,6 +62,8 @@ private Q_SLOTS:
     void listFiltersDeleteAndGroupList();
     void persianDigitsInArguments();
     void backupAndRestore();
+    void fifoIsRefusedAtOnce_data();
+    void fifoIsRefusedAtOnce();
     void chartFiles_data();
     void chartFiles();
     void interpretation();
@@ -406,6 +410,49 @@ void CliTest::backupAndRestore()
     QCOMPARE(lines.first(), u"بازيابي اطلاعات انجام شد"_s);
     QVERIFY(QFile::exists(lines.last()));
     QCOMPARE(cli(data + QStringList{u"list"_s}).out.count(u'\n'), 1); // the second registration is undone
+
+    // Encrypted: the passphrase from standard input or a file, never an argument.
+    QProcess encrypt;
+    encrypt.start(QStringLiteral(VELMAR_CLI_PATH), data + QStringList{u"backup"_s, folder.filePath(u"carried.mdbB"_s),
+                                                                      u"--encrypt"_s, u"--passphrase-file"_s, u"-"_s});
+    encrypt.write("راز کلينيک\n");
+    encrypt.closeWriteChannel();
+    QVERIFY(encrypt.waitForFinished(60000));
+    QCOMPARE(encrypt.exitCode(), 0);
+    QVERIFY(!folder.read(u"carried.mdbB"_s).contains(u"علي"_s.toUtf8()));
+    const QString restoreEncrypted[] = {u"restore"_s, folder.filePath(u"carried.mdbB"_s), u"--yes"_s};
+    const QStringList restoring = data + QStringList(std::begin(restoreEncrypted), std::end(restoreEncrypted));
+    const Run needed = cli(restoring);
+    QCOMPARE(needed.status, 2);
+    QVERIFY2(needed.err.contains(u"رمز"_s), qPrintable(needed.err));
+    folder.write(u"wrong.txt"_s, "راز\n");
+    QCOMPARE(cli(restoring + QStringList{u"--passphrase-file"_s, folder.filePath(u"wrong.txt"_s)}).status, 1);
+    folder.write(u"right.txt"_s, "راز کلينيک\r\n");
+    QCOMPARE(cli(restoring + QStringList{u"--passphrase-file"_s, folder.filePath(u"right.txt"_s)}).status, 0);
+    QCOMPARE(cli(data + QStringList{u"backup"_s, u"--encrypt"_s}).status, 2); // no passphrase named
+}
+
+// A file named on the command line that is a FIFO is refused at once, never waited on.
+void CliTest::fifoIsRefusedAtOnce_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("import") << QStringList{u"import"_s, u"1"_s, u"@fifo"_s};
+    QTest::newRow("norms import") << QStringList{u"norms"_s, u"import"_s, u"@fifo"_s, u"--source"_s, u"x"_s};
+    QTest::newRow("restore") << QStringList{u"restore"_s, u"@fifo"_s, u"--yes"_s};
+    QTest::newRow("passphrase") << QStringList{u"backup"_s, u"--encrypt"_s, u"--passphrase-file"_s, u"@fifo"_s};
+}
+
+void CliTest::fifoIsRefusedAtOnce()
+{
+    QFETCH(QStringList, arguments);
+    TestFolder folder;
+    const QStringList data{u"--data"_s, folder.path()};
+    QCOMPARE(cli(data + subject(u"علي"_s)).status, 0);
+    const QString fifo = folder.filePath(u"pipe"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const Run run = cli(data + arguments.replaceInStrings(u"@fifo"_s, fifo));
+    QVERIFY2(run.status == 1 || run.status == 2, qPrintable(run.err)); // refused, said on stderr
+    QVERIFY(!run.err.isEmpty());
 }
 
 void CliTest::chartFiles_data()
