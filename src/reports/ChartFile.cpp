@@ -1,10 +1,12 @@
 // The chart as a file, for velmar-cli. Apart from the chart itself, so that the program, which
 // never writes one, is linked without the SVG library (--as-needed).
+#include "PdfText.h"
 #include "ProfileChart.h"
 
 #include "shell/Twips.h"
 #include "store/SafeFile.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -38,12 +40,21 @@ bool writeChartFile(const ProfileChart &chart, const ChartStyle &style, const QS
         image.fill(Qt::white);
         painted = paintScaled(image, 1.0 / Twips::kPerPixel) && image.save(&file, "PNG");
     } else if (suffix == u"pdf") {
-        QPdfWriter pdf(&file);
-        pdf.setCreator(QStringLiteral("VELMAR"));
-        pdf.setResolution(96); // the page is the window's size in pixels
-        pdf.setPageSize(QPageSize(QSizeF(pixels) * 72.0 / 96.0, QPageSize::Point, QString(), QPageSize::ExactMatch));
-        pdf.setPageMargins(QMarginsF());
-        painted = paintScaled(pdf, 1.0 / Twips::kPerPixel);
+        QByteArray bytes;
+        PdfTextRuns texts;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QPdfWriter pdf(&buffer);
+            pdf.setCreator(QStringLiteral("VELMAR"));
+            pdf.setResolution(96); // the page is the window's size in pixels
+            pdf.setPageSize(QPageSize(QSizeF(pixels) * 72.0 / 96.0, QPageSize::Point, QString(), QPageSize::ExactMatch));
+            pdf.setPageMargins(QMarginsF());
+            painted = paintScaled(pdf, 1.0 / Twips::kPerPixel);
+        }
+        if (painted && !texts.addActualText(bytes, error))
+            return false;
+        painted = painted && file.write(bytes) == bytes.size();
     } else {
         QSvgGenerator svg;
         svg.setOutputDevice(&file);

@@ -1,5 +1,6 @@
 #include "ProfileChart.h"
 
+#include "PdfText.h"
 #include "store/LeadingNumber.h"
 
 #include <QFontMetrics>
@@ -103,7 +104,7 @@ void drawText(QPainter &p, const QRect &box, const QString &text, const QFont &f
     QTextOption option(alignment | Qt::AlignAbsolute);
     option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     option.setWrapMode(QTextOption::NoWrap);
-    p.drawText(box, text, option);
+    drawTextRun(p, box, text, option);
 }
 
 QPen pen(const QColor &colour, int width, Qt::PenStyle style = Qt::SolidLine)

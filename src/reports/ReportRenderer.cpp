@@ -1,8 +1,11 @@
 #include "ReportRenderer.h"
 
+#include "PdfText.h"
+
 #include "store/SafeFile.h"
 
 #include <QPageLayout>
+#include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
@@ -184,12 +187,9 @@ void ReportRenderer::paintSection(QPainter &painter, const ReportSection &s, int
             option.setTextDirection(Qt::LayoutDirectionAuto); // Persian right to left, an e-mail left to right
             option.setWrapMode(c.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
             const QRect inner = reportTextArea(at);
-            if (c.wrap) {
-                painter.drawText(inner, text, option);
-            } else {
+            if (!c.wrap)
                 option.setAlignment(c.alignment | Qt::AlignAbsolute | Qt::AlignVCenter);
-                painter.drawText(inner, text, option);
-            }
+            drawTextRun(painter, inner, text, option);
             break;
         }
         }
@@ -260,13 +260,12 @@ QList<QImage> ReportRenderer::pages(int dotsPerInch) const
 
 bool writeReportPdf(const ReportLayout &layout, const QString &path, QString *error)
 {
-    SafeFile file(path);
-    if (!file.open()) {
-        *error = file.errorString();
-        return false;
-    }
+    QByteArray bytes;
+    PdfTextRuns texts;
     {
-        QPdfWriter pdf(&file);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
         pdf.setTitle(layout.title());
         pdf.setCreator(QStringLiteral("VELMAR"));
         pdf.setResolution(1440);
@@ -276,8 +275,10 @@ bool writeReportPdf(const ReportLayout &layout, const QString &path, QString *er
             return false;
         }
     }
-    // QPdfWriter does not report failed writes; the file does, and then refuses to commit.
-    if (!file.commit()) {
+    if (!texts.addActualText(bytes, error))
+        return false;
+    SafeFile file(path);
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.commit()) {
         *error = file.errorString();
         return false;
     }

@@ -68,6 +68,8 @@ private Q_SLOTS:
     void chartFiles();
     void interpretation();
     void reportAndDocument();
+    void pdfTextReadsAsWritten_data();
+    void pdfTextReadsAsWritten();
     void clinicNorms_data();
     void clinicNorms();
     void validityInTheJson();
@@ -536,6 +538,41 @@ QString plainText(const QString &program, const QStringList &arguments)
     QString text = QString::fromUtf8(process.readAllStandardOutput());
     text.remove(QRegularExpression(u"[\u200E\u200F\u202A-\u202E\u2066-\u2069]"_s));
     return folded(text);
+}
+
+void CliTest::pdfTextReadsAsWritten_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::newRow("report") << QStringList{u"report"_s, u"1"_s};
+    QTest::newRow("group list") << QStringList{u"group-list"_s};
+    QTest::newRow("chart") << QStringList{u"chart"_s, u"1"_s};
+}
+
+// What pdftotext gives back is the text as written: base letters, not their shaped forms, and
+// the zero-width non-joiner in its place (only the direction marks it adds are taken away).
+void CliTest::pdfTextReadsAsWritten()
+{
+    QFETCH(QStringList, command);
+    TestFolder folder;
+    const QStringList data{u"--data"_s, folder.path()};
+    QStringList registration = subject(u"نيما"_s);
+    registration.replaceInStrings(u"کريمي"_s, u"مطلقه\u200Cاي"_s).replaceInStrings(u"مجرد"_s, u"مطلقه"_s);
+    QCOMPARE(cli(data + registration).status, 0);
+    QCOMPARE(cli(data + QStringList{u"answers"_s, u"1"_s, QString(60, u'4')}).status, 0);
+    const QString pdf = folder.filePath(u"out.pdf"_s);
+    const Run run = cli(data + command + QStringList{pdf});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QProcess pdftotext;
+    pdftotext.start(u"pdftotext"_s, {pdf, u"-"_s});
+    QVERIFY(pdftotext.waitForFinished(60000));
+    QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    text.remove(QRegularExpression(u"[\u202A-\u202E]"_s));
+    QVERIFY2(!text.contains(QRegularExpression(u"[\uFB50-\uFDFF\uFE70-\uFEFF]"_s)), qPrintable(text));
+    if (command.first() == u"report") // the group list has no names
+        QVERIFY2(text.contains(u"مطلقه\u200Cاي"_s), qPrintable(text));
+    if (command.first() != u"chart")
+        QVERIFY2(text.contains(QRegularExpression(u"(^|\\s)مطلقه(\\s|$)"_s)), qPrintable(text));
+    QVERIFY2(text.contains(command.first() == u"group-list" ? u"تحصيلات"_s : u"بسيار بالا"_s), qPrintable(text));
 }
 
 void CliTest::reportAndDocument()
