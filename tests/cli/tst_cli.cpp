@@ -68,6 +68,7 @@ private Q_SLOTS:
     void chartFiles();
     void interpretation();
     void reportAndDocument();
+    void quietWithoutARuntimeFolder();
     void pdfTextReadsAsWritten_data();
     void pdfTextReadsAsWritten();
     void clinicNorms_data();
@@ -538,6 +539,22 @@ QString plainText(const QString &program, const QStringList &arguments)
     QString text = QString::fromUtf8(process.readAllStandardOutput());
     text.remove(QRegularExpression(u"[\u200E\u200F\u202A-\u202E\u2066-\u2069]"_s));
     return folded(text);
+}
+
+// A root shell has no XDG_RUNTIME_DIR: the commands, drawing ones included, say nothing of it.
+void CliTest::quietWithoutARuntimeFolder()
+{
+    TestFolder folder;
+    for (const QStringList &command : {QStringList{u"list"_s}, QStringList{u"group-list"_s, folder.filePath(u"g.pdf"_s)}}) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"XDG_RUNTIME_DIR"_s);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(VELMAR_CLI_PATH), QStringList{u"--data"_s, folder.path()} + command);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QString());
+    }
 }
 
 void CliTest::pdfTextReadsAsWritten_data()
