@@ -8,12 +8,40 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QSvgGenerator>
 
 namespace velmar {
+
+namespace {
+
+// The SVG names each face as the chart does (MS Sans Serif, Tahoma), which a reader on Linux may
+// lack: each is followed by the faces it maps to, which the package installs, and a generic family.
+QByteArray withInstalledFaces(const QByteArray &svg)
+{
+    static const QRegularExpression family(QStringLiteral("font-family=\"([^\"]*)\""));
+    QString text = QString::fromUtf8(svg);
+    QString out;
+    qsizetype from = 0;
+    for (auto it = family.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        QStringList faces;
+        for (const QString &face : QStringList{match.captured(1)} + QFont::substitutes(match.captured(1)))
+            faces << u'\'' + face + u'\'';
+        faces << QStringLiteral("sans-serif");
+        out += QStringView(text).sliced(from, match.capturedStart() - from);
+        out += QStringLiteral("font-family=\"%1\"").arg(faces.join(QStringLiteral(", ")));
+        from = match.capturedEnd();
+    }
+    out += QStringView(text).sliced(from);
+    return out.toUtf8();
+}
+
+} // namespace
 
 bool writeChartFile(const ProfileChart &chart, const ChartStyle &style, const QString &path, QString *error)
 {
@@ -56,12 +84,18 @@ bool writeChartFile(const ProfileChart &chart, const ChartStyle &style, const QS
             return false;
         painted = painted && file.write(bytes) == bytes.size();
     } else {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&file);
-        svg.setSize(pixels);
-        svg.setViewBox(QRect(QPoint(), pixels));
-        svg.setResolution(96);
-        painted = paintScaled(svg, 1.0 / Twips::kPerPixel);
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QSvgGenerator svg;
+            svg.setOutputDevice(&buffer);
+            svg.setSize(pixels);
+            svg.setViewBox(QRect(QPoint(), pixels));
+            svg.setResolution(96);
+            painted = paintScaled(svg, 1.0 / Twips::kPerPixel);
+        }
+        painted = painted && file.write(withInstalledFaces(bytes)) > 0;
     }
     if (!painted) {
         *error = QStringLiteral("cannot draw the chart");

@@ -491,6 +491,14 @@ void CliTest::chartFiles()
     } else if (file.endsWith(u".svg")) {
         const QString svg = QString::fromUtf8(folder.read(file));
         QVERIFY(svg.contains(u"viewBox=\"0 0 %1 %2\""_s.arg(size.width()).arg(size.height())));
+        // Every face named is followed by one the package installs and a generic family.
+        static const QRegularExpression family(u"font-family=\"([^\"]*)\""_s);
+        for (auto it = family.globalMatch(svg); it.hasNext();) {
+            const QString faces = it.next().captured(1);
+            QVERIFY2(faces.endsWith(u", sans-serif"_s), qPrintable(faces));
+            QVERIFY2(faces.contains(u"DejaVu Sans"_s, Qt::CaseInsensitive) || faces.startsWith(u"'Sans Serif'"_s),
+                     qPrintable(faces));
+        }
     } else {
         QProcess info;
         info.start(u"pdfinfo"_s, {path});
