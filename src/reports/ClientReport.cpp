@@ -123,7 +123,7 @@ bool exportDocument(const QString &programFolder, const QString &code, const Pro
         *error = bitmap.errorString();
         return false;
     }
-    return writeWordDocument(documentPath, image, text, error);
+    return writeWordDocument(documentPath, image, QStringLiteral("نمودار نيمرخ آزمودني ") + code, text, error);
 }
 
 } // namespace velmar::ClientReport

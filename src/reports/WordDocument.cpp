@@ -1,5 +1,7 @@
 #include "WordDocument.h"
 
+#include "ReportRenderer.h"
+
 #include "store/SafeFile.h"
 
 #include <QBuffer>
@@ -19,6 +21,7 @@ namespace {
 
 const QString kMain = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
 const QString kRelationships = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+const QString kFace = QStringLiteral("Nazli"); // fonts-farsiweb, installed with the package
 const QString kPackageRelationships = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
 const QString kDrawingWord = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing");
 const QString kDrawing = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
@@ -57,6 +60,7 @@ QByteArray contentTypes()
         const std::pair<const char *, const char *> overrides[] = {
             {"/word/document.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"},
             {"/word/styles.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"},
+            {"/word/fontTable.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.fontTable+xml"},
             {"/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml"}};
         for (const auto &[part, type] : overrides)
             entry(QStringLiteral("Override"), QStringLiteral("PartName"), part, type);
@@ -113,7 +117,7 @@ QByteArray styles()
         x.writeStartElement(kMain, QStringLiteral("rPr"));
         x.writeEmptyElement(kMain, QStringLiteral("rFonts"));
         for (const char *attribute : {"ascii", "hAnsi", "cs"})
-            x.writeAttribute(kMain, QString::fromLatin1(attribute), QStringLiteral("B Nazanin"));
+            x.writeAttribute(kMain, QString::fromLatin1(attribute), kFace);
         for (const char *size : {"sz", "szCs"}) {
             x.writeEmptyElement(kMain, QString::fromLatin1(size));
             x.writeAttribute(kMain, QStringLiteral("val"), QStringLiteral("28"));
@@ -132,6 +136,42 @@ QByteArray styles()
         x.writeEndElement(); // docDefaults
         x.writeEndElement(); // styles
     });
+}
+
+// The face the package installs, and the one the document was first written for, which a word
+// processor that has it may take instead.
+QByteArray fontTable()
+{
+    return xmlPart([](QXmlStreamWriter &x) {
+        x.writeNamespace(kMain, QStringLiteral("w"));
+        x.writeStartElement(kMain, QStringLiteral("fonts"));
+        x.writeStartElement(kMain, QStringLiteral("font"));
+        x.writeAttribute(kMain, QStringLiteral("name"), kFace);
+        x.writeEmptyElement(kMain, QStringLiteral("altName"));
+        x.writeAttribute(kMain, QStringLiteral("val"), QStringLiteral("B Nazanin"));
+        x.writeEmptyElement(kMain, QStringLiteral("charset"));
+        x.writeAttribute(kMain, QStringLiteral("val"), QStringLiteral("B2")); // Arabic
+        x.writeEmptyElement(kMain, QStringLiteral("family"));
+        x.writeAttribute(kMain, QStringLiteral("val"), QStringLiteral("auto"));
+        x.writeEndElement(); // font
+        x.writeEndElement(); // fonts
+    });
+}
+
+// A4, with the printed report's margins, pages running right to left.
+void sectionProperties(QXmlStreamWriter &x)
+{
+    x.writeStartElement(kMain, QStringLiteral("sectPr"));
+    x.writeEmptyElement(kMain, QStringLiteral("pgSz"));
+    x.writeAttribute(kMain, QStringLiteral("w"), QString::number(ReportRenderer::kPageWidth));
+    x.writeAttribute(kMain, QStringLiteral("h"), QString::number(ReportRenderer::kPageHeight));
+    x.writeEmptyElement(kMain, QStringLiteral("pgMar"));
+    for (const char *side : {"top", "right", "bottom", "left"})
+        x.writeAttribute(kMain, QString::fromLatin1(side), QString::number(ReportRenderer::kMargin));
+    for (const char *other : {"header", "footer", "gutter"})
+        x.writeAttribute(kMain, QString::fromLatin1(other), QStringLiteral("0"));
+    x.writeEmptyElement(kMain, QStringLiteral("bidi"));
+    x.writeEndElement();
 }
 
 void paragraphProperties(QXmlStreamWriter &x)
@@ -161,7 +201,7 @@ void textParagraph(QXmlStreamWriter &x, const QString &text)
     x.writeEndElement();
 }
 
-void pictureParagraph(QXmlStreamWriter &x, const QSize &pixels, const QString &relationship)
+void pictureParagraph(QXmlStreamWriter &x, const QSize &pixels, const QString &relationship, const QString &description)
 {
     const QString cx = QString::number(pixels.width() * kEmuPerPixel);
     const QString cy = QString::number(pixels.height() * kEmuPerPixel);
@@ -178,6 +218,7 @@ void pictureParagraph(QXmlStreamWriter &x, const QSize &pixels, const QString &r
     x.writeEmptyElement(kDrawingWord, QStringLiteral("docPr"));
     x.writeAttribute(QStringLiteral("id"), QStringLiteral("1"));
     x.writeAttribute(QStringLiteral("name"), QStringLiteral("Chart"));
+    x.writeAttribute(QStringLiteral("descr"), description); // what a screen reader says
     x.writeStartElement(kDrawing, QStringLiteral("graphic"));
     x.writeStartElement(kDrawing, QStringLiteral("graphicData"));
     x.writeAttribute(QStringLiteral("uri"), kPicture);
@@ -218,7 +259,7 @@ void pictureParagraph(QXmlStreamWriter &x, const QSize &pixels, const QString &r
     x.writeEndElement(); // p
 }
 
-QByteArray document(const QSize &pixels, const QString &text)
+QByteArray document(const QSize &pixels, const QString &description, const QString &text)
 {
     return xmlPart([&](QXmlStreamWriter &x) {
         x.writeNamespace(kMain, QStringLiteral("w"));
@@ -229,11 +270,12 @@ QByteArray document(const QSize &pixels, const QString &text)
         x.writeStartElement(kMain, QStringLiteral("document"));
         x.writeStartElement(kMain, QStringLiteral("body"));
         textParagraph(x, {});                        // a paragraph break
-        pictureParagraph(x, pixels, QStringLiteral("rId2"));
+        pictureParagraph(x, pixels, QStringLiteral("rId2"), description);
         textParagraph(x, {});                        // two paragraph breaks: the picture's and this one
         static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
         for (const QString &line : text.split(lineBreak))
             textParagraph(x, line);
+        sectionProperties(x);
         x.writeEndElement(); // body
         x.writeEndElement(); // document
     });
@@ -253,7 +295,8 @@ bool add(zip_t *archive, const char *name, const QByteArray &bytes, QString *err
 
 } // namespace
 
-bool writeWordDocument(const QString &path, const QImage &picture, const QString &text, QString *error)
+bool writeWordDocument(const QString &path, const QImage &picture, const QString &pictureDescription, const QString &text,
+                       QString *error)
 {
     QByteArray png;
     QBuffer buffer(&png);
@@ -269,13 +312,16 @@ bool writeWordDocument(const QString &path, const QImage &picture, const QString
                          QStringLiteral("word/document.xml")},
                         {QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties"),
                          QStringLiteral("docProps/core.xml")}})},
-        {"word/document.xml", document(picture.size(), text)},
+        {"word/document.xml", document(picture.size(), pictureDescription, text)},
         {"word/_rels/document.xml.rels",
          relationships({{QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles"),
                          QStringLiteral("styles.xml")},
                         {QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/image"),
-                         QStringLiteral("media/image1.png")}})},
+                         QStringLiteral("media/image1.png")},
+                        {QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/fontTable"),
+                         QStringLiteral("fontTable.xml")}})},
         {"word/styles.xml", styles()},
+        {"word/fontTable.xml", fontTable()},
         {"word/media/image1.png", png},
         {"docProps/core.xml", coreProperties()},
     };

@@ -640,6 +640,10 @@ print(struct.unpack('>II', blob[16:24]))
 print(ps[3].text)
 print(ps[4].text == '')
 print(ps[5].text)
+s = d.sections[0]
+print(s.page_width.twips, s.page_height.twips, s.left_margin.twips, s.right_margin.twips, s.top_margin.twips)
+print(d.inline_shapes[0]._inline.docPr.get('descr'))
+print(d.styles.element.find(W + 'docDefaults').find('.//' + W + 'rFonts').get(W + 'cs'))
 )"_s;
     QProcess python;
     python.start(u"/usr/bin/python3"_s, {u"-c"_s, script, docx});
@@ -650,6 +654,9 @@ print(ps[5].text)
     QVERIFY2(lines.at(1).startsWith(u"كد آزمودني: 1  -  نام و نام خانوادگي: علي کريمي"_s), qPrintable(lines.at(1)));
     QCOMPARE(lines.at(2), u"True"_s);
     QCOMPARE(lines.at(3), u"از لحاظ عصبيت: "_s);
+    QCOMPARE(lines.at(4), u"11906 16838 540 540 540"_s); // A4, the printed report's margins
+    QCOMPARE(lines.at(5), u"نمودار نيمرخ آزمودني 1"_s);
+    QCOMPARE(lines.at(6), u"Nazli"_s); // installed with the package
     const QString converted = plainText(u"pandoc"_s, {u"-t"_s, u"plain"_s, docx});
     QVERIFY2(converted.contains(folded(u"از لحاظ عصبيت:"_s)), qPrintable(converted));
     QVERIFY(QFile::exists(folder.filePath(u"1.bmp"_s)));
