@@ -251,7 +251,9 @@ int main(int argc, char *argv[])
     if (const int code = freexl_open(path.c_str(), &book); code != FREEXL_OK)
         fail(freexlError(code));
     unsigned int protection = 0;
-    if (freexl_get_info(book, FREEXL_BIFF_PASSWORD, &protection) != FREEXL_OK || protection != FREEXL_BIFF_PLAIN)
+    if (const int code = freexl_get_info(book, FREEXL_BIFF_PASSWORD, &protection); code != FREEXL_OK)
+        fail(freexlError(code));
+    if (protection != FREEXL_BIFF_PLAIN)
         fail("the workbook is protected by a password");
     if (argc == 2) {
         sheetNames(book);
