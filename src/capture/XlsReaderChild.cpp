@@ -171,6 +171,9 @@ void sheetCells(const void *book, unsigned long index)
         fail(freexlError(code));
     if (const int code = freexl_worksheet_dimensions(book, &rows, &columns); code != FREEXL_OK)
         fail(freexlError(code));
+    // Test only: numbers read as a damaged file's cells the library cannot give.
+    const char *fault = std::getenv(velmar::XlsReaderLimits::kFaultVariable);
+    const bool damagedNumbers = fault && std::string(fault) == "damaged";
     unsigned long kept = 0;
     // An .xls sheet has at most 65,536 rows of 256 columns, so the walk is bounded.
     for (unsigned int row = 0; row < rows && row < 65536; ++row) {
@@ -212,6 +215,8 @@ void sheetCells(const void *book, unsigned long index)
             }
             if (readable && text.empty())
                 continue;
+            if (damagedNumbers && (value.type == FREEXL_CELL_INT || value.type == FREEXL_CELL_DOUBLE))
+                readable = false;
             if (++kept > velmar::XlsReaderLimits::kCells)
                 fail("the sheet has too many cells");
             record(!readable ? 'u' : number ? 'd' : 'c', row + 1, column + 1, text);

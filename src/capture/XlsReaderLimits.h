@@ -13,6 +13,7 @@ inline constexpr unsigned long kSheets = 1'000;
 inline constexpr unsigned long kCells = 100'000;
 inline constexpr std::size_t kCellBytes = 4 * 32'767; // the longest cell text, in UTF-8
 inline constexpr long long kOutputBytes = 256LL * 1024 * 1024;
-// Test only: "loop", "crash", "allocate" or "network" makes the child do so once confined.
+// Test only: "loop", "crash", "allocate" or "network" makes the child do so once confined;
+// "damaged" gives every number as a cell the library could not read.
 inline constexpr const char *kFaultVariable = "VELMAR_XLS_READER_FAULT";
 } // namespace velmar::XlsReaderLimits

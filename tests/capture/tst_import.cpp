@@ -144,6 +144,7 @@ private Q_SLOTS:
     void odsRepeatCounts();
     void xlsReaderFaults_data();
     void xlsReaderFaults();
+    void damagedXlsCellsAreListed();
 
     void importScreen();
     void templateFilledByLibreOfficeScoresAsOnScreen();
@@ -445,6 +446,20 @@ void ImportTest::xlsReaderFaults()
     QCOMPARE(read.outcome, AnswerFile::Outcome::Unreadable);
     QVERIFY2(read.error.contains(u"ended abnormally"_s), qPrintable(read.error));
     QVERIFY(timer.elapsed() < XlsReaderLimits::kWallSeconds * 1000);
+}
+
+// A cell of a damaged .xls whose value cannot be read is listed as not taken, never stored as
+// "no answer".
+void ImportTest::damagedXlsCellsAreListed()
+{
+    const XlsReaderFault damaged("damaged");
+    const AnswerFile read = readAnswerFile(m_path.value(u"edge.xls"_s), m_web);
+    QVERIFY2(read.read(), qPrintable(read.error));
+    // The number cells of the edge cases, and the word of item 13; the other text cells (items
+    // 5, 6, 14) are read.
+    QCOMPARE(read.notTaken, (QList<int>{1, 2, 3, 4, 8, 10, 11, 12, 13, 15}));
+    QVERIFY(notTakenList(read).contains(u"سؤال 1 (خانه C2): «(خوانده نشد)»"_s));
+    QCOMPARE(read.sheet.at(4), std::optional<int>(3)); // text "3.0"
 }
 
 void ImportTest::importScreen()
