@@ -11,6 +11,8 @@ packages=(
   libreadstat-dev
   # PDFs whose Persian text reads back as written (/ActualText)
   libqpdf-dev
+  # the confined .xls reader's system-call filter
+  libseccomp-dev
   # fonts the screens and reports map to
   fonts-farsiweb fonts-noto-core fonts-dejavu-core fonts-liberation
   # the program on a desktop, and end-to-end runs without one

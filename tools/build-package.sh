@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja
 # Only what the package holds; the tests are not needed for it.
-cmake --build "$build" -j2 --target velmar velmar-cli velmar-cli-full velmar_install_files
+cmake --build "$build" -j2 --target velmar velmar-cli velmar-cli-full velmar-xls-reader velmar_install_files
 rm -f "$build"/velmar_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 debs=("$build"/velmar_*.deb)

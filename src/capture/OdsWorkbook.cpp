@@ -21,6 +21,16 @@ qint64 repeatCount(const QXmlStreamReader &xml, QStringView localName)
     return ok && count > 0 ? count : 1;
 }
 
+// A row or column repeat count, where it starts (from 1): the count, when the repeated rows or
+// columns end within the largest sheet; nothing otherwise (the sum is never formed past it).
+std::optional<qint64> repeatWithin(const QXmlStreamReader &xml, QStringView localName, qint64 at, qint64 limit)
+{
+    const qint64 count = repeatCount(xml, localName);
+    if (count > limit || at > limit - count + 1)
+        return std::nullopt;
+    return count;
+}
+
 // Reads to the end of the element the reader stands on, however deep.
 void skipElement(QXmlStreamReader &xml)
 {
@@ -93,7 +103,8 @@ QString cellText(QXmlStreamReader &xml)
     return shown;
 }
 
-// One table-row element (possibly repeated) starting at row; ends on the row's end.
+// One table-row element (possibly repeated) starting at row; ends on the row's end. Cells
+// repeated past the sheet's last column refuse the file.
 bool readRow(QXmlStreamReader &xml, qint64 row, qint64 rows, Worksheet &sheet, QString *error)
 {
     qint64 column = 1;
@@ -110,23 +121,27 @@ bool readRow(QXmlStreamReader &xml, qint64 row, qint64 rows, Worksheet &sheet, Q
             ++depth;
             continue;
         }
-        const qint64 columns = repeatCount(xml, u"number-columns-repeated");
+        const auto columns = repeatWithin(xml, u"number-columns-repeated", column, WorkbookLimits::kColumns);
+        if (!columns) {
+            *error = QStringLiteral("cells repeated past column %1").arg(WorkbookLimits::kColumns);
+            return false;
+        }
         const QString text = cellText(xml);
         if (!text.isEmpty()) {
-            // Repeats stop at the edge of the largest sheet.
-            for (qint64 r = 0; r < rows && row + r <= WorkbookLimits::kRows; ++r)
-                for (qint64 c = 0; c < columns && column + c <= WorkbookLimits::kColumns; ++c)
+            for (qint64 r = 0; r < rows; ++r)
+                for (qint64 c = 0; c < *columns; ++c)
                     if (!sheet.put(row + r, column + c, text)) {
                         *error = QStringLiteral("the sheet has too many cells");
                         return false;
                     }
         }
-        column = std::min(column + columns, WorkbookLimits::kColumns + 1);
+        column += *columns;
     }
     return true;
 }
 
-// The rows of the table the reader stands on, in header rows and row groups too.
+// The rows of the table the reader stands on, in header rows and row groups too. Rows repeated
+// past the sheet's last row refuse the file.
 bool readTable(QXmlStreamReader &xml, Worksheet &sheet, QString *error)
 {
     qint64 row = 1;
@@ -140,10 +155,14 @@ bool readTable(QXmlStreamReader &xml, Worksheet &sheet, QString *error)
                 ++depth;
                 continue;
             }
-            const qint64 rows = repeatCount(xml, u"number-rows-repeated");
-            if (!readRow(xml, row, rows, sheet, error))
+            const auto rows = repeatWithin(xml, u"number-rows-repeated", row, WorkbookLimits::kRows);
+            if (!rows) {
+                *error = QStringLiteral("rows repeated past row %1").arg(WorkbookLimits::kRows);
                 return false;
-            row = std::min(row + rows, WorkbookLimits::kRows + 1);
+            }
+            if (!readRow(xml, row, *rows, sheet, error))
+                return false;
+            row += *rows;
         }
     }
     return true;

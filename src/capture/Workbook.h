@@ -37,6 +37,10 @@ public:
     bool put(qint64 row, qint64 column, const QString &text);
     qsizetype size() const { return m_cells.size(); }
 
+    // The text kept for a cell a damaged file holds but whose value cannot be read: it is no
+    // answer, so such a cell is listed as not taken rather than read as empty.
+    static QString unreadableCell() { return QStringLiteral("(خوانده نشد)"); }
+
     // "C2" → row 2, column 3; nothing for anything else.
     static std::optional<std::pair<qint64, qint64>> parseAddress(const QString &address);
     // Column letters → 1-based number ("A" 1, "Z" 26, "AA" 27); 0 for anything else.

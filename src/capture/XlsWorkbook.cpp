@@ -1,66 +1,141 @@
-// .xls: the binary workbook of older spreadsheet programs, read through FreeXL.
+// .xls: the binary workbook of older spreadsheet programs. FreeXL reads it in a process of its
+// own (velmar-xls-reader, XlsReaderChild.cpp), under limits, so that a fault of the library on a
+// hostile file ends that process and the file is refused.
 
 #include "WorkbookFormats.h"
+#include "XlsReaderLimits.h"
 #include "store/LeadingNumber.h"
 
-#include <QFile>
-
-#include <freexl.h>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 
 namespace velmar {
 
 namespace {
 
+// Beside the running program (the build, velmar-cli-full), else where the package puts it.
+QString readerPath()
+{
+    const QDir folder(QCoreApplication::applicationDirPath());
+    const QString beside = folder.filePath(QStringLiteral("velmar-xls-reader"));
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    return QDir::cleanPath(folder.filePath(QStringLiteral(VELMAR_XLS_READER_FROM_BIN)));
+}
+
+struct Record {
+    char kind = 0;
+    qint64 row = 0;
+    qint64 column = 0;
+    QByteArray data;
+};
+
+// The reader's output as records; nothing when it is not whole (no end record) or malformed.
+std::optional<QList<Record>> parseRecords(const QByteArray &output)
+{
+    QList<Record> records;
+    qsizetype at = 0;
+    while (at < output.size()) {
+        const qsizetype end = output.indexOf('\n', at);
+        if (end < 0 || end - at > 64)
+            return std::nullopt;
+        const QList<QByteArray> head = output.mid(at, end - at).split(' ');
+        bool ok[3] = {};
+        if (head.size() != 4 || head.at(0).size() != 1)
+            return std::nullopt;
+        Record record{head.at(0).at(0), head.at(1).toLongLong(&ok[0]), head.at(2).toLongLong(&ok[1]), {}};
+        const qint64 length = head.at(3).toLongLong(&ok[2]);
+        if (!ok[0] || !ok[1] || !ok[2] || length < 0 || length > output.size() - (end + 1))
+            return std::nullopt;
+        record.data = output.mid(end + 1, length);
+        at = end + 1 + length;
+        if (record.kind == 'z')
+            return at == output.size() ? std::optional(records) : std::nullopt;
+        records << record;
+    }
+    return std::nullopt;
+}
+
+// Runs the reader on path (with a sheet index, its cells; without, the sheet names) and
+// waits, within the wall-clock limit, for its whole output.
+std::optional<QList<Record>> runReader(const QString &path, const QStringList &more, QString *error)
+{
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::SeparateChannels);
+    reader.setStandardInputFile(QProcess::nullDevice());
+    reader.start(readerPath(), QStringList{path} + more);
+    if (!reader.waitForStarted(XlsReaderLimits::kWallSeconds * 1000)) {
+        *error = QStringLiteral("the .xls reader cannot be started: %1").arg(reader.errorString());
+        return std::nullopt;
+    }
+    reader.closeWriteChannel();
+    const QDeadlineTimer deadline(XlsReaderLimits::kWallSeconds * 1000);
+    QByteArray output;
+    QByteArray messages;
+    bool overran = false;
+    while (reader.state() != QProcess::NotRunning) {
+        if (deadline.hasExpired() || output.size() > XlsReaderLimits::kOutputBytes) {
+            overran = true;
+            reader.kill();
+            reader.waitForFinished(-1);
+            break;
+        }
+        reader.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000)));
+        output += reader.readAllStandardOutput();
+        messages += reader.readAllStandardError().left(4096 - messages.size());
+    }
+    output += reader.readAllStandardOutput();
+    messages += reader.readAllStandardError().left(4096 - messages.size());
+    if (overran || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) {
+        *error = overran ? QStringLiteral("the .xls reader took too long or gave too much")
+                         : QStringLiteral("the .xls reader ended abnormally (%1 %2)")
+                               .arg(reader.exitStatus() == QProcess::CrashExit ? QStringLiteral("signal")
+                                                                               : QStringLiteral("status"))
+                               .arg(reader.exitCode());
+        if (!messages.isEmpty())
+            *error += u'\n' + QString::fromUtf8(messages).trimmed();
+        return std::nullopt;
+    }
+    auto records = parseRecords(output);
+    if (!records) {
+        *error = QStringLiteral("the .xls reader's output is not whole");
+        return std::nullopt;
+    }
+    for (const Record &record : *records)
+        if (record.kind == 'e') {
+            *error = QString::fromUtf8(record.data);
+            return std::nullopt;
+        }
+    return records;
+}
+
 class XlsWorkbook final : public Workbook
 {
 public:
-    ~XlsWorkbook() override
-    {
-        if (m_handle)
-            freexl_close(m_handle);
-    }
-
     bool load(const QString &path, QString *error);
     QStringList sheetNames() const override { return m_names; }
     std::optional<Worksheet> sheet(const QString &name, QString *error) override;
 
 private:
-    const void *m_handle = nullptr;
+    QString m_path;
     QStringList m_names;
 };
 
-QString freexlError(int code)
-{
-    return QStringLiteral("FreeXL error %1").arg(code);
-}
-
 bool XlsWorkbook::load(const QString &path, QString *error)
 {
-    if (const int code = freexl_open(QFile::encodeName(path).constData(), &m_handle); code != FREEXL_OK) {
-        *error = freexlError(code);
+    m_path = path;
+    const auto records = runReader(path, {}, error);
+    if (!records)
         return false;
-    }
-    unsigned int info = 0;
-    if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &info) != FREEXL_OK || info != FREEXL_BIFF_PLAIN) {
-        *error = QStringLiteral("the workbook is protected by a password");
-        return false;
-    }
-    unsigned int sheets = 0;
-    if (const int code = freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &sheets); code != FREEXL_OK) {
-        *error = freexlError(code);
-        return false;
-    }
-    if (sheets > WorkbookLimits::kSheets) {
-        *error = QStringLiteral("too many sheets");
-        return false;
-    }
-    for (unsigned short i = 0; i < sheets; ++i) {
-        const char *name = nullptr;
-        if (const int code = freexl_get_worksheet_name(m_handle, i, &name); code != FREEXL_OK || !name) {
-            *error = freexlError(code);
+    for (const Record &record : *records) {
+        if (record.kind != 'n' || m_names.size() >= WorkbookLimits::kSheets) {
+            *error = QStringLiteral("the .xls reader's output is not whole");
             return false;
         }
-        m_names << QString::fromUtf8(name);
+        m_names << QString::fromUtf8(record.data);
     }
     return true;
 }
@@ -72,49 +147,33 @@ std::optional<Worksheet> XlsWorkbook::sheet(const QString &name, QString *error)
         *error = QStringLiteral("no sheet %1").arg(name);
         return std::nullopt;
     }
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (const int code = freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(index)); code != FREEXL_OK) {
-        *error = freexlError(code);
+    const auto records = runReader(m_path, {QString::number(index)}, error);
+    if (!records)
         return std::nullopt;
-    }
-    if (const int code = freexl_worksheet_dimensions(m_handle, &rows, &columns); code != FREEXL_OK) {
-        *error = freexlError(code);
-        return std::nullopt;
-    }
     Worksheet found;
-    // The dimensions are counts of rows and columns (whatever FreeXL's header says); an .xls
-    // sheet has at most 65,536 rows of 256 columns, so the walk is bounded.
-    for (unsigned int row = 0; row < rows && row < WorkbookLimits::kRows; ++row) {
-        for (unsigned int column = 0; column < columns && column < 256; ++column) {
-            FreeXL_CellValue value;
-            if (const int code = freexl_get_cell_value(m_handle, row, static_cast<unsigned short>(column), &value);
-                code != FREEXL_OK) {
-                *error = freexlError(code);
-                return std::nullopt;
-            }
-            QString text;
-            switch (value.type) {
-            case FREEXL_CELL_INT:
-                text = QString::number(value.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE:
-                text = numberText(value.value.double_value);
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                text = value.value.text_value ? QString::fromUtf8(value.value.text_value) : QString();
-                break;
-            default:
-                break;
-            }
-            if (!found.put(row + 1, column + 1, text)) {
-                *error = QStringLiteral("the sheet has too many cells");
-                return std::nullopt;
-            }
+    for (const Record &record : *records) {
+        QString text;
+        switch (record.kind) {
+        case 'c':
+            text = QString::fromUtf8(record.data).left(WorkbookLimits::kCellChars);
+            break;
+        case 'd': {
+            bool ok = false;
+            const double number = record.data.toDouble(&ok);
+            text = ok ? numberText(number) : Worksheet::unreadableCell();
+            break;
+        }
+        case 'u':
+            // A damaged cell is kept as unreadable, so it is listed rather than taken as empty.
+            text = Worksheet::unreadableCell();
+            break;
+        default:
+            *error = QStringLiteral("the .xls reader's output is not whole");
+            return std::nullopt;
+        }
+        if (!found.put(record.row, record.column, text)) {
+            *error = QStringLiteral("the sheet has too many cells");
+            return std::nullopt;
         }
     }
     return found;

@@ -3,6 +3,7 @@
 #include "capture/AnswerImport.h"
 #include "capture/AnswerTemplate.h"
 #include "capture/AnswersRow.h"
+#include "capture/KeyingTables.h"
 #include "online/FileDownloader.h"
 #include "online/OnlineAccess.h"
 #include "online/UpdateCheck.h"
@@ -54,6 +55,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -85,10 +87,11 @@ const char *const kUsage =
     "  register --first F --last L --sex S --age A --group G\n"
     "                      --marital M --education E [--code C] [--date D] [--time T]:\n"
     "                      registers a subject (without --code, the next free code); prints\n"
-    "                      the code\n"
+    "                      the code. The code at most 20 characters, names and education\n"
+    "                      100; D a Persian date as 1403/01/06, T as 09:05:07 (24 hours)\n"
     "  answers CODE [SHEET]\n"
     "                      stores 60 sheet codes (0-5, '-' for empty; 0 stores empty), or\n"
-    "                      prints them\n"
+    "                      prints them; '--' before the arguments is allowed everywhere\n"
     "  import CODE WORKBOOK\n"
     "                      stores the answers of a filled answer template (.xlsx, .xls or\n"
     "                      .ods); lists the cells that held no answer 0 to 5\n"
@@ -129,8 +132,10 @@ const char *const kUsage =
     "                      the Word document as the chart screen exports it\n"
     "  norms import FILE.csv --source TEXT | norms show | norms export FILE.csv\n"
     "                      the clinic's own norm table (header\n"
-    "                      Code,NM,EM,OM,AM,CM,NF,EF,OF,AF,CF, raw scores 0..48 once each)\n"
-    "                      with its source, or the table in use\n"
+    "                      Code,NM,EM,OM,AM,CM,NF,EF,OF,AF,CF, raw scores 0..48 once each,\n"
+    "                      T scores whole numbers from -100 to 200: an optional '-' and 1 to\n"
+    "                      3 digits; a file of at most 1 MB) with its source, or the table in\n"
+    "                      use\n"
     "  interpret CODE [--saved | --save]\n"
     "                      the new interpretation of the subject's T scores; --saved prints\n"
     "                      the saved one, --save stores the new one as the saved\n"
@@ -207,6 +212,13 @@ int registerOne(Call &call)
         return usage(call.err, QStringLiteral("register: unexpected argument %1").arg(call.positional.first()));
     const QDateTime now = QDateTime::currentDateTime();
     const auto option = [&call](const char *name) { return call.options.value(QString::fromLatin1(name)); };
+    if (call.options.contains(QStringLiteral("--time"))) {
+        static const QRegularExpression clock(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]$"));
+        const QString time = asciiDigits(option("--time")).trimmed();
+        if (!clock.match(time).hasMatch())
+            return refuse(call.err, QStringLiteral("ساعت نادرست است (HH:MM:SS)"));
+        call.options.insert(QStringLiteral("--time"), time);
+    }
     SubjectDetails details{option("--code"),   option("--first"),     option("--last"),
                            option("--sex"),    asciiDigits(option("--age")), option("--marital"),
                            option("--education"), option("--group"),
@@ -413,6 +425,10 @@ int exportResults(Call &call)
         return reportUnwritten(call, path, error);
     if (outcome.undated > 0)
         call.err << QStringLiteral("%1 آزمودني که تاريخ ثبت آنها خوانده نشد کنار گذاشته شدند").arg(outcome.undated) << '\n';
+    if (outcome.cut > 0)
+        call.err << QStringLiteral("%1 متن بلندتر از گنجايش يک خانه در اين قالب فايل بود و کوتاه شده نوشته شد")
+                        .arg(outcome.cut)
+                 << '\n';
     for (const auto &[variable, cells] : std::as_const(outcome.unreadable))
         call.err << QStringLiteral("%1 مقدار متغير %2 خوانده نشد و گمشده سيستمي (system-missing) نوشته شد")
                         .arg(cells)
@@ -449,7 +465,7 @@ int listSubjects(Call &call)
         return usage(call.err, QStringLiteral("list: one of --group, --first, --last at a time"));
     RecordSet subjects(*call.store, Tables::IDE);
     if (filter)
-        subjects.select(filter->first, filter->second);
+        subjects.selectFolded(filter->first, filter->second);
     const QList<QStringList> found = subjects.rows(SubjectTableModel::fields());
     if (subjects.readFailed())
         return dataError(call, Messages::readFailed(), subjects.lastError());
@@ -499,7 +515,7 @@ int groupList(Call &call)
     RecordSet subjects(*call.store, Tables::IDE);
     const QString group = call.options.value(QStringLiteral("--group"));
     if (!group.isEmpty())
-        subjects.select(Fields::Group, group);
+        subjects.selectFolded(Fields::Group, group);
     const QList<QStringList> listed = subjects.rows(ReportLayouts::groupListFields());
     if (subjects.readFailed())
         return dataError(call, Messages::readFailed(), subjects.lastError());
@@ -1002,7 +1018,9 @@ int runCli(const QStringList &arguments, const QString &executableFolder, QTextS
     QStringList args = arguments;
     while (!args.isEmpty() && args.first().startsWith(u"--")) {
         const QString option = args.takeFirst();
-        if (option == u"--data" && !args.isEmpty() && !args.first().isEmpty()) {
+        if (option == u"--") {
+            break; // the command follows
+        } else if (option == u"--data" && !args.isEmpty() && !args.first().isEmpty()) {
             dataOption = args.takeFirst();
         } else if (option == u"--help") {
             // On stdout with status 0: help2man makes the manual page from it.
@@ -1027,9 +1045,16 @@ int runCli(const QStringList &arguments, const QString &executableFolder, QTextS
         return usage(err, QStringLiteral("unknown command %1").arg(name));
 
     Call call{folder, nullptr, {}, {}, {}, out, err};
+    bool onlyPositional = false;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
-        if (command->valueOptions.contains(arg)) {
+        // After "--" every argument is positional; an answer sheet ("--" for two empty answers
+        // first) is one wherever it stands.
+        if (onlyPositional || (name == u"answers" && arg.size() == Keying::kItems)) {
+            call.positional << arg;
+        } else if (arg == u"--") {
+            onlyPositional = true;
+        } else if (command->valueOptions.contains(arg)) {
             if (args.isEmpty())
                 return usage(err, QStringLiteral("%1: %2 needs a value").arg(name, arg));
             call.options.insert(arg, args.takeFirst());

@@ -3,6 +3,7 @@
 #include "Factors.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -149,6 +150,16 @@ QStringList NormTable::LookupTScores(const QStringList &rawScores, const QString
 
 namespace velmar {
 
+std::optional<int> wholeNormNumber(const QString &cell)
+{
+    // An optional '-' and one to three digits; no '+', point, exponent, "nan" or "inf".
+    static const QRegularExpression whole(QStringLiteral("^-?[0-9]{1,3}$"));
+    const QString text = asciiDigits(cell.trimmed());
+    if (!whole.match(text).hasMatch())
+        return std::nullopt;
+    return text.toInt();
+}
+
 bool importNorms(const DataStore &store, const QString &csvPath, const QString &source, bool *refused,
                  QString *problem)
 {
@@ -159,7 +170,7 @@ bool importNorms(const DataStore &store, const QString &csvPath, const QString &
     };
     QFile file;
     QString why;
-    if (openChosenFile(file, csvPath, -1, &why) != ChosenFileOpen::Opened)
+    if (openChosenFile(file, csvPath, kNormFileBytes, &why) != ChosenFileOpen::Opened)
         return refuse(QStringLiteral("فايل خوانده نشد (%1).").arg(why));
     QString text = QString::fromUtf8(file.readAll());
     if (text.startsWith(QChar(0xFEFF)))
@@ -176,21 +187,23 @@ bool importNorms(const DataStore &store, const QString &csvPath, const QString &
         QStringList cells = lines.at(i).split(u',');
         if (cells.size() != normFields().size())
             return refuse(QStringLiteral("سطر %1 به جاي %2 خانه %3 خانه دارد.").arg(i + 1).arg(normFields().size()).arg(cells.size()));
-        for (QString &cell : cells) {
-            cell = asciiDigits(cell.trimmed());
-            bool number = false;
-            cell.toDouble(&number);
-            if (!number)
-                return refuse(QStringLiteral("خانه «%1» در سطر %2 عدد نيست.").arg(cell).arg(i + 1));
+        const std::optional<int> code = wholeNormNumber(cells.first());
+        if (!code || *code < 0 || *code > 48)
+            return refuse(QStringLiteral("نمره خام «%1» در سطر %2 بين 0 و 48 نيست.").arg(cells.first().trimmed()).arg(i + 1));
+        if (codes.contains(*code))
+            return refuse(QStringLiteral("نمره خام %1 دو بار آمده است.").arg(*code));
+        codes.insert(*code);
+        cells.first() = QString::number(*code);
+        for (qsizetype c = 1; c < cells.size(); ++c) {
+            const std::optional<int> t = wholeNormNumber(cells.at(c));
+            if (!t || *t < kLowestTScore || *t > kHighestTScore)
+                return refuse(QStringLiteral("نمره T «%1» در سطر %2 عدد صحيحي از %3 تا %4 نيست.")
+                                  .arg(cells.at(c).trimmed())
+                                  .arg(i + 1)
+                                  .arg(kLowestTScore)
+                                  .arg(kHighestTScore));
+            cells[c] = QString::number(*t); // stored in ASCII digits
         }
-        bool whole = false;
-        const int code = cells.first().toInt(&whole);
-        if (!whole || code < 0 || code > 48)
-            return refuse(QStringLiteral("نمره خام «%1» در سطر %2 بين 0 و 48 نيست.").arg(cells.first()).arg(i + 1));
-        if (codes.contains(code))
-            return refuse(QStringLiteral("نمره خام %1 دو بار آمده است.").arg(code));
-        codes.insert(code);
-        cells.first() = QString::number(code);
         rows << cells;
     }
     for (int code = 0; code <= 48; ++code)

@@ -62,10 +62,21 @@ private:
     QString m_error;
 };
 
+// What a clinic's norm table may hold: T scores are whole numbers in this range, and the file
+// is refused unread past this size.
+inline constexpr int kLowestTScore = -100;
+inline constexpr int kHighestTScore = 200;
+inline constexpr qint64 kNormFileBytes = 1024 * 1024;
+
+// A norm table cell as a whole number: an optional '-' and one to three digits (Persian digits
+// too), blanks around it ignored; nothing for anything else.
+std::optional<int> wholeNormNumber(const QString &cell);
+
 // The clinic's own norms from a CSV file: a header row with the PPP fields
-// (Code,NM,EM,OM,AM,CM,NF,EF,OF,AF,CF), the raw scores 0..48 once each, numeric T scores. They
-// replace the PPP rows, with their source, in one transaction; a table that is refused (the
-// reason in Persian in problem) changes nothing. False with refused unset: a write failed.
+// (Code,NM,EM,OM,AM,CM,NF,EF,OF,AF,CF), the raw scores 0..48 once each, whole T scores from
+// kLowestTScore to kHighestTScore, stored in ASCII digits. They replace the PPP rows, with their
+// source, in one transaction; a table that is refused (the reason in Persian in problem)
+// changes nothing. False with refused unset: a write failed.
 bool importNorms(const DataStore &store, const QString &csvPath, const QString &source, bool *refused,
                  QString *problem);
 // The PPP rows as such a file, in stored order.

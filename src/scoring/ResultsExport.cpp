@@ -7,6 +7,7 @@
 #include "capture/KeyingTables.h"
 #include "store/DataStore.h"
 #include "store/DatabaseFile.h"
+#include "store/LetterFolding.h"
 #include "store/SafeFile.h"
 #include "store/SqliteStatement.h"
 
@@ -59,6 +60,7 @@ struct Column {
     QStringList inputs;
     // The cell from its inputs' stored texts; unset: the cell is its one input as stored.
     std::function<QByteArray(const QByteArrayView *inputs, RowFacts &row)> make;
+    bool text = false; // a text column (not a number or a count)
 };
 
 QString subjectField(const QString &field)
@@ -105,8 +107,10 @@ const QList<Column> &columns()
             {Fields::Date, QStringLiteral("تاريخ ثبت، شمسي (سال/ماه/روز)")},
             {Fields::Time, QStringLiteral("ساعت ثبت")},
         };
-        for (const auto &[field, description] : details)
+        for (const auto &[field, description] : details) {
             c << stored(field, description, subjectField(field));
+            c.last().text = field != Fields::Sen;
+        }
         for (int item = 1; item <= Keying::kItems; ++item)
             c << stored(QString::number(item),
                         QStringLiteral("پاسخ سؤال %1 پس از کليدگذاري، 0 تا 4 (در سؤال هاي معکوس وارونه)؛ خالي: بي پاسخ")
@@ -147,8 +151,9 @@ const QList<Column> &columns()
                             QStringLiteral("هشدارهاي اعتبار، جدا با ;: unanswered، حرف عامل (بي پاسخ زياد در آن عامل)، "
                                            "acquiescence، longString، neutral؛ خالي: بدون هشدار"),
                             [](const ValidityIndicators &v) { return v.flags.join(u';').toUtf8(); });
+        c.last().text = true;
         c << Column{QStringLiteral("NormSource"), QStringLiteral("جدول هنجاري که نمره هاي T از آن آمده، در همه سطرها يکسان"),
-                    {}, [](const QByteArrayView *, RowFacts &row) { return row.normSource; }};
+                    {}, [](const QByteArrayView *, RowFacts &row) { return row.normSource; }, true};
         return c;
     }();
     return list;
@@ -320,23 +325,30 @@ public:
     {
     }
 
-    void field(QByteArrayView value, bool first)
+    // A text cell that a spreadsheet program would take for a formula (= + - @, a tab or a
+    // carriage return first) is written after an apostrophe, so it opens as the text it is.
+    void field(QByteArrayView value, bool first, bool text = false)
     {
-        // Room for a separator, quotes and every byte doubled.
-        reserve(2 * std::size_t(value.size()) + 3);
+        // Room for a separator, an apostrophe, quotes and every byte doubled.
+        reserve(2 * std::size_t(value.size()) + 4);
         if (!first)
             m_block[m_used++] = ',';
         const char *data = value.data();
         const auto size = std::size_t(value.size());
+        const bool formula = text && size > 0 && data[0] != 0 && std::strchr("=+-@\t\r", data[0]) != nullptr;
         bool quoted = false;
         for (std::size_t i = 0; i < size && !quoted; ++i)
             quoted = data[i] == ',' || data[i] == '"' || data[i] == '\n' || data[i] == '\r';
         if (!quoted) {
+            if (formula)
+                m_block[m_used++] = '\'';
             std::memcpy(m_block.data() + m_used, data, size);
             m_used += size;
             return;
         }
         m_block[m_used++] = '"';
+        if (formula)
+            m_block[m_used++] = '\'';
         for (std::size_t i = 0; i < size; ++i) {
             if (data[i] == '"')
                 m_block[m_used++] = '"';
@@ -400,13 +412,14 @@ bool writeCsv(const DataStore &store, const QString &path, const Selection &sele
     CsvOutput out(file);
     out.raw("\xEF\xBB\xBF");
     out.line(header());
+    std::vector<bool> text;
+    for (const Column &column : columns())
+        text.push_back(column.text);
     RowReader rows(store, selection);
     while (rows.next()) {
-        bool first = true;
-        for (const QByteArrayView cell : rows.cells()) {
-            out.field(cell, first);
-            first = false;
-        }
+        const std::vector<QByteArrayView> &cells = rows.cells();
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            out.field(cells[c], c == 0, text[c]);
         out.endLine();
     }
     if (rows.failed()) {
@@ -423,10 +436,14 @@ bool writeCsv(const DataStore &store, const QString &path, const Selection &sele
     return true;
 }
 
+// The longest text an .xlsx cell holds, in characters.
+constexpr qsizetype kXlsxCellChars = 32767;
+
 // Each exported row takes some 4 kB of sheet XML: well under 4 GB up to this many subjects.
 constexpr qint64 kPlainZipSubjects = 200000;
 
-bool writeXlsx(const DataStore &store, const QString &path, const Selection &selection, QString *error, int *undated)
+bool writeXlsx(const DataStore &store, const QString &path, const Selection &selection, QString *error, int *undated,
+               int *cut)
 {
     // libxlsxwriter opens the file itself: it gets a unique, owner-only name beside the
     // destination, which replaces the destination only when the workbook closed without error.
@@ -452,10 +469,19 @@ bool writeXlsx(const DataStore &store, const QString &path, const Selection &sel
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
     lxw_row_t row = 0;
     lxw_error failed = LXW_NO_ERROR;
+    *cut = 0;
+    QByteArray shortened;
     const auto cell = [&](lxw_col_t column, const char *text) {
         // Empty cells are left out, as a spreadsheet program saves them.
         if (*text == '\0')
             return;
+        // A text past the longest a cell holds is cut there rather than failing every row.
+        const QByteArrayView whole(text);
+        if (const QByteArrayView kept = utf8Prefix(whole, whole.size(), kXlsxCellChars); kept.size() < whole.size()) {
+            shortened = kept.toByteArray();
+            text = shortened.constData();
+            ++*cut;
+        }
         const lxw_error e = worksheet_write_string(sheet, row, column, text, nullptr);
         if (e != LXW_NO_ERROR && failed == LXW_NO_ERROR)
             failed = e;
@@ -520,6 +546,22 @@ int Rows::undated() const
     return m_reader->undated();
 }
 
+QByteArrayView utf8Prefix(QByteArrayView text, qsizetype maxBytes, qsizetype maxChars)
+{
+    qsizetype end = 0;
+    qsizetype chars = 0;
+    while (end < text.size() && chars < maxChars) {
+        qsizetype next = end + 1;
+        while (next < text.size() && (uchar(text[next]) & 0xC0) == 0x80)
+            ++next; // the character's continuation bytes
+        if (next > maxBytes)
+            break;
+        end = next;
+        ++chars;
+    }
+    return text.first(end);
+}
+
 QStringList header()
 {
     QStringList titles;
@@ -556,7 +598,7 @@ bool write(const DataStore &store, const QString &path, QString *error, const Se
     if (suffix == u"csv")
         return writeCsv(store, path, selection, error, &told.undated);
     if (suffix == u"xlsx")
-        return writeXlsx(store, path, selection, error, &told.undated);
+        return writeXlsx(store, path, selection, error, &told.undated, &told.cut);
     if (const auto format = StatisticsFiles::formatOf(path))
         return StatisticsFiles::write(store, path, *format, selection, error, &told);
     *error = QStringLiteral("unsupported file type .%1 (use .csv, .xlsx, .sav or .dta)").arg(suffix);
@@ -586,7 +628,7 @@ bool writeDictionary(const QString &path, QString *error)
 Selection::Condition Selection::inGroup(const QString &group)
 {
     // As the lookup screen chooses a group.
-    return {subjectField(Fields::Group) + QStringLiteral(" = ? COLLATE NOCASE"), group};
+    return {foldedColumnSql(subjectField(Fields::Group)) + QStringLiteral(" = ? COLLATE NOCASE"), foldLetters(group)};
 }
 
 } // namespace velmar::ResultsExport

@@ -77,7 +77,14 @@ struct Outcome {
     // it (not a number, not one of the listed texts, no such day), each with how many such
     // cells were written as system-missing; in variable order.
     QList<QPair<QString, int>> unreadable;
+    // .xlsx, .sav and .dta: texts longer than the format holds in a cell (stored before their
+    // lengths were limited), written cut at that length.
+    int cut = 0;
 };
+
+// The longest start of a UTF-8 text of at most maxBytes bytes and maxChars characters, never
+// ending inside a character.
+QByteArrayView utf8Prefix(QByteArrayView text, qsizetype maxBytes, qsizetype maxChars);
 // Calls row for each subject; the answers are those of the first Answer row with the code.
 // undated, when given, receives the number of subjects left out for a date that could not be read.
 bool forEachRow(const DataStore &store, const std::function<void(const QStringList &)> &row, QString *error,

@@ -208,8 +208,10 @@ struct Extent {
     bool within(double low, double high) const { return least >= low && most <= high; }
 };
 
-// Stata's widest fixed-width string; longer ones would need strL, which cannot be streamed.
+// Stata's widest fixed-width string (longer ones would need strL, which cannot be streamed) and
+// SPSS's widest string, in bytes: a longer text is cut there.
 constexpr qsizetype kDtaMaxString = 2045;
+constexpr qsizetype kSavMaxString = 32767;
 // SPSS counts dates in seconds from the start of the Gregorian calendar, Stata in days from 1960.
 const qint64 kSpssEpoch = QDate(1582, 10, 14).toJulianDay();
 const qint64 kStataEpoch = QDate(1960, 1, 1).toJulianDay();
@@ -292,6 +294,10 @@ bool write(const DataStore &store, const QString &path, Format format, const Res
     const std::size_t count = all.size();
     const Converter convert;
     ResultsExport::Rows rows(store, selection);
+    const qsizetype maxString = format == Format::Dta ? kDtaMaxString : kSavMaxString;
+    const auto fitted = [maxString](QByteArrayView text) {
+        return ResultsExport::utf8Prefix(text, maxString, maxString);
+    };
 
     // First reading: how many rows, how long each text, what range each number spans. Codes,
     // answers given and days are whole numbers in a known range: no need to read them now.
@@ -309,7 +315,7 @@ bool write(const DataStore &store, const QString &path, Format format, const Res
         const std::vector<QByteArrayView> &cells = rows.cells();
         for (const std::size_t v : measured) {
             if (all[v].variable.text) {
-                extents[v].width = std::max(extents[v].width, convert.text(cells, v).size());
+                extents[v].width = std::max(extents[v].width, fitted(convert.text(cells, v)).size());
             } else if (const Number n = convert.number(cells, v); n.state == Number::State::Value) {
                 extents[v].add(n.value);
             }
@@ -318,15 +324,6 @@ bool write(const DataStore &store, const QString &path, Format format, const Res
     if (rows.failed()) {
         *error = rows.error();
         return false;
-    }
-    if (format == Format::Dta) {
-        for (std::size_t v = 0; v < count; ++v)
-            if (extents[v].width > kDtaMaxString) {
-                *error = QStringLiteral("متني در متغير %1 بلندتر از %2 بايت است که فايل Stata در يک خانه مي پذيرد.")
-                             .arg(all[v].variable.name)
-                             .arg(kDtaMaxString);
-                return false;
-            }
     }
 
     // The dictionary.
@@ -387,6 +384,8 @@ bool write(const DataStore &store, const QString &path, Format format, const Res
 
     // Second reading: the same rows, written.
     QList<int> unreadable(qsizetype(count), 0);
+    int cut = 0;
+    QByteArray shortened;
     rows.rewind();
     while (failed == READSTAT_OK && rows.next()) {
         const std::vector<QByteArrayView> &cells = rows.cells();
@@ -394,8 +393,15 @@ bool write(const DataStore &store, const QString &path, Format format, const Res
         for (std::size_t v = 0; failed == READSTAT_OK && v < count; ++v) {
             readstat_variable_t *variable = declared[v];
             if (all[v].variable.text) {
-                // The cell is followed by a NUL byte.
-                failed = readstat_insert_string_value(w, variable, convert.text(cells, v).data());
+                // The cell is followed by a NUL byte; a cut one is copied to have one.
+                const QByteArrayView text = convert.text(cells, v);
+                const QByteArrayView kept = fitted(text);
+                if (kept.size() < text.size()) {
+                    shortened = kept.toByteArray();
+                    ++cut;
+                }
+                failed = readstat_insert_string_value(w, variable,
+                                                      kept.size() < text.size() ? shortened.constData() : text.data());
                 continue;
             }
             const Number n = convert.number(cells, v);
@@ -435,6 +441,7 @@ bool write(const DataStore &store, const QString &path, Format format, const Res
     }
     if (outcome) {
         outcome->undated = rows.undated();
+        outcome->cut = cut;
         outcome->unreadable.clear();
         for (std::size_t v = 0; v < count; ++v)
             if (unreadable[qsizetype(v)] > 0)

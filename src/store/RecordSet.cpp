@@ -2,6 +2,7 @@
 
 #include "DataStore.h"
 #include "DatabaseFile.h"
+#include "LetterFolding.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -30,8 +31,10 @@ int RecordSet::columnIndex(const QString &field) const
 QString RecordSet::whereClause(const QString &extra) const
 {
     QStringList conditions;
-    if (m_filterColumn >= 0)
-        conditions << quotedIdentifier(m_table->columns.at(m_filterColumn)) + QStringLiteral(" = ? COLLATE NOCASE");
+    if (m_filterColumn >= 0) {
+        const QString column = quotedIdentifier(m_table->columns.at(m_filterColumn));
+        conditions << (m_filterFolded ? foldedColumnSql(column) : column) + QStringLiteral(" = ? COLLATE NOCASE");
+    }
     if (!extra.isEmpty())
         conditions << extra;
     return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
@@ -40,7 +43,7 @@ QString RecordSet::whereClause(const QString &extra) const
 void RecordSet::bindFilter(QSqlQuery &query) const
 {
     if (m_filterColumn >= 0)
-        query.addBindValue(m_filterValue);
+        query.addBindValue(m_filterFolded ? foldLetters(m_filterValue) : m_filterValue);
 }
 
 void RecordSet::readError(const QSqlQuery &query) const
@@ -88,8 +91,19 @@ bool RecordSet::loadRow(const QString &extraCondition, qint64 bound, bool last)
 
 void RecordSet::select(const QString &column, const QString &value)
 {
+    restrict(column, value, false);
+}
+
+void RecordSet::selectFolded(const QString &column, const QString &value)
+{
+    restrict(column, value, true);
+}
+
+void RecordSet::restrict(const QString &column, const QString &value, bool folded)
+{
     m_filterColumn = value.isEmpty() ? -1 : columnIndex(column);
     m_filterValue = value;
+    m_filterFolded = folded;
     m_readFailed = false;
     invalidateCount();
     moveFirst();

@@ -30,6 +30,9 @@ public:
     // Restricts the set to rows whose column equals value, compared as text with ASCII case
     // ignored; an empty value clears the restriction. The current row becomes the first.
     void select(const QString &column, const QString &value);
+    // The same, with Persian and Arabic letter forms compared as one (foldLetters): for names
+    // and list texts a person types, never for codes.
+    void selectFolded(const QString &column, const QString &value);
     // Re-reads the table, dropping the selection.
     void refresh();
 
@@ -71,6 +74,7 @@ public:
 
 private:
     int columnIndex(const QString &field) const;
+    void restrict(const QString &column, const QString &value, bool folded);
     QString whereClause(const QString &extra = {}) const;
     void bindFilter(class QSqlQuery &query) const;
     bool loadRow(const QString &extraCondition, qint64 bound, bool last = false);
@@ -82,6 +86,7 @@ private:
     const TableSchema *m_table;
     int m_filterColumn = -1;
     QString m_filterValue;
+    bool m_filterFolded = false;
 
     qint64 m_rowid = -1;
     QStringList m_values;

@@ -191,10 +191,11 @@ void FrmCode::choose(Chooser chooser, const QString &text)
 {
     if (text.isEmpty())
         return; // emptying a chooser is not a choice
-    // Each filter replaces the last; the other choosers are emptied.
+    // Each filter replaces the last; the other choosers are emptied. A name typed on a Persian
+    // keyboard finds the same name stored with Arabic letters.
     switch (chooser) {
     case Chooser::FirstName:
-        m_subjects->select(Fields::FName, text);
+        m_subjects->selectFolded(Fields::FName, text);
         showSubjects();
         clearQuietly(m_lastNames);
         clearQuietly(m_group);
@@ -202,13 +203,13 @@ void FrmCode::choose(Chooser chooser, const QString &text)
     case Chooser::LastName:
         clearQuietly(m_firstNames);
         clearQuietly(m_group);
-        m_subjects->select(Fields::LName, text);
+        m_subjects->selectFolded(Fields::LName, text);
         showSubjects();
         break;
     case Chooser::Group:
         clearQuietly(m_firstNames);
         clearQuietly(m_lastNames);
-        m_subjects->select(Fields::Group, text);
+        m_subjects->selectFolded(Fields::Group, text);
         showSubjects();
         break;
     }

@@ -4,7 +4,9 @@
 #include "store/DataStore.h"
 #include "store/DatabaseFile.h"
 #include "store/LeadingNumber.h"
+#include "store/LetterFolding.h"
 #include "store/RecordSet.h"
+#include "subjects/PersianCalendar.h"
 
 #include <QRegularExpression>
 
@@ -30,6 +32,27 @@ QStringList groupTexts()
     return groups;
 }
 
+std::optional<QString> listText(const QStringList &list, const QString &typed)
+{
+    const QString folded = foldLetters(typed);
+    for (const QString &text : list)
+        if (foldLetters(text) == folded)
+            return text;
+    return std::nullopt;
+}
+
+std::optional<QString> registrationDate(const QString &typed)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9]{4}/[0-9]{2}/[0-9]{2}$"));
+    const QString text = asciiDigits(typed).trimmed();
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    const auto date = readPersianDate(text);
+    if (!date || !PersianToDays(*date))
+        return std::nullopt;
+    return text;
+}
+
 } // namespace Registration
 
 SubjectDetails subjectDetails(const RecordSet &s)
@@ -46,17 +69,34 @@ QString subjectCode(const QString &typed)
 
 namespace {
 
-// Checks 1 to 8, on the code as it will be stored; the code's own check only when it was given.
+// A text past its length, named in the message.
+std::optional<RegistrationProblem> tooLong(RegistrationField field, const QString &text, qsizetype most,
+                                           const QString &name)
+{
+    if (text.size() <= most)
+        return std::nullopt;
+    return RegistrationProblem{field, QStringLiteral("%1 حداکثر %2 نويسه است").arg(name).arg(most)};
+}
+
+// Checks 1 to 8 and the date, on the code as it will be stored; the code's own check only when
+// it was given. Each text's length is checked with the text.
 std::optional<RegistrationProblem> detailsProblem(const SubjectDetails &details, bool codeGiven)
 {
     using F = RegistrationField;
+    using namespace Registration;
     if (codeGiven && subjectCode(details.code).isEmpty())
         return RegistrationProblem{F::Code, QStringLiteral("کد آزمودني را وارد کنيد")};
+    if (const auto problem = tooLong(F::Code, subjectCode(details.code), kCodeChars, QStringLiteral("کد آزمودني")))
+        return problem;
     if (details.firstName.isEmpty())
         return RegistrationProblem{F::FirstName, QStringLiteral("نام آزمودني را وارد کنيد")};
+    if (const auto problem = tooLong(F::FirstName, details.firstName, kTextChars, QStringLiteral("نام آزمودني")))
+        return problem;
     if (details.lastName.isEmpty())
         return RegistrationProblem{F::LastName, QStringLiteral("نام خانوادگي آزمودني را وارد کنيد")};
-    if (!Registration::sexTexts().contains(details.sex))
+    if (const auto problem = tooLong(F::LastName, details.lastName, kTextChars, QStringLiteral("نام خانوادگي آزمودني")))
+        return problem;
+    if (!listText(sexTexts(), details.sex))
         return RegistrationProblem{F::Sex, QStringLiteral("جنسيت آزمودني را مشخص کنيد")};
     if (details.age.isEmpty())
         return RegistrationProblem{F::Age, QStringLiteral("سن آزمودني را وارد کنيد")};
@@ -65,12 +105,16 @@ std::optional<RegistrationProblem> detailsProblem(const SubjectDetails &details,
         return RegistrationProblem{F::Age, Messages::notANumber()};
     if (details.age.size() > 2)
         return RegistrationProblem{F::Age, QStringLiteral("سن آزمودني حداکثر دو رقم است")};
-    if (!Registration::maritalStatusTexts().contains(details.maritalStatus))
+    if (!listText(maritalStatusTexts(), details.maritalStatus))
         return RegistrationProblem{F::MaritalStatus, QStringLiteral("وضعيت تاهل آزمودني را مشخص کنيد")};
-    if (!Registration::groupTexts().contains(details.group))
+    if (!listText(groupTexts(), details.group))
         return RegistrationProblem{F::Group, QStringLiteral("گروه را مشخص کنيد")};
     if (details.education.isEmpty())
         return RegistrationProblem{F::Education, QStringLiteral("ميزان تحصيلات آزمودني را وارد کنيد")};
+    if (const auto problem = tooLong(F::Education, details.education, kTextChars, QStringLiteral("ميزان تحصيلات آزمودني")))
+        return problem;
+    if (!registrationDate(details.date))
+        return RegistrationProblem{F::Date, QStringLiteral("تاريخ نادرست است")};
     return std::nullopt;
 }
 
@@ -130,6 +174,11 @@ RegistrationResult registerSubject(DataStore &store, const SubjectDetails &detai
     subject.code = subjectCode(details.code);
     if (const auto problem = detailsProblem(subject, source == CodeSource::Typed))
         return refused(*problem);
+    // The lists' own texts, whatever letter forms were typed.
+    subject.sex = *Registration::listText(Registration::sexTexts(), subject.sex);
+    subject.maritalStatus = *Registration::listText(Registration::maritalStatusTexts(), subject.maritalStatus);
+    subject.group = *Registration::listText(Registration::groupTexts(), subject.group);
+    subject.date = *Registration::registrationDate(subject.date);
 
     // The free-code check (and the proposal) and the write are one transaction, which holds the
     // write lock from its start: no other process can register the code in between.

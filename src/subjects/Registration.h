@@ -28,7 +28,7 @@ struct SubjectDetails {
 SubjectDetails subjectDetails(const RecordSet &subjects);
 
 // The field a refused registration points at, in check order.
-enum class RegistrationField { Code, FirstName, LastName, Sex, Age, MaritalStatus, Group, Education, TakenCode };
+enum class RegistrationField { Code, FirstName, LastName, Sex, Age, MaritalStatus, Group, Education, Date, TakenCode };
 
 struct RegistrationProblem {
     RegistrationField field;
@@ -39,6 +39,19 @@ namespace Registration {
 QStringList sexTexts();           // "مرد", "زن": the norm columns rely on them
 QStringList maritalStatusTexts(); // "مجرد", "متأهل", "مطلقه", "بيوه"
 QStringList groupTexts();         // "A" … "G"
+
+// The longest code, and the longest name or education text, a registration takes: every
+// export format holds them whole.
+inline constexpr qsizetype kCodeChars = 20;
+inline constexpr qsizetype kTextChars = 100;
+
+// The list's own text for a typed one, Persian and Arabic letter forms compared as one
+// ("بیوه" typed on a Persian keyboard is the list's "بيوه"); nothing when the list has none.
+std::optional<QString> listText(const QStringList &list, const QString &typed);
+
+// A registration date: form 0 (YYYY/MM/DD, Persian digits allowed, blanks around ignored), a
+// day the Persian calendar has; in ASCII digits. Nothing for anything else.
+std::optional<QString> registrationDate(const QString &typed);
 } // namespace Registration
 
 // A subject code as typed in a box, a prompt or on the command line, made the code it stands
@@ -46,9 +59,10 @@ QStringList groupTexts();         // "A" … "G"
 QString subjectCode(const QString &typed);
 
 // The checks of a registration in their order; the first failure wins. The code is taken as
-// subjectCode() makes it, so a code of blanks is empty; any other text of blanks is not. The
-// age must be digits, at most two; sex, marital status and group one of their lists. lookup is
-// a record set on IDE; a taken code leaves it re-read.
+// subjectCode() makes it, so a code of blanks is empty; any other text of blanks is not. Each
+// text within its length; the age must be digits, at most two; sex, marital status and group one
+// of their lists (letter forms folded); the date a registration date. lookup is a record set on
+// IDE; a taken code leaves it re-read.
 std::optional<RegistrationProblem> checkRegistration(const SubjectDetails &details, RecordSet &lookup);
 
 // The code proposed for a new subject: empty when no subject is registered, otherwise the
@@ -71,7 +85,8 @@ struct RegistrationResult {
 
 // Checks the details, then, in one write transaction, checks that the code is free (or
 // proposes it) and writes the IDE row and its answers row (60 empty answers): both rows or
-// neither. The code is stored as subjectCode() makes it, in both rows.
+// neither. The code is stored as subjectCode() makes it, in both rows; sex, marital status and
+// group as their lists' own texts, the date in ASCII digits.
 RegistrationResult registerSubject(DataStore &store, const SubjectDetails &details,
                                    CodeSource source = CodeSource::Typed);
 

@@ -106,6 +106,9 @@ void RegistrationPanel::buildContents()
     m_groupText = hiddenBoundBox(this, "Text17");
 
     m_time->setReadOnly(true);
+    m_code->setMaxLength(Registration::kCodeChars);
+    for (QLineEdit *text : {m_firstName, m_lastName, m_education})
+        text->setMaxLength(Registration::kTextChars);
     m_age->setMaxLength(2);
     m_age->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), m_age));
     (new DigitKeyFilter(m_ctx.dialogs, this))->watch(m_age);
@@ -167,6 +170,7 @@ QWidget *RegistrationPanel::controlFor(RegistrationField field) const
     case RegistrationField::MaritalStatus: return m_marital;
     case RegistrationField::Group: return m_group;
     case RegistrationField::Education: return m_education;
+    case RegistrationField::Date: return m_date;
     case RegistrationField::TakenCode: return nullptr;
     }
     return nullptr;

@@ -7,10 +7,12 @@
 #include "capture/FrmFile.h"
 #include "capture/FrmTest.h"
 #include "capture/Workbook.h"
+#include "capture/XlsReaderLimits.h"
 #include "scoring/NormTable.h"
 #include "scoring/SubjectScoring.h"
 #include "shell/Messages.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -70,6 +72,58 @@ QString soffice()
     return QStandardPaths::findExecutable(u"soffice"_s);
 }
 
+// The hostile files found by fuzzing, kept beside this test.
+QString fixture(const char *name)
+{
+    return QStringLiteral(VELMAR_IMPORT_FIXTURES "/") + QString::fromLatin1(name);
+}
+
+// Makes the .xls reader's process misbehave while it lives.
+struct XlsReaderFault {
+    explicit XlsReaderFault(const QByteArray &fault) { qputenv(XlsReaderLimits::kFaultVariable, fault); }
+    ~XlsReaderFault() { qunsetenv(XlsReaderLimits::kFaultVariable); }
+};
+
+// A spreadsheet package whose one sheet, "site.test", holds the given rows.
+QJsonObject odsPackage(const QString &path, const QString &rows)
+{
+    return {{u"path"_s, path}, {u"format"_s, u"zip"_s},
+            {u"parts"_s, QJsonObject{{u"mimetype"_s, u"application/vnd.oasis.opendocument.spreadsheet"_s},
+                                     {u"content.xml"_s,
+                                      u"<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                                      "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                                      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>"
+                                      "<table:table table:name=\"site.test\">"_s
+                                          + rows + u"</table:table></office:spreadsheet></office:body></office:document-content>"_s}}}};
+}
+
+// Repeat counts of rows and cells in an .ods sheet, and where the answer "4" lands; empty: refused.
+const struct {
+    const char *name;
+    QString rows;
+    QString cell;
+} kOdsRepeats[] = {
+    {"LibreOffice's own: 16,381 cells and 1,048,514 rows repeated",
+     u"<table:table-row table:number-rows-repeated=\"61\"/><table:table-row><table:table-cell table:number-columns-repeated=\"2\"/>"
+     "<table:table-cell><text:p>4</text:p></table:table-cell><table:table-cell table:number-columns-repeated=\"16381\"/></table:table-row>"
+     "<table:table-row table:number-rows-repeated=\"1048514\"><table:table-cell table:number-columns-repeated=\"16384\"/></table:table-row>"_s,
+     u"C62"_s},
+    {"up to the last row and column",
+     u"<table:table-row table:number-rows-repeated=\"1048575\"/><table:table-row><table:table-cell table:number-columns-repeated=\"16383\"/>"
+     "<table:table-cell><text:p>4</text:p></table:table-cell></table:table-row>"_s,
+     u"XFD1048576"_s},
+    {"a row past the last",
+     u"<table:table-row table:number-rows-repeated=\"1048576\"/><table:table-row/>"_s, QString()},
+    {"a cell past the last",
+     u"<table:table-row><table:table-cell table:number-columns-repeated=\"16384\"/><table:table-cell/></table:table-row>"_s, QString()},
+    {"more columns than a sheet has, at once",
+     u"<table:table-row><table:table-cell table:number-columns-repeated=\"16385\"/></table:table-row>"_s, QString()},
+    {"the largest count a number holds",
+     u"<table:table-row table:number-rows-repeated=\"1\"/><table:table-row table:number-rows-repeated=\"9223372036854775807\"/>"
+     "<table:table-row table:number-rows-repeated=\"9223372036854775807\"/>"_s,
+     QString()},
+};
+
 } // namespace
 
 class ImportTest : public QObject
@@ -86,6 +140,11 @@ private Q_SLOTS:
     void hostileFilesAreUnreadable_data();
     void hostileFilesAreUnreadable();
     void handMadeCells();
+    void odsRepeatCounts_data();
+    void odsRepeatCounts();
+    void xlsReaderFaults_data();
+    void xlsReaderFaults();
+    void damagedXlsCellsAreListed();
 
     void importScreen();
     void templateFilledByLibreOfficeScoresAsOnScreen();
@@ -201,7 +260,11 @@ void ImportTest::initTestCase()
                       "<x:row r=\"6\"><x:c r=\"C6\"><x:v>1E0</x:v></x:c></x:row>"
                       "<x:row><x:c><x:v>8</x:v></x:c><x:c/><x:c><x:v>5</x:v></x:c></x:row>"
                       "</x:sheetData></x:worksheet>"_s}}}};
+    for (qsizetype i = 0; i < qsizetype(std::size(kOdsRepeats)); ++i)
+        specs << odsPackage(path(u"repeats-%1.ods"_s.arg(i)), kOdsRepeats[i].rows);
     QVERIFY(velmar::test::writeWorkbooks(specs));
+    m_path.insert(u"freexl-iconv-crash.xls"_s, fixture("freexl-iconv-crash.xls"));
+    m_path.insert(u"ods-rows-repeat-max-empty.ods"_s, fixture("ods-rows-repeat-max-empty.ods"));
 
     // Files no writer makes: empty, random, and cut short.
     m_files.write(u"empty.xlsx"_s, {});
@@ -290,7 +353,8 @@ void ImportTest::hostileFilesAreUnreadable_data()
     QTest::addColumn<QString>("file");
     for (const char *name : {"empty.xlsx", "random.xlsx", "random-zip.xlsx", "random-compound.xls", "truncated.xlsx",
                              "truncated.xls", "truncated.ods", "zip-bomb.xlsx", "broken-xml.xlsx", "missing-string.xlsx",
-                             "entities.xlsx", "huge-sheet.xlsx", "missing-part.xlsx", "no-content.ods", "million-rows.ods"})
+                             "entities.xlsx", "huge-sheet.xlsx", "missing-part.xlsx", "no-content.ods", "million-rows.ods",
+                             "ods-rows-repeat-max-empty.ods", "freexl-iconv-crash.xls"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -329,6 +393,73 @@ void ImportTest::handMadeCells()
     QVERIFY2(spaced, qPrintable(error));
     QCOMPARE(spaced->cell(u"C2"_s).size(), WorkbookLimits::kCellChars);
     QVERIFY(spaced->cell(u"C2"_s).startsWith(u"4 "_s));
+}
+
+void ImportTest::odsRepeatCounts_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("cell");
+    for (qsizetype i = 0; i < qsizetype(std::size(kOdsRepeats)); ++i)
+        QTest::newRow(kOdsRepeats[i].name) << u"repeats-%1.ods"_s.arg(i) << kOdsRepeats[i].cell;
+}
+
+// Repeat counts are bounded by the largest sheet before they are added: past it, the file is
+// refused; up to it, read.
+void ImportTest::odsRepeatCounts()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, cell);
+    QString error;
+    const auto workbook = Workbook::open(m_path.value(file), &error);
+    QVERIFY2(workbook, qPrintable(error));
+    const auto sheet = workbook->sheet(kSheet, &error);
+    QCOMPARE(bool(sheet), !cell.isEmpty());
+    if (sheet) {
+        QCOMPARE(sheet->cell(cell), u"4"_s);
+        QCOMPARE(sheet->size(), 1);
+    } else {
+        QVERIFY(error.contains(u"repeated past"_s));
+    }
+}
+
+void ImportTest::xlsReaderFaults_data()
+{
+    QTest::addColumn<QByteArray>("fault");
+    QTest::newRow("an endless loop: the CPU time limit") << "loop"_ba;
+    QTest::newRow("a crash") << "crash"_ba;
+    QTest::newRow("a network socket: the system call filter") << "network"_ba;
+#if !defined(__SANITIZE_ADDRESS__)
+    QTest::newRow("memory without end: the address-space limit") << "allocate"_ba;
+#endif
+}
+
+// The .xls reader's process ended by its limits, its filter or a crash: the file is
+// unreadable, and this process lives on. Without a fault the same file reads.
+void ImportTest::xlsReaderFaults()
+{
+    QFETCH(QByteArray, fault);
+    QVERIFY(readAnswerFile(m_path.value(u"edge.xls"_s), m_web).read());
+    const XlsReaderFault misbehave(fault);
+    QElapsedTimer timer;
+    timer.start();
+    const AnswerFile read = readAnswerFile(m_path.value(u"edge.xls"_s), m_web);
+    QCOMPARE(read.outcome, AnswerFile::Outcome::Unreadable);
+    QVERIFY2(read.error.contains(u"ended abnormally"_s), qPrintable(read.error));
+    QVERIFY(timer.elapsed() < XlsReaderLimits::kWallSeconds * 1000);
+}
+
+// A cell of a damaged .xls whose value cannot be read is listed as not taken, never stored as
+// "no answer".
+void ImportTest::damagedXlsCellsAreListed()
+{
+    const XlsReaderFault damaged("damaged");
+    const AnswerFile read = readAnswerFile(m_path.value(u"edge.xls"_s), m_web);
+    QVERIFY2(read.read(), qPrintable(read.error));
+    // The number cells of the edge cases, and the word of item 13; the other text cells (items
+    // 5, 6, 14) are read.
+    QCOMPARE(read.notTaken, (QList<int>{1, 2, 3, 4, 8, 10, 11, 12, 13, 15}));
+    QVERIFY(notTakenList(read).contains(u"سؤال 1 (خانه C2): «(خوانده نشد)»"_s));
+    QCOMPARE(read.sheet.at(4), std::optional<int>(3)); // text "3.0"
 }
 
 void ImportTest::importScreen()
@@ -385,6 +516,14 @@ void ImportTest::importScreen()
                    u"اين فايل دستكاري شده و يا اشتباه انتخاب شده است\r\n لطفا فايل اصلي را از سايت دانلود كنيد \r\n\r\n"
                    " آدرس سايت \r\n http://site.test "_s,
                    Dialogs::Icon::Information));
+    QVERIFY(!save->isEnabled());
+
+    // The .xls reader's process crashing is the file's fault, not the program's.
+    {
+        const XlsReaderFault crash("crash");
+        read(u"edge.xls"_s);
+    }
+    QCOMPARE(f.dialogs.last()->title, u"Error A4"_s);
     QVERIFY(!save->isEnabled());
 
     // Values read for one subject are not saved for another without a new read.

@@ -5,6 +5,7 @@
 #include "shell/Messages.h"
 #include "store/DataStore.h"
 #include "capture/KeyingTables.h"
+#include "store/LeadingNumber.h"
 #include "store/RecordSet.h"
 
 #include <QDir>
@@ -56,7 +57,9 @@ private Q_SLOTS:
     void persianDate_data();
     void persianDate();
     void registerProposesAndRefusesATakenCode();
+    void registerChecksAsThePanelDoes_data();
     void registerChecksAsThePanelDoes();
+    void argumentsAndLetterForms();
     void answersStoredThroughTheKeyingTables();
     void scoreAsTheKeyingScreenDoes();
     void listFiltersDeleteAndGroupList();
@@ -203,6 +206,28 @@ QStringList subject(const QString &first)
             u"--marital"_s, u"مجرد"_s, u"--education"_s, u"ديپلم"_s, u"--group"_s, u"C"_s,
             u"--date"_s, u"1403/01/06"_s, u"--time"_s, u"09:05:07"_s};
 }
+
+// Registers one subject per (date, group), codes 1, 2, …, then stores each date as given, as
+// an older program or a hand edit left it ("1403/1/20", "نامعلوم"): registration itself takes
+// form 0 only.
+void registerWithStoredDates(const TestFolder &folder, const QList<QPair<QString, QString>> &subjects)
+{
+    const QStringList data{u"--data"_s, folder.path()};
+    for (const auto &[date, group] : subjects) {
+        QStringList registration = subject(u"علي"_s);
+        registration[registration.indexOf(u"--group"_s) + 1] = group;
+        QCOMPARE(cli(data + registration).status, 0);
+    }
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    for (qsizetype i = 0; i < subjects.size(); ++i) {
+        QSqlQuery q(store.connection(StoreFile::Subjects));
+        q.prepare(u"UPDATE IDE SET Date = ? WHERE Code = ?"_s);
+        q.addBindValue(subjects.at(i).first);
+        q.addBindValue(QString::number(i + 1));
+        QVERIFY(q.exec());
+    }
+}
 } // namespace
 
 void CliTest::registerProposesAndRefusesATakenCode()
@@ -227,18 +252,65 @@ void CliTest::registerProposesAndRefusesATakenCode()
     QCOMPARE(answers.count(), 2);
 }
 
+void CliTest::registerChecksAsThePanelDoes_data()
+{
+    QTest::addColumn<QStringList>("changes"); // option, value, …
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // status 0: the marital status stored
+    // The first failing check wins, with the panel's own message.
+    QTest::newRow("first of two") << QStringList{u"--first"_s, QString(), u"--age"_s, u"7a"_s} << 1
+                                  << u"نام آزمودني را وارد کنيد"_s;
+    QTest::newRow("code of 21") << QStringList{u"--code"_s, QString(21, u'1')} << 1 << u"کد آزمودني حداکثر 20 نويسه است"_s;
+    QTest::newRow("name of 101") << QStringList{u"--last"_s, QString(101, u'م')} << 1
+                                 << u"نام خانوادگي آزمودني حداکثر 100 نويسه است"_s;
+    QTest::newRow("date a word") << QStringList{u"--date"_s, u"foo"_s} << 1 << u"تاريخ نادرست است"_s;
+    QTest::newRow("date in month 13") << QStringList{u"--date"_s, u"1403/13/01"_s} << 1 << u"تاريخ نادرست است"_s;
+    QTest::newRow("time past 23") << QStringList{u"--time"_s, u"24:00:00"_s} << 1 << u"ساعت نادرست است (HH:MM:SS)"_s;
+    QTest::newRow("time without seconds") << QStringList{u"--time"_s, u"9:05"_s} << 1 << u"ساعت نادرست است (HH:MM:SS)"_s;
+    QTest::newRow("marital typed on a Persian keyboard") << QStringList{u"--marital"_s, u"بیوه"_s} << 0 << u"بيوه"_s;
+}
+
 void CliTest::registerChecksAsThePanelDoes()
 {
+    QFETCH(QStringList, changes);
+    QFETCH(int, status);
+    QFETCH(QString, message);
     TestFolder folder;
-    QStringList arguments = subject(QString());
+    QStringList arguments = subject(u"علي"_s);
     arguments << u"--code"_s << u"9"_s;
-    arguments.removeAt(arguments.indexOf(u"--age"_s) + 1);
-    arguments.insert(arguments.indexOf(u"--age"_s) + 1, u"7a"_s);
+    for (qsizetype i = 0; i + 1 < changes.size(); i += 2)
+        arguments[arguments.indexOf(changes.at(i)) + 1] = changes.at(i + 1);
     const Run run = cli(QStringList{u"--data"_s, folder.path()} + arguments);
-    QCOMPARE(run.status, 1);
-    // The first failing check wins, with the panel's own message.
-    QCOMPARE(run.err.trimmed(), u"نام آزمودني را وارد کنيد"_s);
-    QCOMPARE(run.out, QString());
+    QCOMPARE(run.status, status);
+    if (status != 0) {
+        QCOMPARE(run.err.trimmed(), message);
+        QCOMPARE(run.out, QString());
+        return;
+    }
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    RecordSet subjects(store, u"IDE"_s);
+    QCOMPARE(subjects.get(u"Taahol"_s), message);
+}
+
+// "--" ends the options anywhere; an answer sheet may begin with "--" (two items unanswered).
+// Names are found whatever letter forms were typed.
+void CliTest::argumentsAndLetterForms()
+{
+    TestFolder folder;
+    const QStringList data{u"--data"_s, folder.path()};
+    QCOMPARE(cli(data + subject(u"علي"_s)).status, 0);
+    const QString sheet = u"--"_s + QString(58, u'3');
+    QCOMPARE(cli(data + QStringList{u"answers"_s, u"1"_s, sheet}).status, 0);
+    QCOMPARE(cli(data + QStringList{u"answers"_s, u"--"_s, u"1"_s}).out, sheet + u'\n');
+    QCOMPARE(cli(data + QStringList{u"--"_s, u"answers"_s, u"1"_s}).out, sheet + u'\n');
+    QCOMPARE(cli(data + QStringList{u"answers"_s, u"1"_s, u"--x"_s}).status, 2); // still an unknown option
+
+    for (const auto &[option, typed] : {std::pair{u"--first"_s, u"علی"_s}, std::pair{u"--last"_s, u"كريمی"_s}}) {
+        const Run run = cli(data + QStringList{u"list"_s, option, typed});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, u"1\tعلي\tکريمي\tC\n"_s); // as stored
+    }
 }
 
 void CliTest::answersStoredThroughTheKeyingTables()
@@ -677,6 +749,15 @@ void CliTest::clinicNorms_data()
     QTest::newRow("a raw score missing") << u"missing"_s << 1;
     QTest::newRow("a cell that is no number") << u"word"_s << 1;
     QTest::newRow("another header") << u"header"_s << 1;
+    // A T score is a whole number from -100 to 200, nothing else.
+    const struct {
+        const char *cell;
+        int status;
+    } cells[] = {{"nan", 1}, {"inf", 1}, {"-500", 1}, {"3.5", 1}, {"1e2", 1}, {"+50", 1}, {"", 1}, {"201", 1},
+                 {"-101", 1}, {"۵۰", 0}, {"50", 0}, {"-16", 0}, {"200", 0}, {"-100", 0}};
+    for (const auto &c : cells)
+        QTest::addRow("T score '%s'", c.cell) << u"cell:"_s + QString::fromUtf8(c.cell) << c.status;
+    QTest::newRow("a file over 1 MB") << u"large"_s << 1;
 }
 
 void CliTest::clinicNorms()
@@ -706,6 +787,10 @@ void CliTest::clinicNorms()
         lines[7].replace(QRegularExpression(u",[^,]*$"_s), u",بالا"_s);
     else if (change == u"header")
         lines[0] = u"Code,NM,EM,OM,AM,CM"_s;
+    else if (change.startsWith(u"cell:"))
+        lines[7].replace(QRegularExpression(u",[^,]*$"_s), u","_s + change.mid(5));
+    else if (change == u"large")
+        lines << QStringList(30000, u"                                   "_s); // blank lines
     folder.write(u"clinic.csv"_s, lines.join(u'\n').toUtf8());
 
     const Run import = cli(data + QStringList{u"norms"_s, u"import"_s, folder.filePath(u"clinic.csv"_s), u"--source"_s,
@@ -721,6 +806,10 @@ void CliTest::clinicNorms()
         return;
     }
     QVERIFY(shown.out.startsWith(u"هنجار: هنجاريابي کلينيک آرامش، 1402\n"_s));
+    if (change.startsWith(u"cell:")) { // stored in ASCII digits
+        QVERIFY(shown.out.contains(u'\n' + lines.at(7).section(u',', 0, 9).replace(u"۳"_s, u"3"_s) + u',' + asciiDigits(change.mid(5)) + u"\r\n"_s));
+        return;
+    }
     // Scoring uses the clinic's table and says whose it is.
     QCOMPARE(cli(data + subject(u"علي"_s)).status, 0);
     QCOMPARE(cli(data + QStringList{u"answers"_s, u"1"_s, QString(60, u'3')}).status, 0);
@@ -779,12 +868,7 @@ void CliTest::exportFilters()
     const QList<QPair<QString, QString>> subjects = {{u"1403/01/06"_s, u"A"_s}, {u"1403/1/20"_s, u"B"_s},
                                                      {u"1402/12/29"_s, u"A"_s}, {u"1403/2/1"_s, u"B"_s},
                                                      {u"نامعلوم"_s, u"A"_s}};
-    for (const auto &[date, group] : subjects) {
-        QStringList registration = subject(u"علي"_s);
-        registration[registration.indexOf(u"--date"_s) + 1] = date;
-        registration[registration.indexOf(u"--group"_s) + 1] = group;
-        QCOMPARE(cli(data + registration).status, 0);
-    }
+    registerWithStoredDates(folder, subjects);
     const QString path = folder.filePath(u"out.csv"_s);
     const Run run = cli(data + QStringList{u"export"_s, path} + options);
     QCOMPARE(run.status, 0);
@@ -846,12 +930,7 @@ void CliTest::exportStatisticsFiles()
     const QStringList data{u"--data"_s, folder.path()};
     const QList<QPair<QString, QString>> subjects = {
         {u"1403/01/06"_s, u"A"_s}, {u"1403/1/20"_s, u"B"_s}, {u"1402/12/29"_s, u"A"_s}, {u"نامعلوم"_s, u"A"_s}};
-    for (const auto &[date, group] : subjects) {
-        QStringList registration = subject(u"علي"_s);
-        registration[registration.indexOf(u"--date"_s) + 1] = date;
-        registration[registration.indexOf(u"--group"_s) + 1] = group;
-        QCOMPARE(cli(data + registration).status, 0);
-    }
+    registerWithStoredDates(folder, subjects);
     {
         DataStore store(folder.path());
         QVERIFY(store.open());

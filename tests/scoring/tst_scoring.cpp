@@ -119,6 +119,8 @@ private Q_SLOTS:
     void exportReadsBackAsStored_data();
     void exportReadsBackAsStored();
     void exportThatCannotBeWrittenLeavesNoFile();
+    void csvFormulaCells_data();
+    void csvFormulaCells();
     void statisticsFilesReadBack_data();
     void statisticsFilesReadBack();
     void exportSelectionBindsItsValues();
@@ -551,7 +553,7 @@ void ScoringTest::exportThatCannotBeWrittenLeavesNoFile()
         QVERIFY(!error.isEmpty());
         QVERIFY(!QDir(folder.filePath(u"missing"_s)).exists());
     }
-    // A disk that fills up half-way, or a text longer than a Stata string holds, replaces nothing.
+    // A disk that fills up half-way replaces nothing.
     for (const QString &name : {u"old.sav"_s, u"old.dta"_s}) {
         folder.write(name, "keep me");
         QString error;
@@ -562,15 +564,32 @@ void ScoringTest::exportThatCannotBeWrittenLeavesNoFile()
         QVERIFY(!error.isEmpty());
         QCOMPARE(folder.read(name), QByteArray("keep me"));
     }
-    QSqlQuery longName(store.connection(StoreFile::Subjects));
-    longName.prepare(u"UPDATE IDE SET FName = ?"_s);
-    longName.addBindValue(QString(1100, u'م')); // 2200 bytes
-    QVERIFY(longName.exec());
+    // A text stored before lengths were limited, longer than a format holds in a cell, is written
+    // cut at that limit and counted; the other rows are written whole.
     QString error;
-    QVERIFY(!ResultsExport::write(store, folder.filePath(u"old.dta"_s), &error));
-    QVERIFY2(error.contains(u"FName"_s), qPrintable(error));
-    QCOMPARE(folder.read(u"old.dta"_s), QByteArray("keep me"));
-    QVERIFY2(ResultsExport::write(store, folder.filePath(u"long.sav"_s), &error), qPrintable(error)); // SPSS takes it
+    registerTestSubject(store, testSubject(u"2"_s));
+    const auto exportWithName = [&](int letters, const QString &name) {
+        QSqlQuery longName(store.connection(StoreFile::Subjects));
+        longName.prepare(u"UPDATE IDE SET FName = ? WHERE Code = '1'"_s);
+        longName.addBindValue(QString(letters, u'م')); // two bytes each
+        [&] { QVERIFY(longName.exec()); }();
+        ResultsExport::Outcome outcome;
+        const bool written = ResultsExport::write(store, folder.filePath(name), &error, {}, &outcome);
+        return written ? outcome.cut : -1;
+    };
+    QCOMPARE(exportWithName(1022, u"fits.dta"_s), 0);   // 2044 bytes: a Stata string holds 2045
+    QCOMPARE(exportWithName(1023, u"long.dta"_s), 1);
+    QCOMPARE(exportWithName(1023, u"long.sav"_s), 0);   // SPSS holds 32,767 bytes
+    QCOMPARE(exportWithName(16384, u"longer.sav"_s), 1);
+    QCOMPARE(exportWithName(32767, u"fits.xlsx"_s), 0); // an .xlsx cell holds 32,767 characters
+    QCOMPARE(exportWithName(50000, u"long.xlsx"_s), 1);
+    QCOMPARE(exportWithName(50000, u"long.csv"_s), 0);  // a .csv holds any length
+    QCOMPARE(folder.read(u"long.csv"_s).count(QString(50000, u'م').toUtf8()), 1);
+    // Cut between characters, never inside one.
+    const QByteArray mixed = u"aمb"_s.toUtf8();
+    QCOMPARE(ResultsExport::utf8Prefix(mixed, 2, 10), QByteArrayView("a"));
+    QCOMPARE(ResultsExport::utf8Prefix(mixed, 3, 10), QByteArrayView(mixed.first(3)));
+    QCOMPARE(ResultsExport::utf8Prefix(mixed, 10, 2), QByteArrayView(mixed.first(3)));
     // A read that fails half-way replaces nothing.
     folder.write(u"old.csv"_s, "keep me");
     QSqlQuery(store.connection(StoreFile::Subjects)).exec(u"DROP TABLE Answer"_s);
@@ -770,6 +789,49 @@ void ScoringTest::exportSelectionBindsItsValues()
     const QList<QByteArray> lines = folder.read(u"c.csv"_s).split('\n');
     QCOMPARE(lines.size(), 3); // header, one subject, the empty rest after the last line end
     QVERIFY(lines.at(1).startsWith("3,"));
+}
+
+void ScoringTest::csvFormulaCells_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("=1+2") << u"FName"_s << u"=1+2"_s << "'=1+2"_ba;
+    QTest::newRow("+1") << u"LName"_s << u"+1"_s << "'+1"_ba;
+    QTest::newRow("@SUM(1)") << u"Tahsil"_s << u"@SUM(1)"_s << "'@SUM(1)"_ba;
+    QTest::newRow("-5 as text") << u"Code"_s << u"-5"_s << "'-5"_ba;
+    QTest::newRow("a tab first") << u"Taahol"_s << u"\t1"_s << "'\t1"_ba;
+    QTest::newRow("a carriage return first, quoted") << u"Group"_s << u"\r1"_s << "\"'\r1\""_ba;
+    QTest::newRow("=cmd, quoted") << u"Date"_s << u"=cmd|' /C calc'!A0,x"_s << "\"'=cmd|' /C calc'!A0,x\""_ba;
+    QTest::newRow("-5 as a number") << u"Sen"_s << u"-5"_s << "-5"_ba;
+    QTest::newRow("= inside") << u"FName"_s << u"a=b"_s << "a=b"_ba;
+}
+
+// A text cell a spreadsheet program would run as a formula opens as text; numbers stay numbers.
+void ScoringTest::csvFormulaCells()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, stored);
+    QFETCH(QByteArray, written);
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    registerTestSubject(store, testSubject(u"1"_s));
+    QSqlQuery q(store.connection(StoreFile::Subjects));
+    q.prepare(u"UPDATE IDE SET \"%1\" = ?"_s.arg(field));
+    q.addBindValue(stored);
+    QVERIFY(q.exec());
+    QString error;
+    QVERIFY2(ResultsExport::write(store, folder.filePath(u"out.csv"_s), &error), qPrintable(error));
+    const QByteArray csv = folder.read(u"out.csv"_s);
+    const qsizetype column = ResultsExport::header().indexOf(field);
+    QVERIFY(column >= 0);
+    const QByteArray row = csv.mid(csv.indexOf("\r\n") + 2);
+    // The cells before it hold no separator.
+    qsizetype at = 0;
+    for (qsizetype c = 0; c < column; ++c)
+        at = row.indexOf(',', at) + 1;
+    QVERIFY2(row.mid(at).startsWith(written + ','), row.mid(at, 40).constData());
 }
 
 VELMAR_GUI_TEST_MAIN(ScoringTest)

@@ -66,6 +66,9 @@ private Q_SLOTS:
     void checksInOrder();
     void registrationStoresRefusesOrFails_data();
     void registrationStoresRefusesOrFails();
+    void registrationStoresListTexts();
+    void foldedLookup_data();
+    void foldedLookup();
 
     void panelRegistersSubjectAndAnswersRow();
     void failedCheckKeepsEverythingTyped();
@@ -262,6 +265,27 @@ void SubjectsTest::checksInOrder_data()
     QTest::newRow("code of blanks") << u"code"_s << u"  "_s << u"کد آزمودني را وارد کنيد"_s;
     QTest::newRow("taken code with blanks") << u"code"_s << u" 5 "_s << u"فردديگري با اين کد ثبت شده"_s;
     QTest::newRow("code with quote") << u"code"_s << u"5' OR '1'='1"_s << QString();
+    // Lengths: every export format holds a registration whole.
+    QTest::newRow("code of 20") << u"code"_s << QString(20, u'9') << QString();
+    QTest::newRow("code of 21") << u"code"_s << QString(21, u'9') << u"کد آزمودني حداکثر 20 نويسه است"_s;
+    QTest::newRow("first name of 100") << u"first"_s << QString(100, u'م') << QString();
+    QTest::newRow("first name of 101") << u"first"_s << QString(101, u'م') << u"نام آزمودني حداکثر 100 نويسه است"_s;
+    QTest::newRow("last name of 101") << u"last"_s << QString(101, u'م') << u"نام خانوادگي آزمودني حداکثر 100 نويسه است"_s;
+    QTest::newRow("education of 101") << u"education"_s << QString(101, u'م')
+                                      << u"ميزان تحصيلات آزمودني حداکثر 100 نويسه است"_s;
+    // Persian keyboard letters choose the lists' Arabic-letter texts.
+    QTest::newRow("marital with Persian yeh") << u"marital"_s << u"بیوه"_s << QString();
+    QTest::newRow("marital without hamza, with tatweel") << u"marital"_s << u"متاهـل"_s << QString();
+    QTest::newRow("marital of another list") << u"marital"_s << u"بيو"_s << u"وضعيت تاهل آزمودني را مشخص کنيد"_s;
+    // The date: form 0, a day of the Persian calendar.
+    QTest::newRow("date in Persian digits") << u"date"_s << u"۱۴۰۳/۰۱/۰۶"_s << QString();
+    QTest::newRow("date, last day of a leap year") << u"date"_s << u"1403/12/30"_s << QString();
+    QTest::newRow("date, day 30 of a common year") << u"date"_s << u"1402/12/30"_s << u"تاريخ نادرست است"_s;
+    QTest::newRow("date, month 13") << u"date"_s << u"1403/13/01"_s << u"تاريخ نادرست است"_s;
+    QTest::newRow("date, day 32") << u"date"_s << u"1403/01/32"_s << u"تاريخ نادرست است"_s;
+    QTest::newRow("date not in form 0") << u"date"_s << u"1403/1/6"_s << u"تاريخ نادرست است"_s;
+    QTest::newRow("date a word") << u"date"_s << u"foo"_s << u"تاريخ نادرست است"_s;
+    QTest::newRow("date empty") << u"date"_s << QString() << u"تاريخ نادرست است"_s;
 }
 
 void SubjectsTest::checksInOrder()
@@ -277,7 +301,7 @@ void SubjectsTest::checksInOrder()
     const QHash<QString, QString *> fields = {
         {u"code"_s, &details.code},   {u"first"_s, &details.firstName},   {u"last"_s, &details.lastName},
         {u"sex"_s, &details.sex},     {u"age"_s, &details.age},           {u"marital"_s, &details.maritalStatus},
-        {u"group"_s, &details.group}, {u"education"_s, &details.education},
+        {u"group"_s, &details.group}, {u"education"_s, &details.education}, {u"date"_s, &details.date},
     };
     for (const QString &name : field.split(u'+'))
         *fields.value(name) = value;
@@ -347,6 +371,59 @@ void SubjectsTest::registrationStoresRefusesOrFails()
     }
     QCOMPARE(rowCount(store, u"IDE"_s), int(stored.size())); // nothing written
     QCOMPARE(rowCount(store, u"Answer"_s), 0);
+}
+
+// A list value typed with other letter forms is stored as the list's own text; free texts as
+// typed.
+void SubjectsTest::registrationStoresListTexts()
+{
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    SubjectDetails details = complete();
+    details.maritalStatus = u"بیوه"_s;                // Persian yeh
+    details.firstName = u"علی"_s;                     // Persian yeh, kept
+    details.date = u"۱۴۰۳/۰۱/۰۶"_s;
+    QVERIFY(registerSubject(store, details).stored());
+    RecordSet subjects(store, u"IDE"_s);
+    QCOMPARE(subjects.get(u"Taahol"_s), u"بيوه"_s); // the list's Arabic yeh
+    QCOMPARE(subjects.get(u"FName"_s), u"علی"_s);
+    QCOMPARE(subjects.get(u"Date"_s), u"1403/01/06"_s);
+}
+
+void SubjectsTest::foldedLookup_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("Arabic yeh stored, Persian typed") << u"علي"_s << u"علی"_s << true;
+    QTest::newRow("Persian yeh stored, Arabic typed") << u"علی"_s << u"علي"_s << true;
+    QTest::newRow("alef maksura") << u"مصطفى"_s << u"مصطفی"_s << true;
+    QTest::newRow("Arabic kaf") << u"كريمي"_s << u"کریمی"_s << true;
+    QTest::newRow("alef with hamza") << u"أحمد"_s << u"احمد"_s << true;
+    QTest::newRow("zero-width non-joiner") << u"می‌نا"_s << u"مینا"_s << true;
+    QTest::newRow("tatweel") << u"مـريم"_s << u"مريم"_s << true;
+    QTest::newRow("another name") << u"علي"_s << u"على‌رضا"_s << false;
+    QTest::newRow("a quote stays a value") << u"علي"_s << u"' OR '1'='1"_s << false;
+}
+
+// Names are found whatever letter forms were typed or stored; what is stored stays as it was.
+void SubjectsTest::foldedLookup()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(bool, found);
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    SubjectDetails details = complete();
+    details.firstName = stored;
+    QVERIFY(registerSubject(store, details).stored());
+    RecordSet subjects(store, u"IDE"_s);
+    subjects.selectFolded(u"FName"_s, typed);
+    QCOMPARE(subjects.count(), found ? 1 : 0);
+    if (found)
+        QCOMPARE(subjects.get(u"FName"_s), stored);
 }
 
 void SubjectsTest::panelRegistersSubjectAndAnswersRow()
@@ -422,6 +499,18 @@ void SubjectsTest::failedCheckKeepsEverythingTyped()
     QVERIFY(f.control("Frame10")->isVisible());
     QCOMPARE(f.control<QLineEdit>("Text6")->text(), u"علي"_s);
     QTRY_COMPARE(QApplication::focusWidget(), f.control("Combo2"));
+
+    // The date box is checked too, last.
+    f.control<QComboBox>("Combo2")->setCurrentText(u"زن"_s);
+    f.control<QLineEdit>("Text5")->setText(u"34"_s);
+    f.control<QComboBox>("Combo1")->setCurrentText(u"مجرد"_s);
+    f.control<QComboBox>("Combo3")->setCurrentText(u"A"_s);
+    f.control<QLineEdit>("Text7")->setText(u"ديپلم"_s);
+    f.control<QLineEdit>("Text8")->setText(u"1403/13/01"_s);
+    f.control<QPushButton>("Command8")->click();
+    QCOMPARE(f.dialogs.last()->text, u"تاريخ نادرست است"_s);
+    QTRY_COMPARE(QApplication::focusWidget(), f.control("Text8"));
+    QCOMPARE(f.control<QLineEdit>("Text6")->maxLength(), 100);
 
     f.control<QPushButton>("Command10")->click(); // cancel
     QVERIFY(f.control("Frame10")->isHidden());

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace velmar {
+
+// Texts typed on a Persian keyboard (ی U+06CC, ک U+06A9) and the program's own texts in Arabic
+// letters (ي U+064A, ك U+0643) mean the same: lists and searches compare them folded, with
+// ي, ى and ی as one yeh, ك and ک as one kaf, أ as ا, and the zero-width non-joiner and tatweel
+// ignored. Stored text is never folded.
+QString foldLetters(const QString &text);
+
+// The same folding as an SQL expression over a column (a quoted identifier): constants only,
+// so the value it is compared with stays bound, and no column or index is added.
+QString foldedColumnSql(const QString &column);
+
+} // namespace velmar
