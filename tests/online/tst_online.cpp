@@ -27,6 +27,8 @@
 
 #include <optional>
 
+#include <csignal>
+
 using namespace velmar;
 using namespace Qt::StringLiterals;
 using velmar::test::MainWindowFixture;
@@ -38,6 +40,7 @@ using velmar::test::TestFolder;
 namespace {
 
 const QByteArray kInstallerPath = "/Soft/TARVO/setup-TARVO.exe";
+const QByteArray kVersionPath = "/Soft/TARVO/LastVersion.txt";
 
 QByteArray bytes(int count, char seed = 'a')
 {
@@ -85,6 +88,18 @@ struct Reported {
     }
 };
 
+// Runs one download to its end: whether the whole file is in place.
+bool downloadToEnd(FileDownloader &downloader, const QString &address, const QString &destination)
+{
+    QSignalSpy ended(&downloader, &FileDownloader::finished);
+    downloader.DownloadFile(address, destination);
+    if (!ended.wait(30000))
+        qFatal("the download did not end");
+    if (ended.size() != 1)
+        qFatal("the download ended more than once");
+    return ended.first().first().toBool();
+}
+
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -122,7 +137,7 @@ struct OnlineFixture : MainWindowFixture {
         web = WebAddresses::load(folder.path());
         online.installerKey = keys.publicKey;
     }
-    void publishVersion(const QByteArray &text) { server.answer("/Soft/TARVO/LastVersion.txt", RawReply::ok(text)); }
+    void publishVersion(const QByteArray &text) { server.answer(kVersionPath, RawReply::ok(text)); }
     void publishInstaller(const QByteArray &installer, const QByteArray &signature)
     {
         server.answer(kInstallerPath, RawReply::ok(installer));
@@ -168,6 +183,8 @@ private Q_SLOTS:
 
     void cliChecksForUpdates();
     void cliDownloads();
+    void cliDownloadStopsOnASignal_data();
+    void cliDownloadStopsOnASignal();
 };
 
 // ---- the downloader against a server that answers with raw bytes ----
@@ -199,36 +216,51 @@ void OnlineTest::downloadAgainstServerBehaviours_data()
     QTest::newRow("500") << RawReply::of(okHead(0, "500 Internal Server Error")) << QByteArray() << u""_s << false
                          << QStringList{u"The server returned the following response:\r\rHTTP/1.1 500 Internal Server Error\r"_s}
                          << none << QByteArray();
+    // A status line of more or fewer than three digits is no status, whatever its first
+    // characters read as.
+    QTest::newRow("status of four digits") << RawReply::ok(body).withStatus("2000 OK") << QByteArray() << u""_s << false
+                                           << QStringList{u"The server returned the following response:\r\rHTTP/1.1 2000 OK\r"_s}
+                                           << none << QByteArray();
+    QTest::newRow("status of two digits") << RawReply::ok(body).withStatus("20 OK") << QByteArray() << u""_s << false
+                                          << QStringList{u"The server returned the following response:\r\rHTTP/1.1 20 OK\r"_s}
+                                          << none << QByteArray();
+    // No status line the network library can read: to the user, no server answered.
     QTest::newRow("closed without an answer") << RawReply{} << QByteArray() << u""_s << false
                                               << QStringList{u"Cannot establish connection."_s} << none << QByteArray();
     QTest::newRow("garbage status line") << RawReply::of("NONSENSE FROM A PROXY\r\n\r\n") << QByteArray() << u""_s
-                                         << false
-                                         << QStringList{u"The server returned the following response:\r\rNONSENSE FROM A PROXY\r"_s}
-                                         << none << QByteArray();
+                                         << false << QStringList{u"Cannot establish connection."_s} << none
+                                         << QByteArray();
     QTest::newRow("answer without a line end") << RawReply::of("garbage") << QByteArray() << u""_s << false
-                                               << QStringList{u"The server returned the following response:\r\r<nothing>"_s}
-                                               << none << QByteArray();
-    // Nothing announced, nothing to write: complete at once.
+                                               << QStringList{u"Cannot establish connection."_s} << none << QByteArray();
+    // Without a length the body ends where the server closes the connection or sends the last
+    // chunk; the percentage is known only then.
     QTest::newRow("no Content-Length") << RawReply::of("HTTP/1.1 200 OK\r\n\r\n" + body) << QByteArray() << u""_s
-                                       << true << none << none << QByteArray();
-    QTest::newRow("Content-Length 0") << RawReply::of(okHead(0)) << QByteArray() << u""_s << true << none << none
-                                      << QByteArray();
+                                       << true << none << QStringList{u"0"_s, u"0"_s, u"0"_s, u"100"_s} << body;
+    QTest::newRow("chunked") << RawReply::of("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                             "7d0\r\n" + body.left(2000) + "\r\n3e8\r\n" + body.mid(2000) + "\r\n0\r\n\r\n")
+                             << QByteArray() << u""_s << true << none << QStringList{u"0"_s, u"0"_s, u"0"_s, u"100"_s}
+                             << body;
+    QTest::newRow("empty body, no length") << RawReply::of("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n") << QByteArray()
+                                           << u""_s << false << QStringList{u"Nothing to download!"_s} << none
+                                           << QByteArray();
+    QTest::newRow("Content-Length 0") << RawReply::of(okHead(0)) << QByteArray() << u""_s << false
+                                      << QStringList{u"Nothing to download!"_s} << none << QByteArray();
     QTest::newRow("not enough free space") << RawReply::of(okHead(Q_INT64_C(1) << 60)) << QByteArray() << u""_s << false
                                            << QStringList{u"There is not enough free space on disk for this file."_s}
                                            << none << QByteArray();
     QTest::newRow("body cut short") << RawReply::of(okHead(3000) + bytes(2000)) << QByteArray() << u""_s << false
                                     << QStringList{u"The connection with the server was reset."_s}
                                     << QStringList{u"34"_s, u"67"_s, u"67"_s} << QByteArray();
-    // A chunk of one byte ends the reading: complete when it was the last byte, cut otherwise.
+    // Chunks are whole 1,024 bytes while the body comes, however it is cut on the way; a short
+    // one ends nothing.
     QTest::newRow("last chunk of one byte") << RawReply::ok(bytes(2049)) << QByteArray() << u""_s << true << none
-                                            << QStringList{u"50"_s, u"100"_s, u"100"_s} << bytes(2049);
-    QTest::newRow("cut after a chunk of one byte")
-        << RawReply{{{okHead(3000) + bytes(2049), 0}, {bytes(951), 2000}}, true} << QByteArray() << u""_s << false
-        << QStringList{u"The connection with the server was reset."_s} << QStringList{u"34"_s, u"68"_s, u"68"_s}
-        << QByteArray();
+                                            << QStringList{u"50"_s, u"100"_s, u"100"_s, u"100"_s} << bytes(2049);
+    QTest::newRow("body in uneven pieces")
+        << RawReply{{{okHead(3000) + body.left(1), 0}, {body.mid(1, 2047), 50}, {body.mid(2048), 100}}, true}
+        << QByteArray() << u""_s << true << none << QStringList{u"34"_s, u"68"_s, u"100"_s, u"100"_s} << body;
     QTest::newRow("server gone silent") << RawReply{{{okHead(3000) + bytes(100), 0}}, false} << QByteArray() << u""_s
                                         << false << QStringList{u"The connection with the server was reset."_s}
-                                        << QStringList{u"3"_s, u"3"_s} << QByteArray();
+                                        << QStringList{u"0"_s} << QByteArray(); // less than a chunk came
     const RawReply slow{{{okHead(3000) + bytes(1024), 0}, {bytes(1976), 3000}}, true};
     QTest::newRow("cancel during the request") << RawReply{{{okHead(3000) + body, 3000}}, true} << QByteArray()
                                                << u"request"_s << false << none << none << QByteArray();
@@ -271,7 +303,7 @@ void OnlineTest::downloadAgainstServerBehaviours()
     if (cancel == u"transfer")
         connect(&downloader, &FileDownloader::DownloadProgress, &downloader, &FileDownloader::Cancel);
 
-    QCOMPARE(downloader.DownloadFile(address, destination), result);
+    QCOMPARE(downloadToEnd(downloader, address, destination), result);
     for (QString &error : errors) {
         if (error.contains(u"%1"))
             error = error.arg(address);
@@ -301,17 +333,17 @@ void OnlineTest::downloadAgainstServerBehaviours()
 
 void OnlineTest::downloadThatCannotBeWritten()
 {
-    // An https address gives no file name, so the destination is the program folder itself.
+    // An address without a file name makes the destination the program folder itself.
     RawHttpServer server;
     server.answer(kInstallerPath, RawReply::ok(bytes(3000)));
     TestFolder folder;
     const QString address = server.url(QString::fromLatin1(kInstallerPath));
-    const QString destination = folder.path() + u'/' + GetFileName(u"https://site.test/Soft/TARVO/setup-TARVO.exe"_s);
+    const QString destination = folder.path() + u'/' + GetFileName(u"https://site.test/Soft/TARVO/"_s);
     QCOMPARE(destination, folder.path() + u'/');
 
     FileDownloader downloader;
     const Reported reported(downloader);
-    QVERIFY(!downloader.DownloadFile(address, destination));
+    QVERIFY(!downloadToEnd(downloader, address, destination));
     QCOMPARE(reported.errors.size(), 1);
     QVERIFY2(reported.errors.first().startsWith(u"Cannot write file to disk.\r\rError 21: "_s),
              qPrintable(reported.errors.first()));
@@ -320,7 +352,7 @@ void OnlineTest::downloadThatCannotBeWritten()
 
     // Not an address at all.
     const Reported again(downloader);
-    QVERIFY(!downloader.DownloadFile(u"ftp://site.test/a.exe"_s, folder.filePath(u"a.exe"_s)));
+    QVERIFY(!downloadToEnd(downloader, u"ftp://site.test/a.exe"_s, folder.filePath(u"a.exe"_s)));
     QCOMPARE(again.errors, QStringList{u"Error: \"ftp://site.test/a.exe\" is not an http address occurred."_s});
 }
 
@@ -329,7 +361,8 @@ void OnlineTest::fileNameFromAddress_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("name");
     QTest::newRow("installer") << u"http://www.velmar.example/Soft/TARVO/setup-TARVO.exe"_s << u"setup-TARVO.exe"_s;
-    QTest::newRow("https") << u"https://www.velmar.example/Soft/TARVO/setup-TARVO.exe"_s << QString();
+    QTest::newRow("https") << u"https://www.velmar.example/Soft/TARVO/setup-TARVO.exe"_s << u"setup-TARVO.exe"_s;
+    QTest::newRow("bare https") << u"https://"_s << QString();
     QTest::newRow("other scheme") << u"ftp://host/a.exe"_s << QString();
     QTest::newRow("scheme in capitals") << u"HTTP://host/a.exe"_s << QString();
     QTest::newRow("bare scheme") << u"http://"_s << QString();
@@ -436,27 +469,33 @@ void OnlineTest::signingToolMakesSignaturesTheProgramAccepts()
 void OnlineTest::versionNumbers_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("newer");
-    QTest::newRow("246") << u"246"_s << true;
-    QTest::newRow("245") << u"245"_s << false;
-    QTest::newRow("244") << u"244"_s << false;
-    QTest::newRow("3") << u"3"_s << false;
-    QTest::newRow("2.46") << u"2.46"_s << false;
-    QTest::newRow("300 abc") << u"300 abc"_s << true;
-    QTest::newRow("blanks and a line end") << u" \t\n246\r\n"_s << true;
-    QTest::newRow("blanks inside") << u"2 4\t6"_s << true;
-    QTest::newRow("carriage return ends it") << u"24\r6"_s << false;
-    QTest::newRow("empty") << QString() << false;
-    QTest::newRow("not a number") << u"version 300"_s << false;
-    QTest::newRow("an error page") << u"<html>404</html>"_s << false;
+    QTest::addColumn<QString>("verdict"); // "newer", "not newer", or "unread": no number in it
+    QTest::newRow("246") << u"246"_s << u"newer"_s;
+    QTest::newRow("245") << u"245"_s << u"not newer"_s;
+    QTest::newRow("244") << u"244"_s << u"not newer"_s;
+    QTest::newRow("3") << u"3"_s << u"not newer"_s;
+    QTest::newRow("2.46") << u"2.46"_s << u"not newer"_s;
+    QTest::newRow("0") << u"0"_s << u"not newer"_s;
+    QTest::newRow("300 abc") << u"300 abc"_s << u"newer"_s;
+    QTest::newRow("blanks and a line end") << u" \t\n246\r\n"_s << u"newer"_s;
+    QTest::newRow("blanks inside") << u"2 4\t6"_s << u"newer"_s;
+    QTest::newRow("sign and point") << u"+ .5"_s << u"not newer"_s;
+    QTest::newRow("carriage return ends it") << u"24\r6"_s << u"not newer"_s;
+    QTest::newRow("empty") << QString() << u"unread"_s;
+    QTest::newRow("blanks only") << u" \n\t"_s << u"unread"_s;
+    QTest::newRow("not a number") << u"version 300"_s << u"unread"_s;
+    QTest::newRow("carriage return first") << u"\r246"_s << u"unread"_s;
+    QTest::newRow("two signs") << u"--246"_s << u"unread"_s;
+    QTest::newRow("an error page") << u"<html>404</html>"_s << u"unread"_s;
 }
 
 void OnlineTest::versionNumbers()
 {
     QFETCH(QString, text);
-    QFETCH(bool, newer);
+    QFETCH(QString, verdict);
     QCOMPARE(UpdateVersion::own(), 245);
-    QCOMPARE(UpdateVersion::isNewer(UpdateVersion::published(text)), newer);
+    const std::optional<double> published = UpdateVersion::published(text);
+    QCOMPARE(published ? (UpdateVersion::isNewer(*published) ? u"newer"_s : u"not newer"_s) : u"unread"_s, verdict);
 }
 
 void OnlineTest::backgroundCheckShowsTheNewVersionPanel_data()
@@ -504,27 +543,29 @@ void OnlineTest::backgroundCheckShowsTheNewVersionPanel()
 
 void OnlineTest::updateScreenTellsWhatItFound_data()
 {
-    QTest::addColumn<QByteArray>("published"); // null: no version file
+    QTest::addColumn<RawReply>("versionFile");
     QTest::addColumn<bool>("connected");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("title");
-    QTest::newRow("not connected") << QByteArray("246") << false << u"ارتباط شما با اينترنت برقرار نمي باشد "_s
+    const QString unread = u"شماره آخرين ورژن از سايت خوانده نشد؛ اتصال به اينترنت را بررسي کنيد و دوباره امتحان کنيد."_s;
+    QTest::newRow("not connected") << RawReply::ok("246") << false << u"ارتباط شما با اينترنت برقرار نمي باشد "_s
                                    << u"پيام"_s;
-    QTest::newRow("latest") << QByteArray("245") << true << u"شما آخرين ورژن نرم افزار را داريد  "_s << u"پيام"_s;
-    QTest::newRow("version file missing") << QByteArray() << true
-                                          << u"شماره آخرين ورژن از سايت خوانده نشد؛ اتصال به اينترنت را بررسي کنيد و دوباره امتحان کنيد."_s
-                                          << u"خطا"_s;
+    QTest::newRow("latest") << RawReply::ok("245") << true << u"شما آخرين ورژن نرم افزار را داريد  "_s << u"پيام"_s;
+    QTest::newRow("version file missing") << RawReply::of(okHead(0, "404 Not Found")) << true << unread << u"خطا"_s;
+    // None of these is "you have the latest version".
+    QTest::newRow("empty version file") << RawReply::ok("") << true << unread << u"خطا"_s;
+    QTest::newRow("no number in it") << RawReply::ok("<html>maintenance</html>") << true << unread << u"خطا"_s;
+    QTest::newRow("cut short") << RawReply::of(okHead(5) + "24") << true << unread << u"خطا"_s;
 }
 
 void OnlineTest::updateScreenTellsWhatItFound()
 {
-    QFETCH(QByteArray, published);
+    QFETCH(RawReply, versionFile);
     QFETCH(bool, connected);
     QFETCH(QString, message);
     QFETCH(QString, title);
     OnlineFixture f;
-    if (!published.isNull())
-        f.publishVersion(published);
+    f.server.answer(kVersionPath, versionFile);
     f.online.connected = [connected] { return connected; };
     QVERIFY(f.window->startUp());
 
@@ -577,6 +618,8 @@ void OnlineTest::updateFromTheMenuStartsOnlyASignedInstaller()
             connect(progress->findChild<FileDownloader *>(), &FileDownloader::DownloadProgress, bar,
                     [&barWidths, bar] { barWidths << bar->width(); });
             progress->findChild<QPushButton *>(u"cmdUpdate"_s)->click();
+            // The window stays live while the installer comes and its signature is checked.
+            QVERIFY(QTest::qWaitFor([&] { return !f.dialogs.shown.isEmpty(); }, 20000));
             progress->close();
         });
         modal->findChild<QPushButton *>(u"Command1"_s)->click();
@@ -595,18 +638,17 @@ void OnlineTest::updateFromTheMenuStartsOnlyASignedInstaller()
     QVERIFY(barWidths.first() > 0 && barWidths.first() < barWidths.at(2));
     QCOMPARE(barWidths.last(), 447); // 6700 twips: the whole box
 
-    QVERIFY(f.dialogs.shown.size() >= 1);
-    QCOMPARE(f.dialogs.shown.first().text, u"دانلود فايل با موفقيت به پايان رسيد "_s);
-    QCOMPARE(f.dialogs.shown.first().title, u"Success"_s);
+    // Success is told only of an installer whose signature verified.
+    QCOMPARE(f.dialogs.shown.size(), 1);
     if (tampered) {
-        QCOMPARE(f.dialogs.shown.size(), 2);
         QCOMPARE(f.dialogs.last()->title, u"خطا"_s);
         QCOMPARE(f.dialogs.last()->icon, Dialogs::Icon::Critical);
         QVERIFY(f.dialogs.startedPrograms.isEmpty());
         QVERIFY(!f.dialogs.endedWith);
         QVERIFY(!QFile::exists(f.installerFile()));
     } else {
-        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown.first().text, u"دانلود فايل با موفقيت به پايان رسيد "_s);
+        QCOMPARE(f.dialogs.shown.first().title, u"Success"_s);
         QCOMPARE(f.dialogs.startedPrograms.size(), 1);
         QCOMPARE(f.dialogs.startedPrograms.first().first, f.installerFile());
         QCOMPARE(f.dialogs.endedWith, std::optional<int>(0));
@@ -638,6 +680,7 @@ void OnlineTest::downloadScreenShowsProgressAndCancels()
             button->click();
     });
     button->click();
+    QTRY_VERIFY(!progress.findChild<FileDownloader *>()->isRunning());
     QCOMPARE(captionWhileRunning, u"انصراف"_s);
     QCOMPARE(button->text(), u"دانلود"_s);
     QCOMPARE(percentage->text(), u"34%"_s);
@@ -659,7 +702,7 @@ void OnlineTest::downloadScreenReportsErrors()
     Progress progress(f.context, f.window);
     auto *button = progress.findChild<QPushButton *>(u"cmdUpdate"_s);
     button->click();
-    QCOMPARE(f.dialogs.shown.size(), 1);
+    QTRY_COMPARE(f.dialogs.shown.size(), 1);
     QCOMPARE(f.dialogs.last()->text, u"The server returned the following response:\n\nHTTP/1.1 503 Service Unavailable\n"_s);
     QCOMPARE(f.dialogs.last()->title, u"Error"_s);
     QCOMPARE(f.dialogs.last()->icon, Dialogs::Icon::Critical);
@@ -817,11 +860,13 @@ void OnlineTest::cliChecksForUpdates()
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, u"شما آخرين ورژن نرم افزار را داريد  \n"_s);
 
-    server.answer("/Soft/TARVO/LastVersion.txt", RawReply::of(okHead(0, "404 Not Found")));
-    run = runCli({u"--data"_s, folder.path(), u"check-update"_s, u"--json"_s});
-    QCOMPARE(run.status, 3);
-    QVERIFY(run.out.isEmpty());
-    QVERIFY(run.err.startsWith(u"شماره آخرين ورژن از سايت خوانده نشد"_s));
+    for (const RawReply &unread : {RawReply::of(okHead(0, "404 Not Found")), RawReply::ok(""), RawReply::ok("\r\n")}) {
+        server.answer("/Soft/TARVO/LastVersion.txt", unread);
+        run = runCli({u"--data"_s, folder.path(), u"check-update"_s, u"--json"_s});
+        QCOMPARE(run.status, 3);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(run.err.startsWith(u"شماره آخرين ورژن از سايت خوانده نشد"_s));
+    }
 }
 
 void OnlineTest::cliDownloads()
@@ -845,6 +890,41 @@ void OnlineTest::cliDownloads()
     QVERIFY(run.err.contains(u"was not found!"_s));
     QCOMPARE(filesIn(folder.path()), QStringList{});
     QCOMPARE(runCli({u"download"_s, server.url(u"/ok.bin"_s)}).status, 2);
+}
+
+void OnlineTest::cliDownloadStopsOnASignal_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("status");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+    QTest::newRow("SIGINT") << int(SIGINT) << 130;
+}
+
+void OnlineTest::cliDownloadStopsOnASignal()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(int, status);
+    RawHttpServer server;
+    // A third of the file, then nothing for longer than the test runs.
+    server.answer("/slow.bin", RawReply{{{okHead(3072) + bytes(1024), 0}, {bytes(2048), 60000}}, true});
+    TestFolder folder;
+    folder.write(u"slow.bin"_s, "an older file of that name");
+
+    QProcess process;
+    process.start(QStringLiteral(VELMAR_CLI_PATH), {u"download"_s, server.url(u"/slow.bin"_s), folder.filePath(u"slow.bin"_s)});
+    QByteArray said;
+    QVERIFY(QTest::qWaitFor([&] {
+        said += process.readAllStandardError();
+        return said.contains("33%") || process.state() == QProcess::NotRunning;
+    }, 20000));
+    QVERIFY2(said.contains("33%"), said);
+    ::kill(pid_t(process.processId()), signalNumber);
+    QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), status);
+    // The older file stays as it was; nothing else is left.
+    QCOMPARE(filesIn(folder.path()), QStringList{u"slow.bin"_s});
+    QCOMPARE(folder.read(u"slow.bin"_s), QByteArray("an older file of that name"));
 }
 
 VELMAR_GUI_TEST_MAIN(OnlineTest)
