@@ -1,7 +1,7 @@
 #include "FileDownloader.h"
 
 #include "HttpFetch.h"
-#include "store/SafeFile.h"
+#include "PartFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,6 +51,34 @@ QString statusLine(const QNetworkReply &reply)
     const int code = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString reason = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     return QStringLiteral("HTTP/1.1 %1%2\r").arg(code).arg(reason.isEmpty() ? QString() : u' ' + reason);
+}
+
+// The first byte of a partial answer's Content-Range ("bytes 100-199/200"), and the whole
+// length when it gives one (else -1). Nothing when there is no such header.
+std::optional<std::pair<qint64, qint64>> contentRange(const QNetworkReply &reply)
+{
+    const QByteArray range = reply.rawHeader("Content-Range").trimmed();
+    if (!range.startsWith("bytes "))
+        return std::nullopt;
+    const qsizetype dash = range.indexOf('-');
+    const qsizetype slash = range.indexOf('/');
+    if (dash < 0 || slash < dash)
+        return std::nullopt;
+    bool firstOk = false, totalOk = false;
+    const qint64 first = range.mid(6, dash - 6).toLongLong(&firstOk);
+    const qint64 total = range.mid(slash + 1).toLongLong(&totalOk);
+    if (!firstOk || first < 0)
+        return std::nullopt;
+    return std::make_pair(first, totalOk && total > first ? total : qint64(-1));
+}
+
+// What a later request may send as If-Range: a strong ETag, else the Last-Modified date.
+QByteArray validatorOf(const QNetworkReply &reply)
+{
+    const QByteArray tag = reply.rawHeader("ETag").trimmed();
+    if (!tag.isEmpty() && !tag.startsWith("W/"))
+        return tag;
+    return reply.rawHeader("Last-Modified").trimmed();
 }
 
 // Failures of the connection itself, before any answer: nothing came from a server.
@@ -109,12 +137,17 @@ void FileDownloader::DownloadFile(const QString &address, const QString &destina
         return;
     m_running = true;
     m_cancel = false;
+    m_failed = false;
     m_accepted = false;
     m_received = 0;
     m_expected = -1;
     m_address = address;
     m_destination = destination;
-    Q_EMIT DownloadEvents(QStringLiteral("Getting file information"));
+    m_file = std::make_unique<PartFile>(destination, address);
+    m_fileOpen = false;
+    const PartFile::Resume resume = m_file->resumable();
+    m_from = resume.from;
+    Q_EMIT DownloadEvents(m_from > 0 ? QStringLiteral("Resuming download") : QStringLiteral("Getting file information"));
 
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || url.host().isEmpty()) {
@@ -126,7 +159,9 @@ void FileDownloader::DownloadFile(const QString &address, const QString &destina
         return;
     }
     QNetworkRequest request = webRequest(url, m_silenceLimitMs);
-    request.setRawHeader("Range", "bytes=0-");
+    request.setRawHeader("Range", "bytes=" + QByteArray::number(m_from) + '-');
+    if (m_from > 0)
+        request.setRawHeader("If-Range", resume.validator);
     // The bytes as the server keeps them: the file is the installer, not a decoded copy of it.
     request.setRawHeader("Accept-Encoding", "identity");
     if (!userName.isEmpty())
@@ -182,12 +217,24 @@ bool FileDownloader::acceptAnswer()
     } else if (code == 200 || code == 206) {
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
         m_expected = length.isValid() ? length.toLongLong() : -1;
+        const auto range = code == 206 ? contentRange(*m_reply) : std::nullopt;
+        if (m_from > 0 && code == 200) {
+            // The whole file again: taken from its first byte.
+            Q_EMIT DownloadEvents(QStringLiteral("The server is unable to resume this download."));
+            m_from = 0;
+        } else if ((range && range->first != m_from) || (code == 206 && !range && m_from > 0)) {
+            // Some other part than the one asked for: nothing here can be joined to what is kept.
+            fail(QStringLiteral("The server is unable to resume this download."));
+            m_file->discard();
+        } else if (range && m_expected >= 0) {
+            m_expected = range->second >= 0 ? range->second : range->first + m_expected;
+        }
         const std::optional<qint64> free = freeSpaceFor(m_destination);
-        if (m_expected == 0)
+        if (!m_cancel && m_expected == 0)
             fail(QStringLiteral("Nothing to download!"));
-        else if (m_expected > 0 && free && *free < m_expected)
+        else if (!m_cancel && m_expected > 0 && free && *free < m_expected - m_from)
             fail(QStringLiteral("There is not enough free space on disk for this file."));
-        else if (openDestination())
+        else if (!m_cancel && openDestination())
             m_accepted = true;
     } else if (code == 204) {
         fail(QStringLiteral("Nothing to download!"));
@@ -219,12 +266,12 @@ bool FileDownloader::openDestination()
                               .arg(QDir::toNativeSeparators(target.absolutePath()), systemErrorText(number)));
         return false;
     }
-    m_file = std::make_unique<SafeFile>(m_destination);
-    if (!m_file->open()) {
+    if (!m_file->open(m_from) || !m_file->keepValidator(validatorOf(*m_reply))) {
         failWrite(m_file->errorNumber(), m_file->errorString());
-        m_file.reset();
         return false;
     }
+    m_fileOpen = true;
+    m_received = m_from;
     return true;
 }
 
@@ -233,12 +280,12 @@ void FileDownloader::writeChunks(bool all)
     // Whole chunks while the body comes, so that a slow network never cuts one short; the rest
     // once it has ended.
     // An aborted reply (the silence limit) keeps no readable bytes.
-    while (!m_cancel && m_file && m_reply && m_reply->isReadable()
+    while (!m_cancel && m_fileOpen && m_reply && m_reply->isReadable()
            && (m_reply->bytesAvailable() >= kChunkBytes || (all && m_reply->bytesAvailable() > 0))) {
         const QByteArray chunk = m_reply->read(kChunkBytes);
         if (chunk.isEmpty())
             break;
-        if (m_file->write(chunk) != chunk.size()) {
+        if (!m_file->write(chunk)) {
             failWrite(m_file->errorNumber(), m_file->errorString());
             if (m_reply)
                 QMetaObject::invokeMethod(m_reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
@@ -252,19 +299,25 @@ void FileDownloader::writeChunks(bool all)
 void FileDownloader::endStep()
 {
     const bool bodyEnded = m_reply && m_reply->error() == QNetworkReply::NoError;
-    bool done = !m_cancel && m_file && bodyEnded && (m_expected < 0 ? m_received > 0 : m_received == m_expected);
-    if (done && !m_file->commit()) {
+    bool done = !m_cancel && m_fileOpen && bodyEnded && (m_expected < 0 ? m_received > 0 : m_received == m_expected);
+    if (done && !m_file->finish()) {
         failWrite(m_file->errorNumber(), m_file->errorString());
         done = false;
     }
     if (done) {
         Q_EMIT DowloadComplete();
-    } else if (m_file && !m_cancel) {
+    } else if (m_fileOpen && !m_cancel) {
         Q_EMIT DownloadErrors(QStringLiteral("The connection with the server was reset."));
         m_cancel = true;
     }
-    // An unfinished file goes with its temporary name.
+    // What an interruption leaves is kept for the next download of this address; a failure's
+    // part goes.
+    if (!done && m_fileOpen && !m_failed)
+        m_file->interrupt();
+    else if (!done && m_fileOpen)
+        m_file->discard();
     m_file.reset();
+    m_fileOpen = false;
     if (m_reply) {
         QNetworkReply *reply = m_reply;
         m_reply = nullptr;
@@ -279,6 +332,7 @@ void FileDownloader::endStep()
 void FileDownloader::fail(const QString &message)
 {
     m_cancel = true;
+    m_failed = true;
     Q_EMIT DownloadErrors(message);
 }
 

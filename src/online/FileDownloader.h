@@ -12,7 +12,7 @@ class QNetworkReply;
 
 namespace velmar {
 
-class SafeFile;
+class PartFile;
 
 // Downloads one file over HTTP(S) into a destination path, without blocking: DownloadFile starts
 // the transfer and returns; the events follow as it goes and finished() ends it. The request asks
@@ -21,10 +21,14 @@ class SafeFile;
 // chunks of at most 1,024 bytes through a bounded read buffer, with a progress event after each
 // chunk and one more when the body has ended, so memory stays flat whatever the size.
 //
-// The file is written under a temporary name beside the destination and takes the destination's
-// name only once it is complete: exactly the announced length, or without one the well-formed
-// end of the body. A transfer that fails or is cancelled leaves nothing behind and never touches
-// an older file of that name. A transfer that receives nothing for the silence limit gives up.
+// The file is written beside the destination as its part file (PartFile) and takes the
+// destination's name only once it is complete: exactly the announced length, or without one the
+// well-formed end of the body. A transfer that fails leaves nothing behind and never touches an
+// older file of that name; one that is interrupted (cut, silent for the silence limit, or
+// cancelled) keeps its part file when the server named a validator, and the next download of the
+// same address to the same file asks only for the rest ("Resuming download"). A server that then
+// sends the whole file again is told of ("The server is unable to resume this download.") and
+// the download starts over from byte 0.
 class FileDownloader : public QObject
 {
     Q_OBJECT
@@ -68,12 +72,15 @@ private:
 
     QNetworkAccessManager *m_network;
     QPointer<QNetworkReply> m_reply;
-    std::unique_ptr<SafeFile> m_file;
+    std::unique_ptr<PartFile> m_file;
+    bool m_fileOpen = false;
     QString m_address;
     QString m_destination;
     int m_silenceLimitMs = 30000;
     bool m_running = false;
     bool m_cancel = false;      // set by Cancel and by every failure
+    bool m_failed = false;      // a failure, not an interruption: nothing worth keeping
+    qint64 m_from = 0;          // the first byte asked for
     bool m_accepted = false;    // the answer's status and length have been checked and taken
     qint64 m_received = 0;      // bytes written to the file so far
     qint64 m_expected = -1;     // the answer's Content-Length; -1 when it gave none

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -79,12 +80,14 @@ struct KeyPair {
 struct Reported {
     QStringList errors, events, progress;
     int completions = 0;
+    QObject listening; // the connections end with this
     explicit Reported(FileDownloader &downloader)
     {
-        QObject::connect(&downloader, &FileDownloader::DownloadErrors, [this](const QString &m) { errors << m; });
-        QObject::connect(&downloader, &FileDownloader::DownloadEvents, [this](const QString &m) { events << m; });
-        QObject::connect(&downloader, &FileDownloader::DownloadProgress, [this](const QString &p) { progress << p; });
-        QObject::connect(&downloader, &FileDownloader::DowloadComplete, [this] { ++completions; });
+        QObject::connect(&downloader, &FileDownloader::DownloadErrors, &listening, [this](const QString &m) { errors << m; });
+        QObject::connect(&downloader, &FileDownloader::DownloadEvents, &listening, [this](const QString &m) { events << m; });
+        QObject::connect(&downloader, &FileDownloader::DownloadProgress, &listening,
+                         [this](const QString &p) { progress << p; });
+        QObject::connect(&downloader, &FileDownloader::DowloadComplete, &listening, [this] { ++completions; });
     }
 };
 
@@ -156,6 +159,8 @@ private Q_SLOTS:
     void downloadAgainstServerBehaviours_data();
     void downloadAgainstServerBehaviours();
     void downloadThatCannotBeWritten();
+    void downloadResumesWhereItWasCut_data();
+    void downloadResumesWhereItWasCut();
     void fileNameFromAddress_data();
     void fileNameFromAddress();
     void percentageRoundsHalvesToEven_data();
@@ -354,6 +359,75 @@ void OnlineTest::downloadThatCannotBeWritten()
     const Reported again(downloader);
     QVERIFY(!downloadToEnd(downloader, u"ftp://site.test/a.exe"_s, folder.filePath(u"a.exe"_s)));
     QCOMPARE(again.errors, QStringList{u"Error: \"ftp://site.test/a.exe\" is not an http address occurred."_s});
+}
+
+void OnlineTest::downloadResumesWhereItWasCut_data()
+{
+    QTest::addColumn<QByteArray>("validator"); // the header the first answer names the file by
+    QTest::addColumn<QString>("second");       // how the server answers the next request
+    QTest::addColumn<QStringList>("events");   // of the second download
+    QTest::addColumn<QByteArray>("range");     // what the second request asks for
+
+    const QStringList resumed{u"Resuming download"_s};
+    // 12,000 bytes came; the last 4,096 of them are asked for again.
+    QTest::newRow("ETag") << QByteArray("ETag: \"v1\"") << u"rest"_s << resumed
+                          << QByteArray("Range: bytes=7904-\r\nIf-Range: \"v1\"\r\n");
+    QTest::newRow("Last-Modified") << QByteArray("Last-Modified: Tue, 15 Dec 2026 10:00:00 GMT") << u"rest"_s << resumed
+                                   << QByteArray("Range: bytes=7904-\r\nIf-Range: Tue, 15 Dec 2026 10:00:00 GMT\r\n");
+    QTest::newRow("the whole file again") << QByteArray("ETag: \"v1\"") << u"whole"_s
+                                          << QStringList{u"Resuming download"_s,
+                                                         u"The server is unable to resume this download."_s}
+                                          << QByteArray("Range: bytes=7904-\r\n");
+    // A weak tag cannot be asked for with If-Range: nothing is kept, the next download starts over.
+    QTest::newRow("weak ETag") << QByteArray("ETag: W/\"v1\"") << u"whole"_s
+                               << QStringList{u"Getting file information"_s} << QByteArray("Range: bytes=0-\r\n");
+}
+
+void OnlineTest::downloadResumesWhereItWasCut()
+{
+    QFETCH(QByteArray, validator);
+    QFETCH(QString, second);
+    QFETCH(QStringList, events);
+    QFETCH(QByteArray, range);
+    const QByteArray body = bytes(20000);
+    RawHttpServer server;
+    server.answer(kInstallerPath, RawReply::of("HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n" + validator + "\r\n\r\n"
+                                               + body.left(12000)));
+    const QString address = server.url(QString::fromLatin1(kInstallerPath));
+    TestFolder folder;
+    const QString destination = folder.filePath(u"setup-TARVO.exe"_s);
+
+    FileDownloader downloader;
+    {
+        const Reported reported(downloader);
+        QVERIFY(!downloadToEnd(downloader, address, destination));
+        QCOMPARE(reported.errors, QStringList{u"The connection with the server was reset."_s});
+    }
+    // What came is kept under a name of its own, never the file's, and never a temporary one.
+    const QStringList kept = filesIn(folder.path());
+    if (second == u"rest" || events.size() > 1) {
+        QCOMPARE(kept.size(), 2);
+        QVERIFY2(QRegularExpression(u"^setup-TARVO\\.exe\\.part-[0-9a-f]{16}$"_s).match(kept.first()).hasMatch(),
+                 qPrintable(kept.first()));
+        QCOMPARE(kept.last(), kept.first() + u".validator"_s);
+        QCOMPARE(folder.read(kept.first()), body.left(12000));
+    } else {
+        QCOMPARE(kept, QStringList());
+    }
+
+    if (second == u"rest")
+        server.answer(kInstallerPath, RawReply::of("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 7904-19999/20000\r\n"
+                                                   "Content-Length: 12096\r\n\r\n" + body.mid(7904)));
+    else
+        server.answer(kInstallerPath, RawReply::ok(body));
+    const Reported reported(downloader);
+    QVERIFY(downloadToEnd(downloader, address, destination));
+    QCOMPARE(reported.events, events);
+    QCOMPARE(reported.errors, QStringList());
+    QCOMPARE(reported.progress.last(), u"100"_s);
+    QVERIFY2(server.requests.last().contains("\r\n" + range), server.requests.last());
+    QCOMPARE(filesIn(folder.path()), QStringList{u"setup-TARVO.exe"_s});
+    QCOMPARE(folder.read(u"setup-TARVO.exe"_s), body);
 }
 
 void OnlineTest::fileNameFromAddress_data()
@@ -906,7 +980,9 @@ void OnlineTest::cliDownloadStopsOnASignal()
     QFETCH(int, status);
     RawHttpServer server;
     // A third of the file, then nothing for longer than the test runs.
-    server.answer("/slow.bin", RawReply{{{okHead(3072) + bytes(1024), 0}, {bytes(2048), 60000}}, true});
+    server.answer("/slow.bin", RawReply{{{"HTTP/1.1 200 OK\r\nContent-Length: 3072\r\nETag: \"s\"\r\n\r\n" + bytes(1024), 0},
+                                         {bytes(2048), 60000}},
+                                        true});
     TestFolder folder;
     folder.write(u"slow.bin"_s, "an older file of that name");
 
@@ -922,8 +998,13 @@ void OnlineTest::cliDownloadStopsOnASignal()
     QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 20000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), status);
-    // The older file stays as it was; nothing else is left.
-    QCOMPARE(filesIn(folder.path()), QStringList{u"slow.bin"_s});
+    // The older file stays as it was; what came is kept only to be resumed.
+    const QStringList left = filesIn(folder.path());
+    QCOMPARE(left.size(), 3);
+    QCOMPARE(left.first(), u"slow.bin"_s);
+    QVERIFY2(left.at(1).startsWith(u"slow.bin.part-"_s) && left.at(2) == left.at(1) + u".validator"_s,
+             qPrintable(left.join(u", ")));
+    QCOMPARE(folder.read(left.at(1)), bytes(1024));
     QCOMPARE(folder.read(u"slow.bin"_s), QByteArray("an older file of that name"));
 }
 
