@@ -1,6 +1,7 @@
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
 #include "ModalStep.h"
+#include "NginxServer.h"
 #include "RawHttpServer.h"
 #include "online/About.h"
 #include "online/AboutCredits.h"
@@ -34,6 +35,7 @@ using namespace velmar;
 using namespace Qt::StringLiterals;
 using velmar::test::MainWindowFixture;
 using velmar::test::ModalStep;
+using velmar::test::NginxServer;
 using velmar::test::RawHttpServer;
 using velmar::test::RawReply;
 using velmar::test::TestFolder;
@@ -161,6 +163,9 @@ private Q_SLOTS:
     void downloadThatCannotBeWritten();
     void downloadResumesWhereItWasCut_data();
     void downloadResumesWhereItWasCut();
+    void realServerBehindARedirectToHttps_data();
+    void realServerBehindARedirectToHttps();
+    void realServerResumesACutDownload();
     void fileNameFromAddress_data();
     void fileNameFromAddress();
     void percentageRoundsHalvesToEven_data();
@@ -428,6 +433,110 @@ void OnlineTest::downloadResumesWhereItWasCut()
     QVERIFY2(server.requests.last().contains("\r\n" + range), server.requests.last());
     QCOMPARE(filesIn(folder.path()), QStringList{u"setup-TARVO.exe"_s});
     QCOMPARE(folder.read(u"setup-TARVO.exe"_s), body);
+}
+
+// ---- the downloader and the update check against nginx ----
+
+void OnlineTest::realServerBehindARedirectToHttps_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("error"); // empty: the file arrives; %1: the address
+    QTest::newRow("with a length") << u"/Soft/TARVO/setup-TARVO.exe"_s << QString();
+    QTest::newRow("chunked") << u"/chunked/setup-TARVO.exe"_s << QString();
+    QTest::newRow("not there") << u"/Soft/TARVO/none.exe"_s << u"The file, \"%1\" was not found!"_s;
+    QTest::newRow("redirected without end") << u"/loop"_s << u"Error: *"_s;
+    QTest::newRow("redirected back to http") << u"/downgrade"_s << u"Error: *"_s;
+}
+
+void OnlineTest::realServerBehindARedirectToHttps()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, error);
+    if (!NginxServer::available())
+        QSKIP("nginx is not installed (scripts/install-deps.sh installs it)");
+    const NginxServer nginx("    location /loop { return 302 /loop; }\n"
+                            "    location /downgrade { return 302 http://127.0.0.1:1/x; }\n");
+    QVERIFY(nginx.running());
+    const QByteArray installer = bytes(300000);
+    nginx.publish(u"/Soft/TARVO/setup-TARVO.exe"_s, installer);
+    nginx.publish(u"/chunked/setup-TARVO.exe"_s, installer);
+    nginx.publish(u"/Soft/TARVO/LastVersion.txt"_s, "246\n");
+    nginx.publish(u"/empty/LastVersion.txt"_s, "");
+
+    // The update check behind the same redirect: a number, and an empty file that is none.
+    VersionCheck check;
+    check.start(QUrl(nginx.url(u"/Soft/TARVO/LastVersion.txt"_s)), 10000);
+    QCOMPARE(int(check.wait().outcome), int(VersionCheckResult::Outcome::Newer));
+    QCOMPARE(check.result().latest, 246.0);
+    check.start(QUrl(nginx.url(u"/empty/LastVersion.txt"_s)), 10000);
+    QCOMPARE(int(check.wait().outcome), int(VersionCheckResult::Outcome::Unread));
+
+    TestFolder folder;
+    const QString address = nginx.url(path);
+    const QString destination = folder.filePath(GetFileName(address).isEmpty() ? u"x"_s : GetFileName(address));
+    FileDownloader downloader;
+    const Reported reported(downloader);
+    QCOMPARE(downloadToEnd(downloader, address, destination), error.isEmpty());
+    if (error.isEmpty()) {
+        QCOMPARE(reported.errors, QStringList());
+        QCOMPARE(reported.progress.last(), u"100"_s);
+        QCOMPARE(filesIn(folder.path()), QStringList{QFileInfo(destination).fileName()});
+        QCOMPARE(folder.read(QFileInfo(destination).fileName()), installer);
+        const QList<QByteArray> log = nginx.log();
+        QVERIFY2(log.value(log.size() - 3).startsWith(path.toUtf8() + " 301 "), log.value(log.size() - 3));
+        const QByteArray answered = log.value(log.size() - 2);
+        QVERIFY2(answered.startsWith(path.toUtf8() + " 200 ") || answered.startsWith(path.toUtf8() + " 206 "), answered);
+        QCOMPARE(answered.endsWith(" chunked"), path.startsWith(u"/chunked/"));
+    } else {
+        QCOMPARE(reported.errors.size(), 1);
+        if (error.endsWith(u'*'))
+            QVERIFY2(reported.errors.first().startsWith(error.chopped(1)) && reported.errors.first().endsWith(u" occurred."),
+                     qPrintable(reported.errors.first()));
+        else
+            QCOMPARE(reported.errors.first(), error.arg(address));
+        QCOMPARE(filesIn(folder.path()), QStringList());
+    }
+}
+
+void OnlineTest::realServerResumesACutDownload()
+{
+    if (!NginxServer::available())
+        QSKIP("nginx is not installed (scripts/install-deps.sh installs it)");
+    const NginxServer nginx("    location /slow/ { limit_rate 256k; }\n");
+    QVERIFY(nginx.running());
+    const QByteArray installer = bytes(256 * 1024);
+    nginx.publish(u"/slow/setup-TARVO.exe"_s, installer);
+    TestFolder folder;
+    const QString address = nginx.url(u"/slow/setup-TARVO.exe"_s);
+    const QString destination = folder.filePath(u"setup-TARVO.exe"_s);
+
+    // Cut by the user a quarter of the way.
+    FileDownloader downloader;
+    {
+        QObject cutting;
+        connect(&downloader, &FileDownloader::DownloadProgress, &cutting, [&downloader](const QString &percent) {
+            if (percent.toInt() >= 25)
+                downloader.Cancel();
+        });
+        QVERIFY(!downloadToEnd(downloader, address, destination));
+    }
+    QCOMPARE(filesIn(folder.path()).size(), 2); // the part and its validator
+    const qint64 kept = QFileInfo(folder.filePath(filesIn(folder.path()).first())).size();
+    QVERIFY2(kept >= installer.size() / 5 && kept < installer.size() / 2, QByteArray::number(kept));
+
+    const Reported reported(downloader);
+    QVERIFY(downloadToEnd(downloader, address, destination));
+    QCOMPARE(reported.events, QStringList{u"Resuming download"_s});
+    QCOMPARE(filesIn(folder.path()), QStringList{u"setup-TARVO.exe"_s});
+    QCOMPARE(folder.read(u"setup-TARVO.exe"_s), installer);
+
+    // Only the rest went over the wire: from the back-off before what was kept.
+    const QList<QByteArray> fields = nginx.log().value(nginx.log().size() - 2).split(' ');
+    QCOMPARE(fields.value(1), QByteArray("206"));
+    const qint64 from = qMax<qint64>(0, kept - 4096);
+    QCOMPARE(fields.value(3), "\"bytes=" + QByteArray::number(from) + "-\"");
+    const qint64 sent = fields.value(2).toLongLong();
+    QVERIFY2(sent > installer.size() - from && sent < installer.size() - from + 1024, fields.value(2));
 }
 
 void OnlineTest::fileNameFromAddress_data()
