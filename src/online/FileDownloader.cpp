@@ -236,6 +236,11 @@ bool FileDownloader::acceptAnswer()
             fail(QStringLiteral("There is not enough free space on disk for this file."));
         else if (!m_cancel && openDestination())
             m_accepted = true;
+        // Qt 6.4 stalls a chunked body under a read-buffer limit once its chunks outgrow the
+        // buffer (at 64 KiB: chunks of 32 KB): such a body is read as fast as it comes. The
+        // file takes each chunk as it arrives, so memory still stays small (bench_download).
+        if (m_accepted && m_reply->rawHeader("Transfer-Encoding").toLower().contains("chunked"))
+            m_reply->setReadBufferSize(0);
     } else if (code == 204) {
         fail(QStringLiteral("Nothing to download!"));
     } else if (code == 401) {

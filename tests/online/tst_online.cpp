@@ -161,6 +161,7 @@ private Q_SLOTS:
     void downloadAgainstServerBehaviours_data();
     void downloadAgainstServerBehaviours();
     void downloadThatCannotBeWritten();
+    void downloadOfLargeChunks();
     void downloadResumesWhereItWasCut_data();
     void downloadResumesWhereItWasCut();
     void realServerBehindARedirectToHttps_data();
@@ -364,6 +365,20 @@ void OnlineTest::downloadThatCannotBeWritten()
     const Reported again(downloader);
     QVERIFY(!downloadToEnd(downloader, u"ftp://site.test/a.exe"_s, folder.filePath(u"a.exe"_s)));
     QCOMPARE(again.errors, QStringList{u"Error: \"ftp://site.test/a.exe\" is not an http address occurred."_s});
+}
+
+void OnlineTest::downloadOfLargeChunks()
+{
+    // Chunks larger than the downloader's read buffer, sent at once.
+    const QByteArray body = bytes(400000);
+    RawHttpServer server;
+    server.answer(kInstallerPath, RawReply::of("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n30d40\r\n"
+                                               + body.left(200000) + "\r\n30d40\r\n" + body.mid(200000) + "\r\n0\r\n\r\n"));
+    TestFolder folder;
+    FileDownloader downloader;
+    downloader.setSilenceLimit(5000);
+    QVERIFY(downloadToEnd(downloader, server.url(QString::fromLatin1(kInstallerPath)), folder.filePath(u"a.exe"_s)));
+    QCOMPARE(folder.read(u"a.exe"_s), body);
 }
 
 void OnlineTest::downloadResumesWhereItWasCut_data()
