@@ -121,6 +121,8 @@ void Progress::downloadOrCancel()
         m_download->setText(downloadCaption());
         return;
     }
+    if (m_downloader->isRunning())
+        return; // a cancelled download has not ended yet
     m_download->setText(cancelCaption());
     m_downloader->DownloadFile(m_address->text(), destination());
 }

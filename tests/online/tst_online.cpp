@@ -771,7 +771,7 @@ void OnlineTest::updateScreenTellsWhatItFound()
     QCOMPARE(update.windowTitle(), u"VELMAR - V: 2.45"_s);
     QCOMPARE(f.control<QLabel>("SkinLabel9")->text(), update.findChild<QLabel *>(u"Label1"_s)->text());
     update.findChild<QPushButton *>(u"Command1"_s)->click();
-    QCOMPARE(f.dialogs.shown.size(), 1);
+    QTRY_COMPARE(f.dialogs.shown.size(), 1);
     QCOMPARE(f.dialogs.last()->text.section(u'\n', 0, 0), message);
     QCOMPARE(f.dialogs.last()->title, title);
     QCOMPARE(update.windowTitle(), u"VELMAR - V: 2.45"_s);
