@@ -459,6 +459,8 @@ void OnlineTest::realServerBehindARedirectToHttps_data()
     QTest::newRow("with a length") << u"/Soft/TARVO/setup-TARVO.exe"_s << QString();
     QTest::newRow("chunked") << u"/chunked/setup-TARVO.exe"_s << QString();
     QTest::newRow("not there") << u"/Soft/TARVO/none.exe"_s << u"The file, \"%1\" was not found!"_s;
+    // Passed on from a server that announces more than it sends.
+    QTest::newRow("a lying length") << u"/lying/setup-TARVO.exe"_s << u"The connection with the server was reset."_s;
     QTest::newRow("redirected without end") << u"/loop"_s << u"Error: *"_s;
     QTest::newRow("redirected back to http") << u"/downgrade"_s << u"Error: *"_s;
 }
@@ -469,8 +471,11 @@ void OnlineTest::realServerBehindARedirectToHttps()
     QFETCH(QString, error);
     if (!NginxServer::available())
         QSKIP("nginx is not installed (scripts/install-deps.sh installs it)");
+    RawHttpServer liar;
+    liar.answer("/lying/setup-TARVO.exe", RawReply::of(okHead(300000) + bytes(200000)));
     const NginxServer nginx("    location /loop { return 302 /loop; }\n"
-                            "    location /downgrade { return 302 http://127.0.0.1:1/x; }\n");
+                            "    location /downgrade { return 302 http://127.0.0.1:1/x; }\n"
+                            "    location /lying/ { proxy_pass " + liar.site().toUtf8() + "; }\n");
     QVERIFY(nginx.running());
     const QByteArray installer = bytes(300000);
     nginx.publish(u"/Soft/TARVO/setup-TARVO.exe"_s, installer);
@@ -508,7 +513,7 @@ void OnlineTest::realServerBehindARedirectToHttps()
             QVERIFY2(reported.errors.first().startsWith(error.chopped(1)) && reported.errors.first().endsWith(u" occurred."),
                      qPrintable(reported.errors.first()));
         else
-            QCOMPARE(reported.errors.first(), error.arg(address));
+            QCOMPARE(reported.errors.first(), error.contains(u"%1") ? error.arg(address) : error);
         QCOMPARE(filesIn(folder.path()), QStringList());
     }
 }
