@@ -75,6 +75,12 @@ void HttpFetch::start(const QUrl &address, int silenceLimitMs, qint64 maxBytes)
             fail(m_reply->errorString());
             return;
         }
+        // Only a success of three digits is one ("HTTP/1.1 20 OK" is not).
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status < 200 || status > 299) {
+            fail(QStringLiteral("the server answered with status %1").arg(status));
+            return;
+        }
         m_body += m_reply->readAll();
         if (m_body.size() > m_maxBytes) {
             fail(QStringLiteral("the answer is larger than %1 bytes").arg(m_maxBytes));

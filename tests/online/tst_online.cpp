@@ -759,6 +759,7 @@ void OnlineTest::updateScreenTellsWhatItFound_data()
     QTest::newRow("empty version file") << RawReply::ok("") << true << unread << u"خطا"_s;
     QTest::newRow("no number in it") << RawReply::ok("<html>maintenance</html>") << true << unread << u"خطا"_s;
     QTest::newRow("cut short") << RawReply::of(okHead(5) + "24") << true << unread << u"خطا"_s;
+    QTest::newRow("status of two digits") << RawReply::ok("246").withStatus("20 OK") << true << unread << u"خطا"_s;
 }
 
 void OnlineTest::updateScreenTellsWhatItFound()
