@@ -215,8 +215,11 @@ bool FileDownloader::acceptAnswer()
         // Not three digits: no status this program knows, whatever its first three characters say.
         fail(serverResponse(statusLine(*m_reply)));
     } else if (code == 200 || code == 206) {
+        // A chunked body has no length, whatever Content-Length says (Qt 6.4 may even keep the
+        // one of a redirect that led here).
+        const bool chunked = m_reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-        m_expected = length.isValid() ? length.toLongLong() : -1;
+        m_expected = length.isValid() && !chunked ? length.toLongLong() : -1;
         const auto range = code == 206 ? contentRange(*m_reply) : std::nullopt;
         if (m_from > 0 && code == 200) {
             // The whole file again: taken from its first byte.
@@ -239,7 +242,7 @@ bool FileDownloader::acceptAnswer()
         // Qt 6.4 stalls a chunked body under a read-buffer limit once its chunks outgrow the
         // buffer (at 64 KiB: chunks of 32 KB): such a body is read as fast as it comes. The
         // file takes each chunk as it arrives, so memory still stays small (bench_download).
-        if (m_accepted && m_reply->rawHeader("Transfer-Encoding").toLower().contains("chunked"))
+        if (m_accepted && chunked)
             m_reply->setReadBufferSize(0);
     } else if (code == 204) {
         fail(QStringLiteral("Nothing to download!"));

@@ -496,7 +496,8 @@ void OnlineTest::realServerBehindARedirectToHttps()
     const QString destination = folder.filePath(GetFileName(address).isEmpty() ? u"x"_s : GetFileName(address));
     FileDownloader downloader;
     const Reported reported(downloader);
-    QCOMPARE(downloadToEnd(downloader, address, destination), error.isEmpty());
+    const bool complete = downloadToEnd(downloader, address, destination);
+    QVERIFY2(complete == error.isEmpty(), qPrintable(reported.errors.join(u" | ")));
     if (error.isEmpty()) {
         QCOMPARE(reported.errors, QStringList());
         QCOMPARE(reported.progress.last(), u"100"_s);
