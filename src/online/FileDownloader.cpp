@@ -229,8 +229,9 @@ bool FileDownloader::acceptAnswer()
             // Some other part than the one asked for: nothing here can be joined to what is kept.
             fail(QStringLiteral("The server is unable to resume this download."));
             m_file->discard();
-        } else if (range && m_expected >= 0) {
-            m_expected = range->second >= 0 ? range->second : range->first + m_expected;
+        } else if (range) {
+            // The whole file's length, which the range names or its start and the part's length give.
+            m_expected = range->second >= 0 ? range->second : (m_expected >= 0 ? range->first + m_expected : -1);
         }
         const std::optional<qint64> free = freeSpaceFor(m_destination);
         if (!m_cancel && m_expected == 0)
@@ -286,8 +287,7 @@ bool FileDownloader::openDestination()
 void FileDownloader::writeChunks(bool all)
 {
     // Whole chunks while the body comes, so that a slow network never cuts one short; the rest
-    // once it has ended.
-    // An aborted reply (the silence limit) keeps no readable bytes.
+    // once it has ended. An aborted reply (the silence limit) keeps no readable bytes.
     while (!m_cancel && m_fileOpen && m_reply && m_reply->isReadable()
            && (m_reply->bytesAvailable() >= kChunkBytes || (all && m_reply->bytesAvailable() > 0))) {
         const QByteArray chunk = m_reply->read(kChunkBytes);

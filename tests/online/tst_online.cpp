@@ -392,6 +392,8 @@ void OnlineTest::downloadResumesWhereItWasCut_data()
     // 12,000 bytes came; the last 4,096 of them are asked for again.
     QTest::newRow("ETag") << QByteArray("ETag: \"v1\"") << u"rest"_s << resumed
                           << QByteArray("Range: bytes=7904-\r\nIf-Range: \"v1\"\r\n");
+    QTest::newRow("the rest chunked") << QByteArray("ETag: \"v1\"") << u"rest chunked"_s << resumed
+                                      << QByteArray("Range: bytes=7904-\r\nIf-Range: \"v1\"\r\n");
     QTest::newRow("Last-Modified") << QByteArray("Last-Modified: Tue, 15 Dec 2026 10:00:00 GMT") << u"rest"_s << resumed
                                    << QByteArray("Range: bytes=7904-\r\nIf-Range: Tue, 15 Dec 2026 10:00:00 GMT\r\n");
     QTest::newRow("the whole file again") << QByteArray("ETag: \"v1\"") << u"whole"_s
@@ -425,7 +427,7 @@ void OnlineTest::downloadResumesWhereItWasCut()
     }
     // What came is kept under a name of its own, never the file's, and never a temporary one.
     const QStringList kept = filesIn(folder.path());
-    if (second == u"rest" || events.size() > 1) {
+    if (second.startsWith(u"rest") || events.size() > 1) {
         QCOMPARE(kept.size(), 2);
         QVERIFY2(QRegularExpression(u"^setup-TARVO\\.exe\\.part-[0-9a-f]{16}$"_s).match(kept.first()).hasMatch(),
                  qPrintable(kept.first()));
@@ -438,6 +440,10 @@ void OnlineTest::downloadResumesWhereItWasCut()
     if (second == u"rest")
         server.answer(kInstallerPath, RawReply::of("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 7904-19999/20000\r\n"
                                                    "Content-Length: 12096\r\n\r\n" + body.mid(7904)));
+    else if (second == u"rest chunked")
+        server.answer(kInstallerPath, RawReply::of("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 7904-19999/20000\r\n"
+                                                   "Transfer-Encoding: chunked\r\n\r\n2f40\r\n" + body.mid(7904)
+                                                   + "\r\n0\r\n\r\n"));
     else
         server.answer(kInstallerPath, RawReply::ok(body));
     const Reported reported(downloader);
