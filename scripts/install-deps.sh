@@ -27,6 +27,8 @@ packages=(
   openssl
   # kills a process at each disk sync, to test what the next start finds
   strace
+  # a real web server for the downloader's tests (redirects to https, chunked, ranges)
+  nginx
   # the installed program: velmar-cli's manual page, the validators of its menu entry and
   # metainfo (tests/install)
   help2man desktop-file-utils appstream

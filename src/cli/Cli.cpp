@@ -60,6 +60,12 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#ifdef VELMAR_CLI_FULL
+#include "cli/StopSignals.h"
+
+#include <QEventLoop>
+#endif
+
 // The commands under VELMAR_CLI_FULL draw or go online: only velmar-cli-full has them, and
 // velmar-cli hands them over (cliCommandNeedsFullCli).
 
@@ -149,7 +155,7 @@ const char *const kUsage =
     "                      whether the maker's site holds a newer version (3: the version\n"
     "                      file cannot be fetched)\n"
     "  download URL FILE   downloads URL into FILE, progress on stderr; no partial file is\n"
-    "                      left\n";
+    "                      left (an interrupt or SIGTERM ends it with 130 or 143)\n";
 
 struct Call {
     QString folder;   // the program folder
@@ -871,7 +877,19 @@ int download(Call &call)
             say(percent + u'%');
         shownPercent = percent;
     });
-    return downloader.DownloadFile(call.positional.at(0), call.positional.at(1)) ? CliDone : CliRefused;
+    // Stopped by a signal, it ends as a cancel: no partial file under FILE's name.
+    const StopSignals stop([&downloader](int) { downloader.Cancel(); });
+    bool complete = false;
+    QEventLoop loop;
+    QObject::connect(&downloader, &FileDownloader::finished, &loop, [&](bool ok) {
+        complete = ok;
+        loop.quit();
+    });
+    downloader.DownloadFile(call.positional.at(0), call.positional.at(1));
+    loop.exec();
+    if (complete)
+        return CliDone;
+    return stop.received() ? 128 + stop.received() : CliRefused;
 }
 
 #endif

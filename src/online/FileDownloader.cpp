@@ -1,39 +1,24 @@
 #include "FileDownloader.h"
 
-#include "store/LeadingNumber.h"
-#include "store/SafeFile.h"
+#include "HttpFetch.h"
+#include "PartFile.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QSslSocket>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QStorageInfo>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <utility>
 
 namespace velmar {
 
 namespace {
-
-const QByteArray kHeaderEnd = QByteArrayLiteral("\r\n\r\n");
-
-// The answer's Content-Length as its leading number; 0 when missing or not a number.
-qint64 contentLength(const QByteArray &headers)
-{
-    for (const QByteArray &line : headers.split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().compare("Content-Length", Qt::CaseInsensitive) == 0)
-            return qint64(leadingNumber(QString::fromLatin1(line.mid(colon + 1))));
-    }
-    return 0;
-}
 
 // The free space of the file system that will hold path: that of its nearest existing folder.
 std::optional<qint64> freeSpaceFor(const QString &path)
@@ -54,273 +39,308 @@ QString systemErrorText(int number)
     return QString::fromLocal8Bit(std::strerror(number));
 }
 
+QString serverResponse(const QString &line)
+{
+    return QStringLiteral("The server returned the following response:\r\r") + line;
+}
+
+// The answer's status line, rebuilt from its code and reason phrase (the network library keeps
+// no more of it; HTTP/2 is never asked for), with the carriage return that ended it.
+QString statusLine(const QNetworkReply &reply)
+{
+    const int code = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QString reason = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    return QStringLiteral("HTTP/1.1 %1%2\r").arg(code).arg(reason.isEmpty() ? QString() : u' ' + reason);
+}
+
+// The first byte of a partial answer's Content-Range ("bytes 100-199/200"), and the whole
+// length when it gives one (else -1). Nothing when there is no such header.
+std::optional<std::pair<qint64, qint64>> contentRange(const QNetworkReply &reply)
+{
+    const QByteArray range = reply.rawHeader("Content-Range").trimmed();
+    if (!range.startsWith("bytes "))
+        return std::nullopt;
+    const qsizetype dash = range.indexOf('-');
+    const qsizetype slash = range.indexOf('/');
+    if (dash < 0 || slash < dash)
+        return std::nullopt;
+    bool firstOk = false, totalOk = false;
+    const qint64 first = range.mid(6, dash - 6).toLongLong(&firstOk);
+    const qint64 total = range.mid(slash + 1).toLongLong(&totalOk);
+    if (!firstOk || first < 0)
+        return std::nullopt;
+    return std::make_pair(first, totalOk && total > first ? total : qint64(-1));
+}
+
+// What a later request may send as If-Range: a strong ETag, else the Last-Modified date.
+QByteArray validatorOf(const QNetworkReply &reply)
+{
+    const QByteArray tag = reply.rawHeader("ETag").trimmed();
+    if (!tag.isEmpty() && !tag.startsWith("W/"))
+        return tag;
+    return reply.rawHeader("Last-Modified").trimmed();
+}
+
+// Failures of the connection itself, before any answer: nothing came from a server.
+bool noConnection(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: // the silence limit
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 FileDownloader::FileDownloader(QObject *parent)
     : QObject(parent)
-    , m_silence(new QTimer(this))
+    , m_network(newNetworkAccess(this))
 {
-    m_silence->setSingleShot(true);
-    connect(m_silence, &QTimer::timeout, this, [this] {
-        // Nothing for too long: the connection is treated as ended, whatever it would do later.
-        if (m_socket)
-            m_socket->abort();
-        m_ended = true;
-        wake();
-    });
 }
 
 FileDownloader::~FileDownloader()
 {
-    closeConnection();
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        delete m_reply.data();
+    }
 }
 
 void FileDownloader::Cancel()
 {
+    if (!m_running)
+        return;
     m_cancel = true;
-    wake();
+    // Never from inside the reply's own signals: the abort and its finished() come afterwards.
+    if (m_reply)
+        QMetaObject::invokeMethod(m_reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
-bool FileDownloader::DownloadFile(const QString &address, const QString &destination, const QString &userName,
+void FileDownloader::DownloadFile(const QString &address, const QString &destination, const QString &userName,
                                   const QString &password)
 {
     if (m_running)
-        return false;
+        return;
     m_running = true;
-    // 1.
     m_cancel = false;
+    m_failed = false;
+    m_accepted = false;
     m_received = 0;
-    m_expected = 0;
-    Q_EMIT DownloadEvents(QStringLiteral("Getting file information"));
-    yield();
-    // 2.
-    if (const QString problem = sendRequest(address, userName, password); !problem.isEmpty()) {
-        fail(QStringLiteral("Error: %1 occurred.").arg(problem));
-        return endStep(nullptr);
+    m_expected = -1;
+    m_address = address;
+    m_destination = destination;
+    m_file = std::make_unique<PartFile>(destination, address);
+    m_fileOpen = false;
+    const PartFile::Resume resume = m_file->resumable();
+    m_from = resume.from;
+    Q_EMIT DownloadEvents(m_from > 0 ? QStringLiteral("Resuming download") : QStringLiteral("Getting file information"));
+
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || url.host().isEmpty()) {
+        // Reported after DownloadFile has returned, as for a transfer that really ran.
+        QTimer::singleShot(0, this, [this] {
+            fail(QStringLiteral("Error: \"%1\" is not an http address occurred.").arg(m_address));
+            endStep();
+        });
+        return;
     }
-    // 3.
-    waitUntil([this] { return m_buffer.contains(kHeaderEnd); });
-    if (m_cancel)
-        return endStep(nullptr);
-    // 4, 5.
-    bool complete = false;
-    const QByteArray headers = takeHeaderText(&complete);
-    if (!complete) {
-        // The connection ended before the answer's headers did.
-        if (headers.isEmpty())
+    QNetworkRequest request = webRequest(url, m_silenceLimitMs);
+    request.setRawHeader("Range", "bytes=" + QByteArray::number(m_from) + '-');
+    if (m_from > 0)
+        request.setRawHeader("If-Range", resume.validator);
+    // The bytes as the server keeps them: the file is the installer, not a decoded copy of it.
+    request.setRawHeader("Accept-Encoding", "identity");
+    if (!userName.isEmpty())
+        request.setRawHeader("Authorization", "Basic " + (userName + u':' + password).toUtf8().toBase64());
+    m_reply = m_network->get(request);
+    m_reply->setReadBufferSize(kReadBufferBytes);
+    connect(m_reply, &QNetworkReply::readyRead, this, &FileDownloader::bodyArrived);
+    connect(m_reply, &QNetworkReply::finished, this, &FileDownloader::replyFinished);
+}
+
+void FileDownloader::bodyArrived()
+{
+    if (m_cancel || (!m_accepted && !acceptAnswer()))
+        return;
+    writeChunks(false);
+}
+
+void FileDownloader::replyFinished()
+{
+    if (!m_cancel && !m_accepted) {
+        const QNetworkReply::NetworkError error = m_reply->error();
+        const bool answered = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        if (error == QNetworkReply::TooManyRedirectsError || error == QNetworkReply::InsecureRedirectError
+            || (!answered && !noConnection(error)))
+            fail(QStringLiteral("Error: %1 occurred.").arg(m_reply->errorString()));
+        else if (!answered)
             fail(QStringLiteral("Cannot establish connection."));
         else
-            fail(QStringLiteral("The server returned the following response:\r\r")
-                 + (headers.contains('\r') ? QString::fromLatin1(headers.left(headers.indexOf('\r') + 1))
-                                           : QStringLiteral("<nothing>")));
-        return endStep(nullptr);
+            acceptAnswer();
     }
-    if (!checkStatus(headers, address, destination) || m_expected == 0)
-        return endStep(nullptr);
-    // 6.
-    yield();
-    m_received = 0;
-    // 7.
-    std::unique_ptr<SafeFile> file = openDestination(destination);
-    if (!file)
-        return endStep(nullptr);
-    // 8, 9.
-    transfer(*file);
-    return endStep(std::move(file));
-}
-
-QString FileDownloader::sendRequest(const QString &address, const QString &userName, const QString &password)
-{
-    const QUrl url(address, QUrl::StrictMode);
-    const bool secure = url.scheme() == u"https";
-    if (!url.isValid() || (url.scheme() != u"http" && !secure) || url.host().isEmpty())
-        return QStringLiteral("\"%1\" is not an http address").arg(address);
-    if (secure && !QSslSocket::supportsSsl())
-        return QStringLiteral("secure connections are not available on this system");
-
-    QString host = url.host(QUrl::FullyEncoded);
-    if (host.contains(u':'))
-        host = u'[' + host + u']';
-    const int port = url.port(secure ? 443 : 80);
-    if (url.port() != -1)
-        host += u':' + QString::number(port);
-    QString target = url.path(QUrl::FullyEncoded);
-    if (target.isEmpty())
-        target = QStringLiteral("/");
-    if (url.hasQuery())
-        target += u'?' + url.query(QUrl::FullyEncoded);
-
-    QByteArray request = "GET " + target.toLatin1() + " HTTP/1.1\r\nHost: " + host.toLatin1()
-                         + "\r\nRange: bytes=" + QByteArray::number(0) + "-\r\n"
-                         + "User-Agent: VELMAR\r\nAccept: */*\r\nConnection: close\r\n";
-    if (!userName.isEmpty())
-        request += "Authorization: Basic " + (userName + u':' + password).toUtf8().toBase64() + "\r\n";
-    request += "\r\n";
-
-    m_buffer.clear();
-    m_ended = false;
-    m_socket = secure ? new QSslSocket(this) : new QTcpSocket(this);
-    connect(m_socket, &QIODevice::readyRead, this, &FileDownloader::readArrived);
-    connect(m_socket, &QAbstractSocket::disconnected, this, &FileDownloader::connectionEnded);
-    connect(m_socket, &QAbstractSocket::errorOccurred, this, &FileDownloader::connectionEnded);
-    if (secure)
-        static_cast<QSslSocket *>(m_socket)->connectToHostEncrypted(url.host(), quint16(port));
-    else
-        m_socket->connectToHost(url.host(), quint16(port));
-    // Sent once the connection stands.
-    m_socket->write(request);
-    m_silence->start(m_silenceLimitMs);
-    return {};
-}
-
-void FileDownloader::readArrived()
-{
-    if (!m_socket)
-        return;
-    m_buffer += m_socket->readAll();
-    m_silence->start(m_silenceLimitMs);
-    wake();
-}
-
-void FileDownloader::connectionEnded()
-{
-    // What arrived before the end is still to be read.
-    if (m_socket && m_socket->isReadable())
-        m_buffer += m_socket->readAll();
-    m_ended = true;
-    m_silence->stop();
-    wake();
-}
-
-void FileDownloader::waitUntil(const std::function<bool()> &ready)
-{
-    while (!ready() && !m_ended && !m_cancel) {
-        QEventLoop loop;
-        m_waiting = &loop;
-        loop.exec();
-        m_waiting = nullptr;
+    if (!m_cancel && m_accepted) {
+        writeChunks(true);
+        if (!m_cancel && m_expected < 0 && m_received == 0 && m_reply->error() == QNetworkReply::NoError)
+            fail(QStringLiteral("Nothing to download!"));
+        else if (!m_cancel)
+            // The empty read that ends the body; without a length, all of it only if it ended well.
+            Q_EMIT DownloadProgress(QString::number(
+                m_expected >= 0 ? percentDone(m_received, m_expected)
+                                : (m_reply->error() == QNetworkReply::NoError ? 100 : 0)));
     }
+    endStep();
 }
 
-void FileDownloader::wake()
+bool FileDownloader::acceptAnswer()
 {
-    if (m_waiting)
-        m_waiting->quit();
-}
-
-QByteArray FileDownloader::takeHeaderText(bool *complete)
-{
-    const qsizetype end = m_buffer.indexOf(kHeaderEnd);
-    *complete = end >= 0;
-    if (!*complete)
-        return std::exchange(m_buffer, QByteArray());
-    // Every header line with its CR LF, without the empty line that ends them.
-    QByteArray headers = m_buffer.left(end + 2);
-    m_buffer.remove(0, end + kHeaderEnd.size());
-    return headers;
-}
-
-bool FileDownloader::checkStatus(const QByteArray &headers, const QString &address, const QString &destination)
-{
-    // The three characters after "HTTP/1.x ".
-    const QByteArray status = headers.mid(9, 3);
-    if (status == "200" || status == "206") {
-        m_expected = contentLength(headers);
-        if (m_expected == 0)
-            return true;
-        const std::optional<qint64> free = freeSpaceFor(destination);
-        if (free && *free < m_expected) {
-            fail(QStringLiteral("There is not enough free space on disk for this file."));
-            return false;
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return false; // not yet
+    const int code = status.toInt();
+    if (code < 100 || code > 999) {
+        // Not three digits: no status this program knows, whatever its first three characters say.
+        fail(serverResponse(statusLine(*m_reply)));
+    } else if (code == 200 || code == 206) {
+        // A chunked body has no length, whatever Content-Length says (Qt 6.4 may even keep the
+        // one of a redirect that led here).
+        const bool chunked = m_reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        m_expected = length.isValid() && !chunked ? length.toLongLong() : -1;
+        const auto range = code == 206 ? contentRange(*m_reply) : std::nullopt;
+        if (m_from > 0 && code == 200) {
+            // The whole file again: taken from its first byte.
+            Q_EMIT DownloadEvents(QStringLiteral("The server is unable to resume this download."));
+            m_from = 0;
+        } else if ((range && range->first != m_from) || (code == 206 && !range && m_from > 0)) {
+            // Some other part than the one asked for: nothing here can be joined to what is kept.
+            fail(QStringLiteral("The server is unable to resume this download."));
+            m_file->discard();
+        } else if (range) {
+            // The whole file's length, which the range names or its start and the part's length give.
+            m_expected = range->second >= 0 ? range->second : (m_expected >= 0 ? range->first + m_expected : -1);
         }
-        return true;
-    }
-    if (status == "204")
+        const std::optional<qint64> free = freeSpaceFor(m_destination);
+        if (!m_cancel && m_expected == 0)
+            fail(QStringLiteral("Nothing to download!"));
+        else if (!m_cancel && m_expected > 0 && free && *free < m_expected - m_from)
+            fail(QStringLiteral("There is not enough free space on disk for this file."));
+        else if (!m_cancel && openDestination())
+            m_accepted = true;
+        // Qt 6.4 stalls a chunked body under a read-buffer limit once its chunks outgrow the
+        // buffer (at 64 KiB: chunks of 32 KB): such a body is read as fast as it comes. The
+        // file takes each chunk as it arrives, so memory still stays small (bench_download).
+        if (m_accepted && chunked)
+            m_reply->setReadBufferSize(0);
+    } else if (code == 204) {
         fail(QStringLiteral("Nothing to download!"));
-    else if (status == "401")
+    } else if (code == 401) {
         fail(QStringLiteral("Authorization failed!"));
-    else if (status == "404")
-        fail(QStringLiteral("The file, \"%1\" was not found!").arg(address));
-    else if (status == "\r\n")
-        fail(QStringLiteral("Cannot establish connection."));
-    else
-        fail(QStringLiteral("The server returned the following response:\r\r")
-             + (headers.contains('\r') ? QString::fromLatin1(headers.left(headers.indexOf('\r') + 1))
-                                       : QStringLiteral("<nothing>")));
-    return false;
+    } else if (code == 404) {
+        fail(QStringLiteral("The file, \"%1\" was not found!").arg(m_address));
+    } else {
+        fail(serverResponse(statusLine(*m_reply)));
+    }
+    if (!m_accepted && m_reply)
+        QMetaObject::invokeMethod(m_reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    return m_accepted;
 }
 
-std::unique_ptr<SafeFile> FileDownloader::openDestination(const QString &destination)
+bool FileDownloader::openDestination()
 {
-    const QFileInfo target(destination);
+    const QFileInfo target(m_destination);
     // A destination without a file name (an address that gave none) or naming a folder cannot
     // be written.
     if (target.fileName().isEmpty() || target.isDir()) {
-        failWrite(EISDIR, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(destination), systemErrorText(EISDIR)));
-        return nullptr;
+        failWrite(EISDIR, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_destination), systemErrorText(EISDIR)));
+        return false;
     }
     errno = 0;
     if (!QDir().mkpath(target.absolutePath())) {
         const int number = errno ? errno : EACCES;
         failWrite(number, QStringLiteral("cannot create folder %1: %2")
                               .arg(QDir::toNativeSeparators(target.absolutePath()), systemErrorText(number)));
-        return nullptr;
+        return false;
     }
-    auto file = std::make_unique<SafeFile>(destination);
-    if (!file->open()) {
-        failWrite(file->errorNumber(), file->errorString());
-        return nullptr;
+    if (!m_file->open(m_from) || !m_file->keepValidator(validatorOf(*m_reply))) {
+        failWrite(m_file->errorNumber(), m_file->errorString());
+        return false;
     }
-    return file;
-}
-
-bool FileDownloader::transfer(SafeFile &file)
-{
-    qsizetype chunkSize = 0;
-    do {
-        // A chunk waits until it is whole, the file's end is there or the connection has ended:
-        // a slow network never cuts a chunk short.
-        const qsizetype wanted = qsizetype(qBound<qint64>(0, m_expected - m_received, kChunkBytes));
-        waitUntil([this, wanted] { return m_buffer.size() >= wanted; });
-        const QByteArray chunk = m_buffer.left(wanted);
-        m_buffer.remove(0, chunk.size());
-        chunkSize = chunk.size();
-        if (file.write(chunk) != chunk.size()) {
-            failWrite(file.errorNumber(), file.errorString());
-            return false;
-        }
-        if (m_cancel)
-            return false;
-        m_received += chunk.size();
-        Q_EMIT DownloadProgress(QString::number(percentDone(m_received, m_expected)));
-        yield();
-    } while (chunkSize > 1);
+    m_fileOpen = true;
+    m_received = m_from;
     return true;
 }
 
-bool FileDownloader::endStep(std::unique_ptr<SafeFile> file)
+void FileDownloader::writeChunks(bool all)
 {
-    bool done = m_received == m_expected && !m_cancel;
-    if (done && file && !file->commit()) {
-        failWrite(file->errorNumber(), file->errorString());
+    // Whole chunks while the body comes, so that a slow network never cuts one short; the rest
+    // once it has ended. An aborted reply (the silence limit) keeps no readable bytes.
+    while (!m_cancel && m_fileOpen && m_reply && m_reply->isReadable()
+           && (m_reply->bytesAvailable() >= kChunkBytes || (all && m_reply->bytesAvailable() > 0))) {
+        const QByteArray chunk = m_reply->read(kChunkBytes);
+        if (chunk.isEmpty())
+            break;
+        if (!m_file->write(chunk)) {
+            failWrite(m_file->errorNumber(), m_file->errorString());
+            if (m_reply)
+                QMetaObject::invokeMethod(m_reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+            return;
+        }
+        m_received += chunk.size();
+        Q_EMIT DownloadProgress(QString::number(percentDone(m_received, m_expected)));
+    }
+}
+
+void FileDownloader::endStep()
+{
+    const bool bodyEnded = m_reply && m_reply->error() == QNetworkReply::NoError;
+    bool done = !m_cancel && m_fileOpen && bodyEnded && (m_expected < 0 ? m_received > 0 : m_received == m_expected);
+    if (done && !m_file->finish()) {
+        failWrite(m_file->errorNumber(), m_file->errorString());
         done = false;
     }
     if (done) {
         Q_EMIT DowloadComplete();
-    } else if (file && !m_cancel) {
+    } else if (m_fileOpen && !m_cancel) {
         Q_EMIT DownloadErrors(QStringLiteral("The connection with the server was reset."));
         m_cancel = true;
     }
-    // An unfinished file goes with its temporary name.
-    file.reset();
-    closeConnection();
+    // What an interruption leaves is kept for the next download of this address; a failure's
+    // part goes.
+    if (!done && m_fileOpen && !m_failed)
+        m_file->interrupt();
+    else if (!done && m_fileOpen)
+        m_file->discard();
+    m_file.reset();
+    m_fileOpen = false;
+    if (m_reply) {
+        QNetworkReply *reply = m_reply;
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
     m_running = false;
-    return done;
+    Q_EMIT finished(done);
 }
 
 void FileDownloader::fail(const QString &message)
 {
     m_cancel = true;
+    m_failed = true;
     Q_EMIT DownloadErrors(message);
 }
 
@@ -329,27 +349,14 @@ void FileDownloader::failWrite(int number, const QString &description)
     fail(QStringLiteral("Cannot write file to disk.\r\rError %1: %2").arg(number).arg(description));
 }
 
-void FileDownloader::yield()
-{
-    QCoreApplication::processEvents();
-}
-
-void FileDownloader::closeConnection()
-{
-    m_silence->stop();
-    if (!m_socket)
-        return;
-    QAbstractSocket *socket = std::exchange(m_socket, nullptr);
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
-    m_buffer.clear();
-}
-
 QString GetFileName(const QString &address)
 {
-    const QString scheme = QStringLiteral("http://");
-    if (!address.startsWith(scheme) || address == scheme)
+    QString scheme;
+    for (const QString &known : {QStringLiteral("http://"), QStringLiteral("https://")}) {
+        if (address.startsWith(known))
+            scheme = known;
+    }
+    if (scheme.isEmpty() || address == scheme)
         return {};
     // Backwards from the second-to-last character: a trailing "/" is not where the name starts.
     const qsizetype slash = address.lastIndexOf(u'/', address.size() - 2);

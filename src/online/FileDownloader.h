@@ -2,28 +2,33 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
-class QAbstractSocket;
-class QEventLoop;
-class QTimer;
+class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace velmar {
 
-class SafeFile;
+class PartFile;
 
-// Downloads one file over HTTP(S) into a destination path: a request for the range from byte 0,
-// the answer's status read from its first line, the body read in chunks of at most 1,024 bytes
-// with a progress event after each. DownloadFile runs the whole transfer before it returns,
-// while the window's events go on (an event loop, never a busy wait); Cancel only sets a flag
-// that the transfer notices at its next check. The file is written under a temporary name
-// beside the destination and takes the destination's name only once it is complete; a transfer
-// that fails or is cancelled leaves nothing behind and never touches an older file of that name.
-// A transfer that receives nothing for the silence limit gives up. The object must outlive a
-// running DownloadFile.
+// Downloads one file over HTTP(S) into a destination path, without blocking: DownloadFile starts
+// the transfer and returns; the events follow as it goes and finished() ends it. The request asks
+// for the range from byte 0; redirects are followed (never from https to http, at most five),
+// chunked and close-delimited bodies are read to their end, and the body is streamed to disk in
+// chunks of at most 1,024 bytes through a bounded read buffer, with a progress event after each
+// chunk and one more when the body has ended, so memory stays flat whatever the size.
+//
+// The file is written beside the destination as its part file (PartFile) and takes the
+// destination's name only once it is complete: exactly the announced length, or without one the
+// well-formed end of the body. A transfer that fails leaves nothing behind and never touches an
+// older file of that name; one that is interrupted (cut, silent for the silence limit, or
+// cancelled) keeps its part file when the server named a validator, and the next download of the
+// same address to the same file asks only for the rest ("Resuming download"). A server that then
+// sends the whole file again is told of ("The server is unable to resume this download.") and
+// the download starts over from byte 0.
 class FileDownloader : public QObject
 {
     Q_OBJECT
@@ -31,16 +36,18 @@ public:
     explicit FileDownloader(QObject *parent = nullptr);
     ~FileDownloader() override;
 
-    // True when the whole file is in place: every byte the answer announced was received and
-    // written, and nothing failed or cancelled it.
-    bool DownloadFile(const QString &address, const QString &destination, const QString &userName = {},
+    // Starts a download; ignored while one runs. finished() always follows, after this returns.
+    void DownloadFile(const QString &address, const QString &destination, const QString &userName = {},
                       const QString &password = {});
+    // Ends a running download without a message; finished(false) follows.
     void Cancel();
 
     void setSilenceLimit(int milliseconds) { m_silenceLimitMs = milliseconds; }
     bool isRunning() const { return m_running; }
 
     static constexpr qint64 kChunkBytes = 1024;
+    // What the network layer may hold of the body before the file has taken it.
+    static constexpr qint64 kReadBufferBytes = 64 * 1024;
 
 Q_SIGNALS:
     // A failure, in English.
@@ -50,38 +57,39 @@ Q_SIGNALS:
     void DowloadComplete();
     // The whole-number percentage done, as text.
     void DownloadProgress(const QString &percent);
+    // The download has ended: true when the whole file is in place.
+    void finished(bool complete);
 
 private:
-    QString sendRequest(const QString &address, const QString &userName, const QString &password);
-    void waitUntil(const std::function<bool()> &ready);
-    void wake();
-    void readArrived();
-    void connectionEnded();
-    QByteArray takeHeaderText(bool *complete);
-    bool checkStatus(const QByteArray &headers, const QString &address, const QString &destination);
-    std::unique_ptr<SafeFile> openDestination(const QString &destination);
-    bool transfer(SafeFile &file);
-    bool endStep(std::unique_ptr<SafeFile> file);
+    void bodyArrived();
+    void replyFinished();
+    bool acceptAnswer();
+    bool openDestination();
+    void writeChunks(bool all);
+    void endStep();
     void fail(const QString &message);
     void failWrite(int number, const QString &description);
-    void yield();
-    void closeConnection();
 
+    QNetworkAccessManager *m_network;
+    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<PartFile> m_file;
+    bool m_fileOpen = false;
+    QString m_address;
+    QString m_destination;
     int m_silenceLimitMs = 30000;
     bool m_running = false;
     bool m_cancel = false;      // set by Cancel and by every failure
+    bool m_failed = false;      // a failure, not an interruption: nothing worth keeping
+    qint64 m_from = 0;          // the first byte asked for
+    bool m_accepted = false;    // the answer's status and length have been checked and taken
     qint64 m_received = 0;      // bytes written to the file so far
-    qint64 m_expected = 0;      // the answer's Content-Length; 0 until read
-    QAbstractSocket *m_socket = nullptr;
-    QByteArray m_buffer;        // bytes that have arrived and are not read yet
-    bool m_ended = false;       // the connection has closed, failed or gone silent
-    QTimer *m_silence;
-    QEventLoop *m_waiting = nullptr;
+    qint64 m_expected = -1;     // the answer's Content-Length; -1 when it gave none
 };
 
-// The file name at the end of an http:// address, as the download screen names the destination:
-// empty for any other scheme (https included), for a bare "http://", when the address has no
-// "/" before its last character, or when the last part holds no "." before its last character.
+// The file name at the end of an http:// or https:// address, as the download screen names the
+// destination: empty for any other scheme, for a bare "http://" or "https://", when the address
+// has no "/" before its last character, or when the last part holds no "." before its last
+// character.
 QString GetFileName(const QString &address);
 
 // received of expected as a whole percentage, a half going to the even neighbour (5 of 200 is 2).

@@ -19,6 +19,7 @@ FrmUpdate::FrmUpdate(AppContext &context, QWidget *parent)
     , m_ctx(context)
     , m_check(new VersionCheck(this))
 {
+    connect(m_check, &VersionCheck::finished, this, &FrmUpdate::checkEnded);
     setObjectName(QStringLiteral("FrmUpdate"));
     setModal(true);
     setFixedSize(Twips::size(4995, 3090));
@@ -52,11 +53,6 @@ QString FrmUpdate::restingCaption()
 
 void FrmUpdate::checkForUpdate()
 {
-    const auto restore = [this] {
-        setWindowTitle(restingCaption());
-        unsetCursor();
-        m_checkButton->setEnabled(true);
-    };
     if (!m_ctx.online.connected()) {
         m_ctx.dialogs.message(this, QStringLiteral("ارتباط شما با اينترنت برقرار نمي باشد "),
                               Messages::messageTitle(), Dialogs::Icon::Information);
@@ -67,9 +63,12 @@ void FrmUpdate::checkForUpdate()
     setCursor(Qt::WaitCursor);
     // The window stays live while the file comes; a second click waits for this one.
     m_checkButton->setEnabled(false);
-    m_check->start(m_ctx.web.versionFile(), m_ctx.online.silenceLimitMs);
     m_abandoned = false;
-    const VersionCheckResult result = m_check->wait();
+    m_check->start(m_ctx.web.versionFile(), m_ctx.online.silenceLimitMs);
+}
+
+void FrmUpdate::checkEnded(const VersionCheckResult &result)
+{
     if (m_abandoned)
         return; // the screen was closed meanwhile
     switch (result.outcome) {
@@ -87,6 +86,13 @@ void FrmUpdate::checkForUpdate()
         break;
     }
     restore();
+}
+
+void FrmUpdate::restore()
+{
+    setWindowTitle(restingCaption());
+    unsetCursor();
+    m_checkButton->setEnabled(true);
 }
 
 void FrmUpdate::reject()

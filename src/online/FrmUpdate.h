@@ -10,6 +10,7 @@ class QPushButton;
 namespace velmar {
 
 class VersionCheck;
+struct VersionCheckResult;
 
 // The update screen: asks the maker's server for the newest version number. When a newer
 // version exists it closes accepted, and the navigator opens the download screen.
@@ -30,6 +31,9 @@ protected:
     void reject() override;
 
 private:
+    void checkEnded(const VersionCheckResult &result);
+    void restore();
+
     AppContext &m_ctx;
     VersionCheck *m_check;
     QPushButton *m_checkButton; // Command1

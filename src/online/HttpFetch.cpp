@@ -2,15 +2,36 @@
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
 
 namespace velmar {
 
+QNetworkAccessManager *newNetworkAccess(QObject *parent)
+{
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    return new QNetworkAccessManager(parent);
+}
+
+QNetworkRequest webRequest(const QUrl &address, int silenceLimitMs)
+{
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setTransferTimeout(silenceLimitMs);
+    // A stale copy from a proxy's cache must not hide a new version or serve an old installer.
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setRawHeader("Cache-Control", "no-cache");
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("VELMAR"));
+    return request;
+}
+
 HttpFetch::HttpFetch(QObject *parent)
     : QObject(parent)
-    , m_network(new QNetworkAccessManager(this))
+    , m_network(newNetworkAccess(this))
 {
 }
 
@@ -41,12 +62,7 @@ void HttpFetch::start(const QUrl &address, int silenceLimitMs, qint64 maxBytes)
         });
         return;
     }
-    QNetworkRequest request(address);
-    request.setTransferTimeout(silenceLimitMs);
-    // A stale copy from a proxy's cache must not hide a new version.
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setRawHeader("Cache-Control", "no-cache");
-    m_reply = m_network->get(request);
+    m_reply = m_network->get(webRequest(address, silenceLimitMs));
     connect(m_reply, &QNetworkReply::readyRead, this, [this] {
         m_body += m_reply->readAll();
         if (m_body.size() > m_maxBytes)
@@ -57,6 +73,12 @@ void HttpFetch::start(const QUrl &address, int silenceLimitMs, qint64 maxBytes)
             return;
         if (m_reply->error() != QNetworkReply::NoError) {
             fail(m_reply->errorString());
+            return;
+        }
+        // Only a success of three digits is one ("HTTP/1.1 20 OK" is not).
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status < 200 || status > 299) {
+            fail(QStringLiteral("the server answered with status %1").arg(status));
             return;
         }
         m_body += m_reply->readAll();

@@ -8,9 +8,20 @@
 #include <QUrl>
 
 class QNetworkAccessManager;
-
+class QNetworkRequest;
 
 namespace velmar {
+
+// A network access for the maker's server: through the system's proxy, with the system's trust
+// store for https.
+QNetworkAccessManager *newNetworkAccess(QObject *parent);
+
+inline constexpr int kMaxRedirects = 5;
+
+// A GET of address as every request of this program makes it: redirects followed but never from
+// https to http, given up after silenceLimitMs without data, never answered from a cache, and
+// over HTTP/1.1, whose status lines the downloader's messages quote.
+QNetworkRequest webRequest(const QUrl &address, int silenceLimitMs);
 
 // One GET of a small file into memory (the version file, an installer's signature). It never
 // blocks the window: start() returns at once and finished() follows; wait() runs the window's

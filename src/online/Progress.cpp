@@ -93,7 +93,8 @@ Progress::Progress(AppContext &context, QWidget *parent)
 
     connect(m_downloader, &FileDownloader::DownloadProgress, this, &Progress::showProgress);
     connect(m_downloader, &FileDownloader::DownloadErrors, this, &Progress::showError);
-    connect(m_downloader, &FileDownloader::DowloadComplete, this, [this] { m_complete = true; });
+    connect(m_downloader, &FileDownloader::finished, this, &Progress::downloadEnded);
+    connect(m_signatureFetch, &HttpFetch::finished, this, &Progress::signatureArrived);
 
     // Load.
     ScreenKit::placeScreen(*this, m_ctx.programFolder, {2400, 3220});
@@ -120,11 +121,10 @@ void Progress::downloadOrCancel()
         m_download->setText(downloadCaption());
         return;
     }
+    if (m_downloader->isRunning())
+        return; // a cancelled download has not ended yet
     m_download->setText(cancelCaption());
-    m_complete = false;
     m_downloader->DownloadFile(m_address->text(), destination());
-    if (m_complete)
-        finishDownload();
 }
 
 void Progress::showProgress(const QString &percent)
@@ -143,19 +143,35 @@ void Progress::showError(const QString &message)
     m_downloader->Cancel();
 }
 
-void Progress::finishDownload()
+void Progress::downloadEnded(bool complete)
 {
-    m_ctx.dialogs.message(this, QStringLiteral("دانلود فايل با موفقيت به پايان رسيد "), QStringLiteral("Success"),
-                          Dialogs::Icon::Information);
     m_download->setText(downloadCaption());
-    // Nothing is started that the maker did not sign.
+    if (complete && m_closed)
+        QFile::remove(destination()); // never checked, never to be started
+    if (!complete || m_closed)
+        return;
+    // Nothing is announced or started that the maker did not sign.
     m_download->setEnabled(false);
-    QString problem;
-    const bool verified = installerVerified(&problem);
+    m_signatureFetch->start(InstallerSignature::signatureAddress(QUrl(m_address->text())), m_ctx.online.silenceLimitMs,
+                            InstallerSignature::kSignatureBytes);
+}
+
+void Progress::signatureArrived()
+{
     m_download->setEnabled(true);
     const QString installer = destination();
-    if (!verified) {
+    QString problem;
+    bool verified = false;
+    if (!m_signatureFetch->succeeded())
+        problem = QStringLiteral("the signature %1 could not be fetched: %2")
+                      .arg(InstallerSignature::signatureAddress(QUrl(m_address->text())).toString(),
+                           m_signatureFetch->error());
+    else
+        verified = InstallerSignature::verify(installer, m_signatureFetch->body(), m_ctx.online.installerKey, &problem);
+    if (!verified || m_closed) {
         QFile::remove(installer);
+        if (m_closed)
+            return; // closed while the signature came: nothing to say, nothing to start
         m_ctx.dialogs.message(
             this,
             Messages::withDetail(QStringLiteral("فايل نصب دانلود شده تأييد نشد و اجرا نشد: امضاي سازنده نرم افزار روي آن "
@@ -164,6 +180,8 @@ void Progress::finishDownload()
             Messages::errorTitle(), Dialogs::Icon::Critical);
         return;
     }
+    m_ctx.dialogs.message(this, QStringLiteral("دانلود فايل با موفقيت به پايان رسيد "), QStringLiteral("Success"),
+                          Dialogs::Icon::Information);
     QFile::setPermissions(installer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!m_ctx.dialogs.startProgram(installer, {})) {
         m_ctx.dialogs.message(this, QStringLiteral("برنامه نصب اجرا نشد؛ مي توانيد آن را از پوشه برنامه اجرا کنيد."),
@@ -173,20 +191,9 @@ void Progress::finishDownload()
     m_ctx.dialogs.endProgram(0);
 }
 
-bool Progress::installerVerified(QString *problem)
-{
-    const QUrl signature = InstallerSignature::signatureAddress(QUrl(m_address->text()));
-    m_signatureFetch->start(signature, m_ctx.online.silenceLimitMs, InstallerSignature::kSignatureBytes);
-    m_signatureFetch->wait();
-    if (!m_signatureFetch->succeeded()) {
-        *problem = QStringLiteral("the signature %1 could not be fetched: %2").arg(signature.toString(), m_signatureFetch->error());
-        return false;
-    }
-    return InstallerSignature::verify(destination(), m_signatureFetch->body(), m_ctx.online.installerKey, problem);
-}
-
 void Progress::reject()
 {
+    m_closed = true;
     m_downloader->Cancel();
     m_signatureFetch->abort();
     QDialog::reject();

@@ -16,9 +16,9 @@ class FileDownloader;
 class HttpFetch;
 
 // The download screen: fetches the new installer into the program folder with a progress bar
-// and a percentage, and cancels on demand. A complete installer is started, and the program
-// ended, only when its signature verifies against the key this program trusts; otherwise the
-// file is removed and the user told why.
+// and a percentage, and cancels on demand; the window stays live throughout. A complete
+// installer is announced, started and the program ended only when its signature verifies
+// against the key this program trusts; otherwise the file is removed and the user told why.
 class Progress : public QDialog
 {
     Q_OBJECT
@@ -42,8 +42,8 @@ protected:
 private:
     void showProgress(const QString &percent);
     void showError(const QString &message);
-    void finishDownload();
-    bool installerVerified(QString *problem);
+    void downloadEnded(bool complete);
+    void signatureArrived();
 
     AppContext &m_ctx;
     FileDownloader *m_downloader;
@@ -54,7 +54,7 @@ private:
     QPushButton *m_download;  // cmdUpdate
     QTimer *m_refresh;        // Timer1
     QString m_lastPercent;
-    bool m_complete = false;
+    bool m_closed = false;
 };
 
 } // namespace velmar

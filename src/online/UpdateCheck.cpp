@@ -6,9 +6,24 @@
 
 namespace velmar {
 
-double UpdateVersion::published(const QString &versionFileText)
+std::optional<double> UpdateVersion::published(const QString &versionFileText)
 {
-    return leadingNumber(versionFileText);
+    // The leading-number rule reads no number as 0; here its scan must meet a digit.
+    bool started = false;
+    bool point = false;
+    for (const QChar c : versionFileText) {
+        if (c == u' ' || c == u'\t' || c == u'\n')
+            continue;
+        if (c >= u'0' && c <= u'9')
+            return leadingNumber(versionFileText);
+        if ((c == u'+' || c == u'-') && !started)
+            started = true;
+        else if (c == u'.' && !point)
+            started = point = true;
+        else
+            break;
+    }
+    return std::nullopt;
 }
 
 int UpdateVersion::own()
@@ -29,10 +44,13 @@ VersionCheck::VersionCheck(QObject *parent)
         m_result = {};
         if (!m_fetch->succeeded()) {
             m_result.error = m_fetch->error();
-        } else {
-            m_result.latest = UpdateVersion::published(QString::fromUtf8(m_fetch->body()));
+        } else if (const std::optional<double> latest = UpdateVersion::published(QString::fromUtf8(m_fetch->body()))) {
+            m_result.latest = *latest;
             m_result.outcome = UpdateVersion::isNewer(m_result.latest) ? VersionCheckResult::Outcome::Newer
                                                                        : VersionCheckResult::Outcome::NotNewer;
+        } else {
+            m_result.error = m_fetch->body().isEmpty() ? QStringLiteral("the version file is empty")
+                                                       : QStringLiteral("the version file holds no version number");
         }
         Q_EMIT finished(m_result);
     });

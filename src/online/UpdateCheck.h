@@ -4,15 +4,18 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 namespace velmar {
 
 class HttpFetch;
 
 // Whether the maker has published a newer version: the version file's leading number (blanks
-// skipped, 0 for no number) against this program's own number, its major digits followed by
-// its minor digits (245 for 2.45).
+// skipped) against this program's own number, its major digits followed by its minor digits
+// (245 for 2.45). A version file with no leading number (empty, an error page) is not read as 0,
+// which would say "you have the latest version": it is a file that could not be read.
 namespace UpdateVersion {
-double published(const QString &versionFileText);
+std::optional<double> published(const QString &versionFileText);
 int own();
 bool isNewer(double published);
 } // namespace UpdateVersion

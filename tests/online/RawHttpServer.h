@@ -27,6 +27,14 @@ struct RawReply {
     {
         return of("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     }
+    // The same reply under another status: code and reason phrase.
+    RawReply withStatus(const QByteArray &status) const
+    {
+        RawReply changed = *this;
+        QByteArray &first = changed.pieces.first().bytes;
+        first.replace(first.indexOf(' ') + 1, first.indexOf('\r') - first.indexOf(' ') - 1, status);
+        return changed;
+    }
 };
 
 // An HTTP server on 127.0.0.1 in the test's own thread that answers with raw bytes, so that odd

@@ -1,6 +1,7 @@
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
 #include "ModalStep.h"
+#include "NginxServer.h"
 #include "RawHttpServer.h"
 #include "online/About.h"
 #include "online/AboutCredits.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -27,10 +29,13 @@
 
 #include <optional>
 
+#include <csignal>
+
 using namespace velmar;
 using namespace Qt::StringLiterals;
 using velmar::test::MainWindowFixture;
 using velmar::test::ModalStep;
+using velmar::test::NginxServer;
 using velmar::test::RawHttpServer;
 using velmar::test::RawReply;
 using velmar::test::TestFolder;
@@ -38,6 +43,7 @@ using velmar::test::TestFolder;
 namespace {
 
 const QByteArray kInstallerPath = "/Soft/TARVO/setup-TARVO.exe";
+const QByteArray kVersionPath = "/Soft/TARVO/LastVersion.txt";
 
 QByteArray bytes(int count, char seed = 'a')
 {
@@ -76,14 +82,28 @@ struct KeyPair {
 struct Reported {
     QStringList errors, events, progress;
     int completions = 0;
+    QObject listening; // the connections end with this
     explicit Reported(FileDownloader &downloader)
     {
-        QObject::connect(&downloader, &FileDownloader::DownloadErrors, [this](const QString &m) { errors << m; });
-        QObject::connect(&downloader, &FileDownloader::DownloadEvents, [this](const QString &m) { events << m; });
-        QObject::connect(&downloader, &FileDownloader::DownloadProgress, [this](const QString &p) { progress << p; });
-        QObject::connect(&downloader, &FileDownloader::DowloadComplete, [this] { ++completions; });
+        QObject::connect(&downloader, &FileDownloader::DownloadErrors, &listening, [this](const QString &m) { errors << m; });
+        QObject::connect(&downloader, &FileDownloader::DownloadEvents, &listening, [this](const QString &m) { events << m; });
+        QObject::connect(&downloader, &FileDownloader::DownloadProgress, &listening,
+                         [this](const QString &p) { progress << p; });
+        QObject::connect(&downloader, &FileDownloader::DowloadComplete, &listening, [this] { ++completions; });
     }
 };
+
+// Runs one download to its end: whether the whole file is in place.
+bool downloadToEnd(FileDownloader &downloader, const QString &address, const QString &destination)
+{
+    QSignalSpy ended(&downloader, &FileDownloader::finished);
+    downloader.DownloadFile(address, destination);
+    if (!ended.wait(30000))
+        qFatal("the download did not end");
+    if (ended.size() != 1)
+        qFatal("the download ended more than once");
+    return ended.first().first().toBool();
+}
 
 QStringList filesIn(const QString &folder)
 {
@@ -122,7 +142,7 @@ struct OnlineFixture : MainWindowFixture {
         web = WebAddresses::load(folder.path());
         online.installerKey = keys.publicKey;
     }
-    void publishVersion(const QByteArray &text) { server.answer("/Soft/TARVO/LastVersion.txt", RawReply::ok(text)); }
+    void publishVersion(const QByteArray &text) { server.answer(kVersionPath, RawReply::ok(text)); }
     void publishInstaller(const QByteArray &installer, const QByteArray &signature)
     {
         server.answer(kInstallerPath, RawReply::ok(installer));
@@ -141,6 +161,12 @@ private Q_SLOTS:
     void downloadAgainstServerBehaviours_data();
     void downloadAgainstServerBehaviours();
     void downloadThatCannotBeWritten();
+    void downloadOfLargeChunks();
+    void downloadResumesWhereItWasCut_data();
+    void downloadResumesWhereItWasCut();
+    void realServerBehindARedirectToHttps_data();
+    void realServerBehindARedirectToHttps();
+    void realServerResumesACutDownload();
     void fileNameFromAddress_data();
     void fileNameFromAddress();
     void percentageRoundsHalvesToEven_data();
@@ -168,6 +194,8 @@ private Q_SLOTS:
 
     void cliChecksForUpdates();
     void cliDownloads();
+    void cliDownloadStopsOnASignal_data();
+    void cliDownloadStopsOnASignal();
 };
 
 // ---- the downloader against a server that answers with raw bytes ----
@@ -199,36 +227,51 @@ void OnlineTest::downloadAgainstServerBehaviours_data()
     QTest::newRow("500") << RawReply::of(okHead(0, "500 Internal Server Error")) << QByteArray() << u""_s << false
                          << QStringList{u"The server returned the following response:\r\rHTTP/1.1 500 Internal Server Error\r"_s}
                          << none << QByteArray();
+    // A status line of more or fewer than three digits is no status, whatever its first
+    // characters read as.
+    QTest::newRow("status of four digits") << RawReply::ok(body).withStatus("2000 OK") << QByteArray() << u""_s << false
+                                           << QStringList{u"The server returned the following response:\r\rHTTP/1.1 2000 OK\r"_s}
+                                           << none << QByteArray();
+    QTest::newRow("status of two digits") << RawReply::ok(body).withStatus("20 OK") << QByteArray() << u""_s << false
+                                          << QStringList{u"The server returned the following response:\r\rHTTP/1.1 20 OK\r"_s}
+                                          << none << QByteArray();
+    // No status line the network library can read: to the user, no server answered.
     QTest::newRow("closed without an answer") << RawReply{} << QByteArray() << u""_s << false
                                               << QStringList{u"Cannot establish connection."_s} << none << QByteArray();
     QTest::newRow("garbage status line") << RawReply::of("NONSENSE FROM A PROXY\r\n\r\n") << QByteArray() << u""_s
-                                         << false
-                                         << QStringList{u"The server returned the following response:\r\rNONSENSE FROM A PROXY\r"_s}
-                                         << none << QByteArray();
+                                         << false << QStringList{u"Cannot establish connection."_s} << none
+                                         << QByteArray();
     QTest::newRow("answer without a line end") << RawReply::of("garbage") << QByteArray() << u""_s << false
-                                               << QStringList{u"The server returned the following response:\r\r<nothing>"_s}
-                                               << none << QByteArray();
-    // Nothing announced, nothing to write: complete at once.
+                                               << QStringList{u"Cannot establish connection."_s} << none << QByteArray();
+    // Without a length the body ends where the server closes the connection or sends the last
+    // chunk; the percentage is known only then.
     QTest::newRow("no Content-Length") << RawReply::of("HTTP/1.1 200 OK\r\n\r\n" + body) << QByteArray() << u""_s
-                                       << true << none << none << QByteArray();
-    QTest::newRow("Content-Length 0") << RawReply::of(okHead(0)) << QByteArray() << u""_s << true << none << none
-                                      << QByteArray();
+                                       << true << none << QStringList{u"0"_s, u"0"_s, u"0"_s, u"100"_s} << body;
+    QTest::newRow("chunked") << RawReply::of("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                             "7d0\r\n" + body.left(2000) + "\r\n3e8\r\n" + body.mid(2000) + "\r\n0\r\n\r\n")
+                             << QByteArray() << u""_s << true << none << QStringList{u"0"_s, u"0"_s, u"0"_s, u"100"_s}
+                             << body;
+    QTest::newRow("empty body, no length") << RawReply::of("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n") << QByteArray()
+                                           << u""_s << false << QStringList{u"Nothing to download!"_s} << none
+                                           << QByteArray();
+    QTest::newRow("Content-Length 0") << RawReply::of(okHead(0)) << QByteArray() << u""_s << false
+                                      << QStringList{u"Nothing to download!"_s} << none << QByteArray();
     QTest::newRow("not enough free space") << RawReply::of(okHead(Q_INT64_C(1) << 60)) << QByteArray() << u""_s << false
                                            << QStringList{u"There is not enough free space on disk for this file."_s}
                                            << none << QByteArray();
     QTest::newRow("body cut short") << RawReply::of(okHead(3000) + bytes(2000)) << QByteArray() << u""_s << false
                                     << QStringList{u"The connection with the server was reset."_s}
                                     << QStringList{u"34"_s, u"67"_s, u"67"_s} << QByteArray();
-    // A chunk of one byte ends the reading: complete when it was the last byte, cut otherwise.
+    // Chunks are whole 1,024 bytes while the body comes, however it is cut on the way; a short
+    // one ends nothing.
     QTest::newRow("last chunk of one byte") << RawReply::ok(bytes(2049)) << QByteArray() << u""_s << true << none
-                                            << QStringList{u"50"_s, u"100"_s, u"100"_s} << bytes(2049);
-    QTest::newRow("cut after a chunk of one byte")
-        << RawReply{{{okHead(3000) + bytes(2049), 0}, {bytes(951), 2000}}, true} << QByteArray() << u""_s << false
-        << QStringList{u"The connection with the server was reset."_s} << QStringList{u"34"_s, u"68"_s, u"68"_s}
-        << QByteArray();
+                                            << QStringList{u"50"_s, u"100"_s, u"100"_s, u"100"_s} << bytes(2049);
+    QTest::newRow("body in uneven pieces")
+        << RawReply{{{okHead(3000) + body.left(1), 0}, {body.mid(1, 2047), 50}, {body.mid(2048), 100}}, true}
+        << QByteArray() << u""_s << true << none << QStringList{u"34"_s, u"68"_s, u"100"_s, u"100"_s} << body;
     QTest::newRow("server gone silent") << RawReply{{{okHead(3000) + bytes(100), 0}}, false} << QByteArray() << u""_s
                                         << false << QStringList{u"The connection with the server was reset."_s}
-                                        << QStringList{u"3"_s, u"3"_s} << QByteArray();
+                                        << QStringList{u"0"_s} << QByteArray(); // less than a chunk came
     const RawReply slow{{{okHead(3000) + bytes(1024), 0}, {bytes(1976), 3000}}, true};
     QTest::newRow("cancel during the request") << RawReply{{{okHead(3000) + body, 3000}}, true} << QByteArray()
                                                << u"request"_s << false << none << none << QByteArray();
@@ -271,7 +314,7 @@ void OnlineTest::downloadAgainstServerBehaviours()
     if (cancel == u"transfer")
         connect(&downloader, &FileDownloader::DownloadProgress, &downloader, &FileDownloader::Cancel);
 
-    QCOMPARE(downloader.DownloadFile(address, destination), result);
+    QCOMPARE(downloadToEnd(downloader, address, destination), result);
     for (QString &error : errors) {
         if (error.contains(u"%1"))
             error = error.arg(address);
@@ -301,17 +344,17 @@ void OnlineTest::downloadAgainstServerBehaviours()
 
 void OnlineTest::downloadThatCannotBeWritten()
 {
-    // An https address gives no file name, so the destination is the program folder itself.
+    // An address without a file name makes the destination the program folder itself.
     RawHttpServer server;
     server.answer(kInstallerPath, RawReply::ok(bytes(3000)));
     TestFolder folder;
     const QString address = server.url(QString::fromLatin1(kInstallerPath));
-    const QString destination = folder.path() + u'/' + GetFileName(u"https://site.test/Soft/TARVO/setup-TARVO.exe"_s);
+    const QString destination = folder.path() + u'/' + GetFileName(u"https://site.test/Soft/TARVO/"_s);
     QCOMPARE(destination, folder.path() + u'/');
 
     FileDownloader downloader;
     const Reported reported(downloader);
-    QVERIFY(!downloader.DownloadFile(address, destination));
+    QVERIFY(!downloadToEnd(downloader, address, destination));
     QCOMPARE(reported.errors.size(), 1);
     QVERIFY2(reported.errors.first().startsWith(u"Cannot write file to disk.\r\rError 21: "_s),
              qPrintable(reported.errors.first()));
@@ -320,8 +363,207 @@ void OnlineTest::downloadThatCannotBeWritten()
 
     // Not an address at all.
     const Reported again(downloader);
-    QVERIFY(!downloader.DownloadFile(u"ftp://site.test/a.exe"_s, folder.filePath(u"a.exe"_s)));
+    QVERIFY(!downloadToEnd(downloader, u"ftp://site.test/a.exe"_s, folder.filePath(u"a.exe"_s)));
     QCOMPARE(again.errors, QStringList{u"Error: \"ftp://site.test/a.exe\" is not an http address occurred."_s});
+}
+
+void OnlineTest::downloadOfLargeChunks()
+{
+    // Chunks larger than the downloader's read buffer, sent at once.
+    const QByteArray body = bytes(400000);
+    RawHttpServer server;
+    server.answer(kInstallerPath, RawReply::of("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n30d40\r\n"
+                                               + body.left(200000) + "\r\n30d40\r\n" + body.mid(200000) + "\r\n0\r\n\r\n"));
+    TestFolder folder;
+    FileDownloader downloader;
+    downloader.setSilenceLimit(5000);
+    QVERIFY(downloadToEnd(downloader, server.url(QString::fromLatin1(kInstallerPath)), folder.filePath(u"a.exe"_s)));
+    QCOMPARE(folder.read(u"a.exe"_s), body);
+}
+
+void OnlineTest::downloadResumesWhereItWasCut_data()
+{
+    QTest::addColumn<QByteArray>("validator"); // the header the first answer names the file by
+    QTest::addColumn<QString>("second");       // how the server answers the next request
+    QTest::addColumn<QStringList>("events");   // of the second download
+    QTest::addColumn<QByteArray>("range");     // what the second request asks for
+
+    const QStringList resumed{u"Resuming download"_s};
+    // 12,000 bytes came; the last 4,096 of them are asked for again.
+    QTest::newRow("ETag") << QByteArray("ETag: \"v1\"") << u"rest"_s << resumed
+                          << QByteArray("Range: bytes=7904-\r\nIf-Range: \"v1\"\r\n");
+    QTest::newRow("the rest chunked") << QByteArray("ETag: \"v1\"") << u"rest chunked"_s << resumed
+                                      << QByteArray("Range: bytes=7904-\r\nIf-Range: \"v1\"\r\n");
+    QTest::newRow("Last-Modified") << QByteArray("Last-Modified: Tue, 15 Dec 2026 10:00:00 GMT") << u"rest"_s << resumed
+                                   << QByteArray("Range: bytes=7904-\r\nIf-Range: Tue, 15 Dec 2026 10:00:00 GMT\r\n");
+    QTest::newRow("the whole file again") << QByteArray("ETag: \"v1\"") << u"whole"_s
+                                          << QStringList{u"Resuming download"_s,
+                                                         u"The server is unable to resume this download."_s}
+                                          << QByteArray("Range: bytes=7904-\r\n");
+    // A weak tag cannot be asked for with If-Range: nothing is kept, the next download starts over.
+    QTest::newRow("weak ETag") << QByteArray("ETag: W/\"v1\"") << u"whole"_s
+                               << QStringList{u"Getting file information"_s} << QByteArray("Range: bytes=0-\r\n");
+}
+
+void OnlineTest::downloadResumesWhereItWasCut()
+{
+    QFETCH(QByteArray, validator);
+    QFETCH(QString, second);
+    QFETCH(QStringList, events);
+    QFETCH(QByteArray, range);
+    const QByteArray body = bytes(20000);
+    RawHttpServer server;
+    server.answer(kInstallerPath, RawReply::of("HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n" + validator + "\r\n\r\n"
+                                               + body.left(12000)));
+    const QString address = server.url(QString::fromLatin1(kInstallerPath));
+    TestFolder folder;
+    const QString destination = folder.filePath(u"setup-TARVO.exe"_s);
+
+    FileDownloader downloader;
+    {
+        const Reported reported(downloader);
+        QVERIFY(!downloadToEnd(downloader, address, destination));
+        QCOMPARE(reported.errors, QStringList{u"The connection with the server was reset."_s});
+    }
+    // What came is kept under a name of its own, never the file's, and never a temporary one.
+    const QStringList kept = filesIn(folder.path());
+    if (second.startsWith(u"rest") || events.size() > 1) {
+        QCOMPARE(kept.size(), 2);
+        QVERIFY2(QRegularExpression(u"^setup-TARVO\\.exe\\.part-[0-9a-f]{16}$"_s).match(kept.first()).hasMatch(),
+                 qPrintable(kept.first()));
+        QCOMPARE(kept.last(), kept.first() + u".validator"_s);
+        QCOMPARE(folder.read(kept.first()), body.left(12000));
+    } else {
+        QCOMPARE(kept, QStringList());
+    }
+
+    if (second == u"rest")
+        server.answer(kInstallerPath, RawReply::of("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 7904-19999/20000\r\n"
+                                                   "Content-Length: 12096\r\n\r\n" + body.mid(7904)));
+    else if (second == u"rest chunked")
+        server.answer(kInstallerPath, RawReply::of("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 7904-19999/20000\r\n"
+                                                   "Transfer-Encoding: chunked\r\n\r\n2f40\r\n" + body.mid(7904)
+                                                   + "\r\n0\r\n\r\n"));
+    else
+        server.answer(kInstallerPath, RawReply::ok(body));
+    const Reported reported(downloader);
+    QVERIFY(downloadToEnd(downloader, address, destination));
+    QCOMPARE(reported.events, events);
+    QCOMPARE(reported.errors, QStringList());
+    QCOMPARE(reported.progress.last(), u"100"_s);
+    QVERIFY2(server.requests.last().contains("\r\n" + range), server.requests.last());
+    QCOMPARE(filesIn(folder.path()), QStringList{u"setup-TARVO.exe"_s});
+    QCOMPARE(folder.read(u"setup-TARVO.exe"_s), body);
+}
+
+// ---- the downloader and the update check against nginx ----
+
+void OnlineTest::realServerBehindARedirectToHttps_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("error"); // empty: the file arrives; %1: the address
+    QTest::newRow("with a length") << u"/Soft/TARVO/setup-TARVO.exe"_s << QString();
+    QTest::newRow("chunked") << u"/chunked/setup-TARVO.exe"_s << QString();
+    QTest::newRow("not there") << u"/Soft/TARVO/none.exe"_s << u"The file, \"%1\" was not found!"_s;
+    // Passed on from a server that announces more than it sends.
+    QTest::newRow("a lying length") << u"/lying/setup-TARVO.exe"_s << u"The connection with the server was reset."_s;
+    QTest::newRow("redirected without end") << u"/loop"_s << u"Error: *"_s;
+    QTest::newRow("redirected back to http") << u"/downgrade"_s << u"Error: *"_s;
+}
+
+void OnlineTest::realServerBehindARedirectToHttps()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, error);
+    if (!NginxServer::available())
+        QSKIP("nginx is not installed (scripts/install-deps.sh installs it)");
+    RawHttpServer liar;
+    liar.answer("/lying/setup-TARVO.exe", RawReply::of(okHead(300000) + bytes(200000)));
+    const NginxServer nginx("    location /loop { return 302 /loop; }\n"
+                            "    location /downgrade { return 302 http://127.0.0.1:1/x; }\n"
+                            "    location /lying/ { proxy_pass " + liar.site().toUtf8() + "; }\n");
+    QVERIFY(nginx.running());
+    const QByteArray installer = bytes(300000);
+    nginx.publish(u"/Soft/TARVO/setup-TARVO.exe"_s, installer);
+    nginx.publish(u"/chunked/setup-TARVO.exe"_s, installer);
+    nginx.publish(u"/Soft/TARVO/LastVersion.txt"_s, "246\n");
+    nginx.publish(u"/empty/LastVersion.txt"_s, "");
+
+    // The update check behind the same redirect: a number, and an empty file that is none.
+    VersionCheck check;
+    check.start(QUrl(nginx.url(u"/Soft/TARVO/LastVersion.txt"_s)), 10000);
+    QCOMPARE(int(check.wait().outcome), int(VersionCheckResult::Outcome::Newer));
+    QCOMPARE(check.result().latest, 246.0);
+    check.start(QUrl(nginx.url(u"/empty/LastVersion.txt"_s)), 10000);
+    QCOMPARE(int(check.wait().outcome), int(VersionCheckResult::Outcome::Unread));
+
+    TestFolder folder;
+    const QString address = nginx.url(path);
+    const QString destination = folder.filePath(GetFileName(address).isEmpty() ? u"x"_s : GetFileName(address));
+    FileDownloader downloader;
+    const Reported reported(downloader);
+    const bool complete = downloadToEnd(downloader, address, destination);
+    QVERIFY2(complete == error.isEmpty(), qPrintable(reported.errors.join(u" | ")));
+    if (error.isEmpty()) {
+        QCOMPARE(reported.errors, QStringList());
+        QCOMPARE(reported.progress.last(), u"100"_s);
+        QCOMPARE(filesIn(folder.path()), QStringList{QFileInfo(destination).fileName()});
+        QCOMPARE(folder.read(QFileInfo(destination).fileName()), installer);
+        const QList<QByteArray> log = nginx.log();
+        QVERIFY2(log.value(log.size() - 3).startsWith(path.toUtf8() + " 301 "), log.value(log.size() - 3));
+        const QByteArray answered = log.value(log.size() - 2);
+        QVERIFY2(answered.startsWith(path.toUtf8() + " 200 ") || answered.startsWith(path.toUtf8() + " 206 "), answered);
+        QCOMPARE(answered.endsWith(" chunked"), path.startsWith(u"/chunked/"));
+    } else {
+        QCOMPARE(reported.errors.size(), 1);
+        if (error.endsWith(u'*'))
+            QVERIFY2(reported.errors.first().startsWith(error.chopped(1)) && reported.errors.first().endsWith(u" occurred."),
+                     qPrintable(reported.errors.first()));
+        else
+            QCOMPARE(reported.errors.first(), error.contains(u"%1") ? error.arg(address) : error);
+        QCOMPARE(filesIn(folder.path()), QStringList());
+    }
+}
+
+void OnlineTest::realServerResumesACutDownload()
+{
+    if (!NginxServer::available())
+        QSKIP("nginx is not installed (scripts/install-deps.sh installs it)");
+    const NginxServer nginx("    location /slow/ { limit_rate 256k; }\n");
+    QVERIFY(nginx.running());
+    const QByteArray installer = bytes(256 * 1024);
+    nginx.publish(u"/slow/setup-TARVO.exe"_s, installer);
+    TestFolder folder;
+    const QString address = nginx.url(u"/slow/setup-TARVO.exe"_s);
+    const QString destination = folder.filePath(u"setup-TARVO.exe"_s);
+
+    // Cut by the user a quarter of the way.
+    FileDownloader downloader;
+    {
+        QObject cutting;
+        connect(&downloader, &FileDownloader::DownloadProgress, &cutting, [&downloader](const QString &percent) {
+            if (percent.toInt() >= 25)
+                downloader.Cancel();
+        });
+        QVERIFY(!downloadToEnd(downloader, address, destination));
+    }
+    QCOMPARE(filesIn(folder.path()).size(), 2); // the part and its validator
+    const qint64 kept = QFileInfo(folder.filePath(filesIn(folder.path()).first())).size();
+    QVERIFY2(kept >= installer.size() / 5 && kept < installer.size() / 2, QByteArray::number(kept));
+
+    const Reported reported(downloader);
+    QVERIFY(downloadToEnd(downloader, address, destination));
+    QCOMPARE(reported.events, QStringList{u"Resuming download"_s});
+    QCOMPARE(filesIn(folder.path()), QStringList{u"setup-TARVO.exe"_s});
+    QCOMPARE(folder.read(u"setup-TARVO.exe"_s), installer);
+
+    // Only the rest went over the wire: from the back-off before what was kept.
+    const QList<QByteArray> fields = nginx.log().value(nginx.log().size() - 2).split(' ');
+    QCOMPARE(fields.value(1), QByteArray("206"));
+    const qint64 from = qMax<qint64>(0, kept - 4096);
+    QCOMPARE(fields.value(3), "\"bytes=" + QByteArray::number(from) + "-\"");
+    const qint64 sent = fields.value(2).toLongLong();
+    QVERIFY2(sent > installer.size() - from && sent < installer.size() - from + 1024, fields.value(2));
 }
 
 void OnlineTest::fileNameFromAddress_data()
@@ -329,7 +571,8 @@ void OnlineTest::fileNameFromAddress_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("name");
     QTest::newRow("installer") << u"http://www.velmar.example/Soft/TARVO/setup-TARVO.exe"_s << u"setup-TARVO.exe"_s;
-    QTest::newRow("https") << u"https://www.velmar.example/Soft/TARVO/setup-TARVO.exe"_s << QString();
+    QTest::newRow("https") << u"https://www.velmar.example/Soft/TARVO/setup-TARVO.exe"_s << u"setup-TARVO.exe"_s;
+    QTest::newRow("bare https") << u"https://"_s << QString();
     QTest::newRow("other scheme") << u"ftp://host/a.exe"_s << QString();
     QTest::newRow("scheme in capitals") << u"HTTP://host/a.exe"_s << QString();
     QTest::newRow("bare scheme") << u"http://"_s << QString();
@@ -436,27 +679,33 @@ void OnlineTest::signingToolMakesSignaturesTheProgramAccepts()
 void OnlineTest::versionNumbers_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("newer");
-    QTest::newRow("246") << u"246"_s << true;
-    QTest::newRow("245") << u"245"_s << false;
-    QTest::newRow("244") << u"244"_s << false;
-    QTest::newRow("3") << u"3"_s << false;
-    QTest::newRow("2.46") << u"2.46"_s << false;
-    QTest::newRow("300 abc") << u"300 abc"_s << true;
-    QTest::newRow("blanks and a line end") << u" \t\n246\r\n"_s << true;
-    QTest::newRow("blanks inside") << u"2 4\t6"_s << true;
-    QTest::newRow("carriage return ends it") << u"24\r6"_s << false;
-    QTest::newRow("empty") << QString() << false;
-    QTest::newRow("not a number") << u"version 300"_s << false;
-    QTest::newRow("an error page") << u"<html>404</html>"_s << false;
+    QTest::addColumn<QString>("verdict"); // "newer", "not newer", or "unread": no number in it
+    QTest::newRow("246") << u"246"_s << u"newer"_s;
+    QTest::newRow("245") << u"245"_s << u"not newer"_s;
+    QTest::newRow("244") << u"244"_s << u"not newer"_s;
+    QTest::newRow("3") << u"3"_s << u"not newer"_s;
+    QTest::newRow("2.46") << u"2.46"_s << u"not newer"_s;
+    QTest::newRow("0") << u"0"_s << u"not newer"_s;
+    QTest::newRow("300 abc") << u"300 abc"_s << u"newer"_s;
+    QTest::newRow("blanks and a line end") << u" \t\n246\r\n"_s << u"newer"_s;
+    QTest::newRow("blanks inside") << u"2 4\t6"_s << u"newer"_s;
+    QTest::newRow("sign and point") << u"+ .5"_s << u"not newer"_s;
+    QTest::newRow("carriage return ends it") << u"24\r6"_s << u"not newer"_s;
+    QTest::newRow("empty") << QString() << u"unread"_s;
+    QTest::newRow("blanks only") << u" \n\t"_s << u"unread"_s;
+    QTest::newRow("not a number") << u"version 300"_s << u"unread"_s;
+    QTest::newRow("carriage return first") << u"\r246"_s << u"unread"_s;
+    QTest::newRow("two signs") << u"--246"_s << u"unread"_s;
+    QTest::newRow("an error page") << u"<html>404</html>"_s << u"unread"_s;
 }
 
 void OnlineTest::versionNumbers()
 {
     QFETCH(QString, text);
-    QFETCH(bool, newer);
+    QFETCH(QString, verdict);
     QCOMPARE(UpdateVersion::own(), 245);
-    QCOMPARE(UpdateVersion::isNewer(UpdateVersion::published(text)), newer);
+    const std::optional<double> published = UpdateVersion::published(text);
+    QCOMPARE(published ? (UpdateVersion::isNewer(*published) ? u"newer"_s : u"not newer"_s) : u"unread"_s, verdict);
 }
 
 void OnlineTest::backgroundCheckShowsTheNewVersionPanel_data()
@@ -504,27 +753,30 @@ void OnlineTest::backgroundCheckShowsTheNewVersionPanel()
 
 void OnlineTest::updateScreenTellsWhatItFound_data()
 {
-    QTest::addColumn<QByteArray>("published"); // null: no version file
+    QTest::addColumn<RawReply>("versionFile");
     QTest::addColumn<bool>("connected");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("title");
-    QTest::newRow("not connected") << QByteArray("246") << false << u"ارتباط شما با اينترنت برقرار نمي باشد "_s
+    const QString unread = u"شماره آخرين ورژن از سايت خوانده نشد؛ اتصال به اينترنت را بررسي کنيد و دوباره امتحان کنيد."_s;
+    QTest::newRow("not connected") << RawReply::ok("246") << false << u"ارتباط شما با اينترنت برقرار نمي باشد "_s
                                    << u"پيام"_s;
-    QTest::newRow("latest") << QByteArray("245") << true << u"شما آخرين ورژن نرم افزار را داريد  "_s << u"پيام"_s;
-    QTest::newRow("version file missing") << QByteArray() << true
-                                          << u"شماره آخرين ورژن از سايت خوانده نشد؛ اتصال به اينترنت را بررسي کنيد و دوباره امتحان کنيد."_s
-                                          << u"خطا"_s;
+    QTest::newRow("latest") << RawReply::ok("245") << true << u"شما آخرين ورژن نرم افزار را داريد  "_s << u"پيام"_s;
+    QTest::newRow("version file missing") << RawReply::of(okHead(0, "404 Not Found")) << true << unread << u"خطا"_s;
+    // None of these is "you have the latest version".
+    QTest::newRow("empty version file") << RawReply::ok("") << true << unread << u"خطا"_s;
+    QTest::newRow("no number in it") << RawReply::ok("<html>maintenance</html>") << true << unread << u"خطا"_s;
+    QTest::newRow("cut short") << RawReply::of(okHead(5) + "24") << true << unread << u"خطا"_s;
+    QTest::newRow("status of two digits") << RawReply::ok("246").withStatus("20 OK") << true << unread << u"خطا"_s;
 }
 
 void OnlineTest::updateScreenTellsWhatItFound()
 {
-    QFETCH(QByteArray, published);
+    QFETCH(RawReply, versionFile);
     QFETCH(bool, connected);
     QFETCH(QString, message);
     QFETCH(QString, title);
     OnlineFixture f;
-    if (!published.isNull())
-        f.publishVersion(published);
+    f.server.answer(kVersionPath, versionFile);
     f.online.connected = [connected] { return connected; };
     QVERIFY(f.window->startUp());
 
@@ -532,7 +784,7 @@ void OnlineTest::updateScreenTellsWhatItFound()
     QCOMPARE(update.windowTitle(), u"VELMAR - V: 2.45"_s);
     QCOMPARE(f.control<QLabel>("SkinLabel9")->text(), update.findChild<QLabel *>(u"Label1"_s)->text());
     update.findChild<QPushButton *>(u"Command1"_s)->click();
-    QCOMPARE(f.dialogs.shown.size(), 1);
+    QTRY_COMPARE(f.dialogs.shown.size(), 1);
     QCOMPARE(f.dialogs.last()->text.section(u'\n', 0, 0), message);
     QCOMPARE(f.dialogs.last()->title, title);
     QCOMPARE(update.windowTitle(), u"VELMAR - V: 2.45"_s);
@@ -577,6 +829,8 @@ void OnlineTest::updateFromTheMenuStartsOnlyASignedInstaller()
             connect(progress->findChild<FileDownloader *>(), &FileDownloader::DownloadProgress, bar,
                     [&barWidths, bar] { barWidths << bar->width(); });
             progress->findChild<QPushButton *>(u"cmdUpdate"_s)->click();
+            // The window stays live while the installer comes and its signature is checked.
+            QVERIFY(QTest::qWaitFor([&] { return !f.dialogs.shown.isEmpty(); }, 20000));
             progress->close();
         });
         modal->findChild<QPushButton *>(u"Command1"_s)->click();
@@ -595,18 +849,17 @@ void OnlineTest::updateFromTheMenuStartsOnlyASignedInstaller()
     QVERIFY(barWidths.first() > 0 && barWidths.first() < barWidths.at(2));
     QCOMPARE(barWidths.last(), 447); // 6700 twips: the whole box
 
-    QVERIFY(f.dialogs.shown.size() >= 1);
-    QCOMPARE(f.dialogs.shown.first().text, u"دانلود فايل با موفقيت به پايان رسيد "_s);
-    QCOMPARE(f.dialogs.shown.first().title, u"Success"_s);
+    // Success is told only of an installer whose signature verified.
+    QCOMPARE(f.dialogs.shown.size(), 1);
     if (tampered) {
-        QCOMPARE(f.dialogs.shown.size(), 2);
         QCOMPARE(f.dialogs.last()->title, u"خطا"_s);
         QCOMPARE(f.dialogs.last()->icon, Dialogs::Icon::Critical);
         QVERIFY(f.dialogs.startedPrograms.isEmpty());
         QVERIFY(!f.dialogs.endedWith);
         QVERIFY(!QFile::exists(f.installerFile()));
     } else {
-        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown.first().text, u"دانلود فايل با موفقيت به پايان رسيد "_s);
+        QCOMPARE(f.dialogs.shown.first().title, u"Success"_s);
         QCOMPARE(f.dialogs.startedPrograms.size(), 1);
         QCOMPARE(f.dialogs.startedPrograms.first().first, f.installerFile());
         QCOMPARE(f.dialogs.endedWith, std::optional<int>(0));
@@ -638,6 +891,7 @@ void OnlineTest::downloadScreenShowsProgressAndCancels()
             button->click();
     });
     button->click();
+    QTRY_VERIFY(!progress.findChild<FileDownloader *>()->isRunning());
     QCOMPARE(captionWhileRunning, u"انصراف"_s);
     QCOMPARE(button->text(), u"دانلود"_s);
     QCOMPARE(percentage->text(), u"34%"_s);
@@ -659,7 +913,7 @@ void OnlineTest::downloadScreenReportsErrors()
     Progress progress(f.context, f.window);
     auto *button = progress.findChild<QPushButton *>(u"cmdUpdate"_s);
     button->click();
-    QCOMPARE(f.dialogs.shown.size(), 1);
+    QTRY_COMPARE(f.dialogs.shown.size(), 1);
     QCOMPARE(f.dialogs.last()->text, u"The server returned the following response:\n\nHTTP/1.1 503 Service Unavailable\n"_s);
     QCOMPARE(f.dialogs.last()->title, u"Error"_s);
     QCOMPARE(f.dialogs.last()->icon, Dialogs::Icon::Critical);
@@ -817,11 +1071,13 @@ void OnlineTest::cliChecksForUpdates()
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, u"شما آخرين ورژن نرم افزار را داريد  \n"_s);
 
-    server.answer("/Soft/TARVO/LastVersion.txt", RawReply::of(okHead(0, "404 Not Found")));
-    run = runCli({u"--data"_s, folder.path(), u"check-update"_s, u"--json"_s});
-    QCOMPARE(run.status, 3);
-    QVERIFY(run.out.isEmpty());
-    QVERIFY(run.err.startsWith(u"شماره آخرين ورژن از سايت خوانده نشد"_s));
+    for (const RawReply &unread : {RawReply::of(okHead(0, "404 Not Found")), RawReply::ok(""), RawReply::ok("\r\n")}) {
+        server.answer("/Soft/TARVO/LastVersion.txt", unread);
+        run = runCli({u"--data"_s, folder.path(), u"check-update"_s, u"--json"_s});
+        QCOMPARE(run.status, 3);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(run.err.startsWith(u"شماره آخرين ورژن از سايت خوانده نشد"_s));
+    }
 }
 
 void OnlineTest::cliDownloads()
@@ -845,6 +1101,48 @@ void OnlineTest::cliDownloads()
     QVERIFY(run.err.contains(u"was not found!"_s));
     QCOMPARE(filesIn(folder.path()), QStringList{});
     QCOMPARE(runCli({u"download"_s, server.url(u"/ok.bin"_s)}).status, 2);
+}
+
+void OnlineTest::cliDownloadStopsOnASignal_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("status");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+    QTest::newRow("SIGINT") << int(SIGINT) << 130;
+}
+
+void OnlineTest::cliDownloadStopsOnASignal()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(int, status);
+    RawHttpServer server;
+    // A third of the file, then nothing for longer than the test runs.
+    server.answer("/slow.bin", RawReply{{{"HTTP/1.1 200 OK\r\nContent-Length: 3072\r\nETag: \"s\"\r\n\r\n" + bytes(1024), 0},
+                                         {bytes(2048), 60000}},
+                                        true});
+    TestFolder folder;
+    folder.write(u"slow.bin"_s, "an older file of that name");
+
+    QProcess process;
+    process.start(QStringLiteral(VELMAR_CLI_PATH), {u"download"_s, server.url(u"/slow.bin"_s), folder.filePath(u"slow.bin"_s)});
+    QByteArray said;
+    QVERIFY(QTest::qWaitFor([&] {
+        said += process.readAllStandardError();
+        return said.contains("33%") || process.state() == QProcess::NotRunning;
+    }, 20000));
+    QVERIFY2(said.contains("33%"), said);
+    ::kill(pid_t(process.processId()), signalNumber);
+    QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), status);
+    // The older file stays as it was; what came is kept only to be resumed.
+    const QStringList left = filesIn(folder.path());
+    QCOMPARE(left.size(), 3);
+    QCOMPARE(left.first(), u"slow.bin"_s);
+    QVERIFY2(left.at(1).startsWith(u"slow.bin.part-"_s) && left.at(2) == left.at(1) + u".validator"_s,
+             qPrintable(left.join(u", ")));
+    QCOMPARE(folder.read(left.at(1)), bytes(1024));
+    QCOMPARE(folder.read(u"slow.bin"_s), QByteArray("an older file of that name"));
 }
 
 VELMAR_GUI_TEST_MAIN(OnlineTest)
