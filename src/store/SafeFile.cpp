@@ -175,6 +175,15 @@ bool nameIsTaken(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
+Placed moveIntoPlace(const QString &file, const QString &path, Placement placement, QString *error)
+{
+    if (!syncFile(file, error)) {
+        QFile::remove(file);
+        return Placed::Failed;
+    }
+    return placeSynced(file, path, placement, error);
+}
+
 TemporaryFile::~TemporaryFile()
 {
     remove();
@@ -204,12 +213,7 @@ Placed TemporaryFile::moveTo(const QString &destination, Placement placement, QS
         *error = QStringLiteral("no file to move to %1").arg(QDir::toNativeSeparators(destination));
         return Placed::Failed;
     }
-    const QString temporary = std::exchange(m_path, QString());
-    Placed placed = Placed::Failed;
-    if (syncFile(temporary, error))
-        placed = placeSynced(temporary, destination, placement, error);
-    else
-        QFile::remove(temporary);
+    const Placed placed = moveIntoPlace(std::exchange(m_path, QString()), destination, placement, error);
     ::close(std::exchange(m_lock, -1));
     return placed;
 }

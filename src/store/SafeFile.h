@@ -47,6 +47,11 @@ private:
     int m_lock = -1;
 };
 
+// Syncs a finished file, moves it to path and syncs the folder. The file is gone from its old
+// name afterwards, whatever the result. For files kept under names of their own (a download's
+// part file); TemporaryFile::moveTo does this for temporary ones.
+Placed moveIntoPlace(const QString &file, const QString &path, Placement placement, QString *error);
+
 // Removes the temporary files that writes killed half-way left in folder: names made by
 // TemporaryFile and SafeFile that no live process holds. Anything else is left alone.
 void sweepTemporaryFiles(const QString &folder);
