@@ -82,7 +82,7 @@ ChartScreen::ChartScreen(AppContext &context, const ProfileChart &chart, const Q
     , m_chart(chart)
     , m_details(details)
 {
-    const QSize twips = Chart::windowSize(chart.kind);
+    const QSize twips = Chart::windowSize(chart);
     setFixedSize(Twips::size(twips.width(), twips.height()));
     move(Twips::point(ScreenKit::kOpeningPlace.x(), ScreenKit::kOpeningPlace.y()));
     setFont(ScreenKit::captionFont());
@@ -95,7 +95,7 @@ ChartScreen::ChartScreen(AppContext &context, const ProfileChart &chart, const Q
         const QList<QPoint> places = Chart::valuePlaces(chart.kind, row == 1);
         for (int f = 0; f < places.size(); ++f)
             valueLabel(this, (row == 0 ? QStringLiteral("LblT_%1") : QStringLiteral("Lblkh_%1")).arg(f + 1),
-                       texts.value(f), places.at(f), couple && row == 1 ? kGreen : QColor(Qt::black));
+                       texts.value(f), places.at(f) + QPoint(0, drop()), couple && row == 1 ? kGreen : QColor(Qt::black));
     }
     m_detailsBox = new QPlainTextEdit(QStringLiteral("مشخصات"), this);
     m_detailsBox->setObjectName(QStringLiteral("Txtid"));
@@ -112,7 +112,7 @@ QFrame *ChartScreen::buildButtonBar(const QPoint &at, const QList<std::pair<cons
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("Frame2"));
     bar->setFrameShape(QFrame::NoFrame);
-    bar->setGeometry(Place{at.x(), at.y(), 6555, 675}.rect());
+    bar->setGeometry(Place{at.x(), at.y() + drop(), 6555, 675}.rect());
     bar->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid #555; border-radius: 3px; }")
                            .arg(buttonColour.name()));
     // Each button reaches to the next one's place; the last one has the room its caption needs.
@@ -187,7 +187,7 @@ FrmNemudar1::FrmNemudar1(AppContext &context, const SubjectScoring &subject, QWi
     , m_saved(std::make_unique<SavedInterpretation>(context.store))
 {
     setObjectName(QStringLiteral("FrmNemudar1"));
-    setWindowTitle(QStringLiteral("مشاهده نمودار"));
+    setWindowTitle(QStringLiteral("مشاهده نمودار - ") + chart().subjects.join(QString()));
     // What the keying screen hands over besides the scores, for the report.
     hiddenBox(this, "Text15", subject.code);
     hiddenBox(this, "Text10", subject.subject.sex);
@@ -240,7 +240,7 @@ void FrmNemudar1::buildInterpretationPanel()
     m_panel = new QFrame(this);
     m_panel->setObjectName(QStringLiteral("FramTaf"));
     // Down to the button bar, which stays whole beneath it.
-    m_panel->setGeometry(Place{45, 225, 8700, 6795}.rect());
+    m_panel->setGeometry(Place{45, 225, 8700, 6795 + drop()}.rect());
     m_panel->setAutoFillBackground(true);
     m_panel->setStyleSheet(QStringLiteral("QFrame#FramTaf { background-color: rgb(134, 191, 135); }"
                                           "QPushButton { background-color: rgb(102, 221, 147); border: 1px solid #555;"
@@ -248,7 +248,7 @@ void FrmNemudar1::buildInterpretationPanel()
     m_panel->hide();
     m_text = new QPlainTextEdit(m_panel);
     m_text->setObjectName(QStringLiteral("Txttaf1"));
-    m_text->setGeometry(Place{180, 225, 8340, 5820}.rect());
+    m_text->setGeometry(Place{180, 225, 8340, 5820 + drop()}.rect());
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ScreenKit::rightToLeftText(m_text);
     QFont font(QStringLiteral("B Nazanin"));
@@ -274,7 +274,7 @@ void FrmNemudar1::showInterpretationPanel()
 
 void FrmNemudar1::showNewInterpretation()
 {
-    m_text->setPlainText(Interpretation::build(chart().profile));
+    m_text->setPlainText(Interpretation::build(chart().profile, validityCaveat(m_subject.validity)));
 }
 
 void FrmNemudar1::showSavedInterpretation()
@@ -306,7 +306,7 @@ FrmNemudarzooj::FrmNemudarzooj(AppContext &context, const SubjectScoring &first,
     , m_chosenCode(second.code)
 {
     setObjectName(QStringLiteral("FrmNemudarzooj"));
-    setWindowTitle(QStringLiteral("نمودار زوجي"));
+    setWindowTitle(QStringLiteral("نمودار زوجي - ") + chart().subjects.join(QStringLiteral(" / ")));
     buildButtonBar({2475, 7065},
                    {{"Command4", QStringLiteral("خروج")},
                     {"Cmdprint", QStringLiteral("پرينت")},

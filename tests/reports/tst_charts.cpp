@@ -34,7 +34,7 @@ namespace {
 
 QImage drawn(const ProfileChart &chart, ChartLook look)
 {
-    QImage image(Chart::pixelSize(chart.kind), QImage::Format_RGB32);
+    QImage image(Chart::pixelSize(chart), QImage::Format_RGB32);
     image.fill(Qt::magenta);
     QPainter painter(&image);
     painter.scale(1.0 / 15, 1.0 / 15);
@@ -117,6 +117,7 @@ private Q_SLOTS:
     void coupleChartShowsBothSubjects();
 
     void validityWarningAndNormsWhereverScoresShow();
+    void coupleStripCarriesBothWarningsInFull();
     void printAndExportTakeTheSavedInterpretation();
     void coupleReportHidesTheSingleSubjectItems();
     void longInterpretationRunsOntoASecondPage();
@@ -379,7 +380,7 @@ void ChartsTest::validityWarningAndNormsWhereverScoresShow()
 
     k.click("Command5");
     auto *chart = shownScreen<FrmNemudar1>();
-    QCOMPARE(chart->chart().warning, validityWarning(k.screen->chosen().validity));
+    QCOMPARE(chart->chart().warnings, QStringList{validityWarning(k.screen->chosen().validity)});
     QVERIFY(chart->chart().normNote.startsWith(u"هنجار موقت: "_s));
     // The report paints the same chart.
     const ReportLayout report = ClientReport::profile(k.screen->chosen(), {}, {});
@@ -397,9 +398,51 @@ void ChartsTest::validityWarningAndNormsWhereverScoresShow()
     };
     QVERIFY(redAbove(chart->chart()) > 20);
     ProfileChart clean = chart->chart();
-    clean.warning.clear();
+    clean.warnings.clear();
     QCOMPARE(redAbove(clean), 0);
     chart->close();
+}
+
+void ChartsTest::coupleStripCarriesBothWarningsInFull()
+{
+    SubjectScoring first, second;
+    first.code = u"1"_s;
+    second.code = u"2"_s;
+    first.t = second.t = scores("50", "50", "50", "50", "50");
+    first.validity = validityOf(QStringList(60, QString())); // nothing answered: the longest warning
+    second.validity.flags = QStringList{u"naysaying"_s, u"longString"_s, u"neutral"_s};
+    const ProfileChart chart = ClientReport::coupleChartOf(first, second);
+    QCOMPARE(chart.warnings, (QStringList{u"آزمودني اول: "_s + validityWarning(first.validity),
+                                          u"آزمودني دوم: "_s + validityWarning(second.validity)}));
+    // Nothing is cut: the chart moves down until every line has its room.
+    const int drop = Chart::warningDrop(chart);
+    QVERIFY(drop >= 2 * 180);
+    QCOMPARE(Chart::windowSize(chart), Chart::windowSize(ChartKind::Couple) + QSize(0, drop));
+    const QImage image = drawn(chart, ChartLook::Print);
+    const auto redRows = [&image](int from, int to) {
+        int rows = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 150 && c.green() < 80 && c.blue() < 80) {
+                    ++rows;
+                    break;
+                }
+            }
+        return rows;
+    };
+    // The strip (45 down in the couple chart) grows by the drop; nothing red below it.
+    const int stripEnd = (45 + 45 + 270 + drop) / 15;
+    QVERIFY(redRows(24, stripEnd) > 15); // the lines under the first
+    QCOMPARE(redRows(stripEnd + 1, image.height()), 0);
+    // The frame's top edge is black where it stood, lower by the drop.
+    QCOMPARE(image.pixelColor((1575 + 495 + 600) / 15, (810 + 45 + drop) / 15), QColor(Qt::black));
+
+    // The couple screen is as tall as its chart.
+    MainWindowFixture f;
+    FrmNemudarzooj screen(f.context, first, second);
+    QCOMPARE(screen.height(), Chart::pixelSize(chart).height());
+    QVERIFY(screen.windowTitle().endsWith(u"1 / 2"_s));
 }
 
 void ChartsTest::printAndExportTakeTheSavedInterpretation()
