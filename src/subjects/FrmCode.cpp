@@ -233,7 +233,7 @@ void FrmCode::deleteSubject()
     }
     const auto answer = m_ctx.dialogs.message(this, QStringLiteral("آيا براي حذف کردن مطمئن هستيد؟"),
                                               QStringLiteral("حذف آزمودني"), Dialogs::Icon::Question,
-                                              Dialogs::Buttons::YesNo);
+                                              Dialogs::Buttons::YesNoSafe);
     // No deletes nothing, and the grid and the group print keep what the choosers show.
     if (answer != Dialogs::Answer::Yes)
         return;

@@ -25,6 +25,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -77,6 +78,8 @@ private Q_SLOTS:
     void aLibraryThatCannotBeOpenedStopsTheProgram();
 
     void autoClosingMessageClosesItself();
+    void destructiveQuestionDefaultsToNo_data();
+    void destructiveQuestionDefaultsToNo();
 };
 
 void ShellTest::webAddressesAreBuiltFromTheSettings_data()
@@ -633,6 +636,44 @@ void ShellTest::autoClosingMessageClosesItself()
     QCOMPARE(title, QStringLiteral("پيام"));
     QVERIFY(!hadIcon);
     QCOMPARE(buttons, 1);
+}
+
+void ShellTest::destructiveQuestionDefaultsToNo_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("enter") << int(Qt::Key_Return);
+    QTest::newRow("esc") << int(Qt::Key_Escape);
+}
+
+// Enter and Esc on a question whose Yes destroys something both answer No; no caption
+// carries a mnemonic.
+void ShellTest::destructiveQuestionDefaultsToNo()
+{
+    QFETCH(int, key);
+    QString captions;
+    const ModalStep press(200, [&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return;
+        for (QAbstractButton *button : box->buttons())
+            captions += button->text();
+        QTest::keyClick(box, Qt::Key(key));
+    });
+    bool forced = false;
+    const ModalStep rescue(10000, [&](QWidget *modal) {
+        if (modal) {
+            forced = true;
+            modal->close();
+        }
+    });
+    QtDialogs dialogs;
+    const auto answer = dialogs.message(nullptr, QStringLiteral("آيا براي حذف کردن مطمئن هستيد؟"), {},
+                                        Dialogs::Icon::Question, Dialogs::Buttons::YesNoSafe);
+    QVERIFY(press.ran());
+    QVERIFY(!forced);
+    QCOMPARE(answer, Dialogs::Answer::No);
+    QVERIFY(!captions.isEmpty());
+    QVERIFY2(!captions.contains(u'&'), qPrintable(captions));
 }
 
 VELMAR_GUI_TEST_MAIN(ShellTest)
