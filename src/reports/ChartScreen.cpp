@@ -156,7 +156,11 @@ void ChartScreen::exportToWord()
                               QStringLiteral("برنامه اي براي باز کردن سند پيدا نشد. سند در اين مسير ذخيره شد:") + u'\n'
                                   + QDir::toNativeSeparators(path),
                               Messages::noticeTitle(), Dialogs::Icon::Information);
-    m_ctx.dialogs.message(this, QStringLiteral(": فايل شما") + QStringLiteral("\n\n\n\n") + QStringLiteral(". ساخته شد"),
+    // The path on a line of its own, left to right inside the right-to-left message; told every
+    // time, since each export writes over the same file.
+    m_ctx.dialogs.message(this,
+                          QStringLiteral("فايل شما ساخته شد:\n") + QChar(0x2066) + QDir::toNativeSeparators(path)
+                              + QChar(0x2069),
                           Dialogs::autoClosingTitle(), Dialogs::Icon::Information);
 }
 

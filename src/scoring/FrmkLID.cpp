@@ -147,6 +147,11 @@ void FrmkLID::buildSubjectPanel()
     connect(save, &QPushButton::clicked, this, &FrmkLID::saveChanges);
 }
 
+QString FrmkLID::chooseFirstText()
+{
+    return QStringLiteral("ابتدا روي انتخاب آزمودني کليک کرده سپس کد آزمودني را وارد کنيد بعد روي مشاهده نمودار کليک کنيد ");
+}
+
 void FrmkLID::buildButtons()
 {
     QFrame *row = panel(this, "Frame1", {315, 2235, 9495, 1155});
@@ -160,6 +165,9 @@ void FrmkLID::buildButtons()
         {"Command4", QStringLiteral(" خروج"), {135, 300, 1170, 555}, &FrmkLID::leave},
     };
     const QList<QPushButton *> built = ScreenKit::addButtons(this, row, buttons);
+    m_viewChart = built.at(1);
+    m_viewChart->setEnabled(false); // until a subject is chosen
+    m_viewChart->setToolTip(chooseFirstText());
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, built.last(), &QPushButton::click);
 }
@@ -271,11 +279,14 @@ std::optional<SubjectScoring> FrmkLID::askAndScore(const QString &promptTitle, c
                               Dialogs::Icon::Critical);
         return std::nullopt;
     case SubjectScoring::Outcome::NoAnswers:
-        // The previous subject stays chosen, whole: its details, marker and scores.
+        // The panels go, and with them the previous subject: no chart opens for a subject
+        // no longer shown.
         m_ctx.dialogs.autoClosingMessage(this, Messages::noSuchSubject());
         m_resultsPanel->hide();
         m_subjectPanel->hide();
         m_validity->hide();
+        m_chosen = {};
+        m_viewChart->setEnabled(false);
         return std::nullopt;
     case SubjectScoring::Outcome::Scored:
         break;
@@ -284,6 +295,7 @@ std::optional<SubjectScoring> FrmkLID::askAndScore(const QString &promptTitle, c
         m_ctx.dialogs.message(this, unansweredWarning(scored.unanswered, run.warningTrailingBlank), run.warningTitle,
                               Dialogs::Icon::Warning);
     m_chosen = scored;
+    m_viewChart->setEnabled(true);
     m_details->select(Fields::Code, code);
     showSubjectRecord();
     m_resultsPanel->show();
@@ -343,10 +355,7 @@ void FrmkLID::scoreCouple()
 void FrmkLID::viewChart()
 {
     if (m_chosen.code.isEmpty()) {
-        m_ctx.dialogs.autoClosingMessage(this,
-                                         QStringLiteral("ابتدا روي انتخاب آزمودني کليک کرده سپس کد آزمودني را وارد کنيد "
-                                                        "بعد روي مشاهده نمودار کليک کنيد "),
-                                         2000);
+        m_ctx.dialogs.autoClosingMessage(this, chooseFirstText(), 2000);
         return;
     }
     Q_EMIT chartRequested(m_chosen);

@@ -245,10 +245,13 @@ void ChartsTest::printLookIsWhite()
 void ChartsTest::viewChartHandsTheChosenSubjectOver()
 {
     Keying k;
-    k.click("Command5"); // before any choice
-    QCOMPARE(k.f.dialogs.last()->kind, ScriptedDialogs::Kind::AutoClosing);
-    QCOMPARE(k.f.dialogs.last()->text,
+    // Before any choice the button is off, and says under the pointer what to do first.
+    auto *view = k.screen->findChild<QPushButton *>(u"Command5"_s);
+    QVERIFY(!view->isEnabled());
+    QCOMPARE(view->toolTip(),
              u"ابتدا روي انتخاب آزمودني کليک کرده سپس کد آزمودني را وارد کنيد بعد روي مشاهده نمودار کليک کنيد "_s);
+    k.screen->viewChart();
+    QCOMPARE(k.f.dialogs.last()->text, view->toolTip());
     QCOMPARE(k.f.dialogs.last()->closesAfterMs, 2000);
     QVERIFY(!shownScreen<FrmNemudar1>());
 
@@ -485,7 +488,8 @@ void ChartsTest::printAndExportTakeTheSavedInterpretation()
     QCOMPARE(QImage(k.f.folder.filePath(u"1.bmp"_s)).size(), QSize(593, 529));
     QCOMPARE(k.f.dialogs.openedAddresses.last(), QUrl::fromLocalFile(document));
     QCOMPARE(k.f.dialogs.last()->title, u"پيام"_s);
-    QCOMPARE(k.f.dialogs.last()->text, u": فايل شما\n\n\n\n. ساخته شد"_s);
+    // The message names the file, on a left-to-right line of its own.
+    QCOMPARE(k.f.dialogs.last()->text, u"فايل شما ساخته شد:\n\u2066"_s + document + u"\u2069"_s);
 }
 
 void ChartsTest::coupleReportHidesTheSingleSubjectItems()

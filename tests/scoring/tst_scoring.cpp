@@ -356,9 +356,13 @@ void ScoringTest::chooseSubjectRefusals()
     k.choose(typed);
     QCOMPARE(k.f.dialogs.last()->text, message);
     QCOMPARE(k.f.dialogs.last()->kind, ScriptedDialogs::Kind::AutoClosing);
-    QCOMPARE(k.screen->chosenCode(), u"12"_s); // the previous subject's state stays
-    QCOMPARE(k.screen->tScores(), before);
+    // Cancelled, the previous subject stays chosen; a code without answers hides the panels and
+    // leaves no subject chosen, so view chart cannot open the one no longer shown.
     QCOMPARE(k.control("Frame3")->isVisible(), typed.isEmpty());
+    QCOMPARE(k.control("Command5")->isEnabled(), typed.isEmpty());
+    QCOMPARE(k.screen->chosenCode(), typed.isEmpty() ? u"12"_s : QString());
+    if (typed.isEmpty())
+        QCOMPARE(k.screen->tScores(), before);
     // The subject panel keeps the chosen subject: details and scores never belong to two people.
     QCOMPARE(k.control<QLineEdit>("Text15")->text(), u"12"_s);
 }
