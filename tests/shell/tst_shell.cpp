@@ -78,6 +78,7 @@ private Q_SLOTS:
     void aLibraryThatCannotBeOpenedStopsTheProgram();
 
     void autoClosingMessageClosesItself();
+    void newVersionPanelWaitsForTheSidePanel();
     void destructiveQuestionDefaultsToNo_data();
     void destructiveQuestionDefaultsToNo();
 };
@@ -636,6 +637,36 @@ void ShellTest::autoClosingMessageClosesItself()
     QCOMPARE(title, QStringLiteral("پيام"));
     QVERIFY(!hadIcon);
     QCOMPARE(buttons, 1);
+}
+
+// Found while the registration form is open, the new-version panel waits until the form
+// closes, and never takes the focus from where the user types.
+void ShellTest::newVersionPanelWaitsForTheSidePanel()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.window));
+    QWidget *panel = f.control("Frame2");
+    f.control<QPushButton>("Command1")->click();
+    auto *code = f.control<QLineEdit>("Text11");
+    code->setFocus();
+    QTRY_VERIFY(code->hasFocus());
+    f.window->offerNewVersion();
+    QVERIFY(panel->isHidden());
+    QVERIFY(code->hasFocus());
+    f.window->ClosePanels();
+    QVERIFY(panel->isVisible());
+    f.control<QPushButton>("Command13")->click();
+    QVERIFY(panel->isHidden());
+    f.window->ClosePanels(); // shown once only
+    QVERIFY(panel->isHidden());
+
+    // With no side panel open it shows at once, the focus staying where it was.
+    QWidget *focused = QApplication::focusWidget();
+    f.window->offerNewVersion();
+    QVERIFY(panel->isVisible());
+    QCOMPARE(QApplication::focusWidget(), focused);
 }
 
 void ShellTest::destructiveQuestionDefaultsToNo_data()
