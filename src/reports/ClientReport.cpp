@@ -71,6 +71,8 @@ ReportLayout profile(const SubjectScoring &subject, const QString &savedInterpre
         report.setCaption(kDetail, QString::fromLatin1(control), text);
     for (int f = 0; f < 5; ++f)
         report.setCaption(kDetail, QStringLiteral("Label%1").arg(23 + f), subject.t.value(f));
+    // A text lengthened past the page runs on: each further page says whose it is.
+    report.setContinuationHeader(QStringLiteral("كد آزمودني: %1  -  %2").arg(subject.code, (d.firstName + u' ' + d.lastName).trimmed()));
     return report;
 }
 

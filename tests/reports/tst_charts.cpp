@@ -9,6 +9,7 @@
 #include "capture/AnswersRow.h"
 #include "scoring/FrmkLID.h"
 #include "scoring/NormTable.h"
+#include "scoring/Validity.h"
 #include "shell/Messages.h"
 #include "store/RecordSet.h"
 
@@ -21,6 +22,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QProcess>
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
@@ -512,23 +515,53 @@ void ChartsTest::coupleReportHidesTheSingleSubjectItems()
 
 void ChartsTest::longInterpretationRunsOntoASecondPage()
 {
-    // An average profile's interpretation fits its box; the longest paragraphs (about 1,560
-    // characters) and longer edited texts run on instead of being cut.
-    QCOMPARE(ReportRenderer(ClientReport::profile({}, Interpretation::build(scores("50", "50", "50", "50", "50")), {}))
-                 .pageCount(),
-             1);
-    const QString longest = Interpretation::build(scores("60", "60", "60", "30", "30"));
-    QVERIFY(longest.size() > 1400);
-    const ReportLayout report = ClientReport::profile({}, longest + u"\r\n"_s + longest, {});
+    // The longest stock interpretation: every factor at its longest paragraph, opened by the
+    // longest caveat, under the chart of a protocol that raised every warning.
+    QStringList t;
+    for (Factor f : kFactors) {
+        Interpretation::Level longest = Interpretation::Level::High;
+        for (auto level : {Interpretation::Level::Average, Interpretation::Level::Low})
+            if (Interpretation::paragraph(f, level).size() > Interpretation::paragraph(f, longest).size())
+                longest = level;
+        t << (longest == Interpretation::Level::High ? u"60"_s : longest == Interpretation::Level::Average ? u"50"_s : u"30"_s);
+    }
+    SubjectScoring subject;
+    subject.code = u"12"_s;
+    subject.subject.firstName = u"مريم"_s;
+    subject.subject.lastName = u"احمدي"_s;
+    subject.t = t;
+    subject.validity.flags = QStringList{u"unanswered"_s, u"N"_s,          u"E"_s,         u"O"_s,      u"A"_s,
+                                         u"C"_s,          u"acquiescence"_s, u"naysaying"_s, u"longString"_s, u"neutral"_s};
+    const QString longest = Interpretation::build(t, validityCaveat(subject.validity));
+    QVERIFY(longest.size() > 1600);
+    QCOMPARE(ReportRenderer(ClientReport::profile(subject, longest, {})).pageCount(), 1);
+    QTemporaryDir folder;
+    const QString onePage = folder.filePath(u"one.pdf"_s);
+    QString error;
+    QVERIFY2(writeReportPdf(ClientReport::profile(subject, longest, {}), onePage, &error), qPrintable(error));
+    QProcess info;
+    info.start(u"pdfinfo"_s, {onePage});
+    QVERIFY(info.waitForFinished(30000));
+    QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(u"Pages:\\s+1\\n"_s)));
+
+    // Lengthened by the clinician past the page, the text runs on; the next page says whose it is.
+    const ReportLayout report = ClientReport::profile(subject, longest + u"\r\n"_s + longest, {});
     const ReportRenderer renderer(report);
     QCOMPARE(renderer.pageCount(), 2);
-    // The second page carries the text's end, under no detail but the page footer.
+    QCOMPARE(renderer.continuationLine(0), QString());
+    QCOMPARE(renderer.continuationLine(1), u"كد آزمودني: 12  -  مريم احمدي  -  صفحه ۲ از ۲"_s);
+    // The second page carries the header, then the text's end, under no detail but the page footer.
     const QImage second = renderer.pages(48).at(1);
-    int dark = 0;
-    for (int y = 30; y < 200; ++y)
-        for (int x = 0; x < second.width(); ++x)
-            dark += second.pixelColor(x, y).lightness() < 128;
-    QVERIFY(dark > 100);
+    const auto dark = [&second](int from, int to) {
+        int count = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < second.width(); ++x)
+                count += second.pixelColor(x, y).lightness() < 128;
+        return count;
+    };
+    const int marginPx = ReportRenderer::kMargin * 48 / 1440;
+    QVERIFY(dark(marginPx, marginPx + ReportRenderer::kContinuationHeight * 48 / 1440) > 50);
+    QVERIFY(dark(marginPx + ReportRenderer::kContinuationHeight * 48 / 1440, 300) > 100);
 }
 
 void ChartsTest::pictureFileStaysInTheProgramFolder_data()
