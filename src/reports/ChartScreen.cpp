@@ -72,8 +72,6 @@ QLineEdit *hiddenBox(QWidget *parent, const char *name, const QString &text)
     return box;
 }
 
-const QColor kGreen(0, 192, 0);
-
 } // namespace
 
 ChartScreen::ChartScreen(AppContext &context, const ProfileChart &chart, const QString &details, QWidget *parent)
@@ -95,7 +93,8 @@ ChartScreen::ChartScreen(AppContext &context, const ProfileChart &chart, const Q
         const QList<QPoint> places = Chart::valuePlaces(chart.kind, row == 1);
         for (int f = 0; f < places.size(); ++f)
             valueLabel(this, (row == 0 ? QStringLiteral("LblT_%1") : QStringLiteral("Lblkh_%1")).arg(f + 1),
-                       texts.value(f), places.at(f) + QPoint(0, drop()), couple && row == 1 ? kGreen : QColor(Qt::black));
+                       texts.value(f), places.at(f) + QPoint(0, drop()),
+                       couple && row == 1 ? Chart::secondSubjectText(ChartLook::Screen) : QColor(Qt::black));
     }
     m_detailsBox = new QPlainTextEdit(QStringLiteral("مشخصات"), this);
     m_detailsBox->setObjectName(QStringLiteral("Txtid"));
@@ -113,7 +112,7 @@ QFrame *ChartScreen::buildButtonBar(const QPoint &at, const QList<std::pair<cons
     bar->setObjectName(QStringLiteral("Frame2"));
     bar->setFrameShape(QFrame::NoFrame);
     bar->setGeometry(Place{at.x(), at.y() + drop(), 6555, 675}.rect());
-    bar->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid #555; border-radius: 3px; }")
+    bar->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; border: 1px solid #555; border-radius: 3px; }")
                            .arg(buttonColour.name()));
     // Each button reaches to the next one's place; the last one has the room its caption needs.
     constexpr int kLefts[] = {135, 1620, 2745, 3870};
@@ -247,7 +246,7 @@ void FrmNemudar1::buildInterpretationPanel()
     m_panel->setGeometry(Place{45, 225, 8700, 6795 + drop()}.rect());
     m_panel->setAutoFillBackground(true);
     m_panel->setStyleSheet(QStringLiteral("QFrame#FramTaf { background-color: rgb(134, 191, 135); }"
-                                          "QPushButton { background-color: rgb(102, 221, 147); border: 1px solid #555;"
+                                          "QPushButton { background-color: rgb(102, 221, 147); color: black; border: 1px solid #555;"
                                           " border-radius: 3px; }"));
     m_panel->hide();
     m_text = new QPlainTextEdit(m_panel);
@@ -259,7 +258,7 @@ void FrmNemudar1::buildInterpretationPanel()
     font.setPointSizeF(14.25);
     font.setBold(true);
     m_text->setFont(font);
-    m_text->setStyleSheet(QStringLiteral("background-color: rgb(192, 255, 192);"));
+    ScreenKit::fixedColours(m_text, Qt::black, QColor(192, 255, 192));
     ScreenKit::addButtons<FrmNemudar1>(
         this, m_panel,
         {{"Command3", QStringLiteral("ذخيره تفسير"), {6930, 6120, 1500, 465}, &FrmNemudar1::saveInterpretation},

@@ -1,5 +1,6 @@
 #include "ProfileChart.h"
 
+#include "settings/Contrast.h"
 #include "store/LeadingNumber.h"
 
 #include <QFontMetrics>
@@ -166,6 +167,11 @@ QSize pixelSize(const ProfileChart &chart)
     return {twips.width() / kTwipsPerPixel, twips.height() / kTwipsPerPixel};
 }
 
+QColor secondSubjectText(ChartLook look)
+{
+    return Contrast::readableOn(kGreen, look == ChartLook::Print ? QColor(Qt::white) : kCoupleBackground);
+}
+
 int warningDrop(const ProfileChart &chart)
 {
     if (chart.warnings.isEmpty())
@@ -310,7 +316,7 @@ void paint(QPainter &p, const ProfileChart &chart, const ChartStyle &style)
         {couple ? QStringLiteral("آزمودني اول") : QStringLiteral("نمره T"), couple ? QPoint(7830, 6300) : QPoint(7335, 6255),
          Qt::black},
         {couple ? QStringLiteral("آزمودني دوم") : QStringLiteral("نمره خام"), couple ? QPoint(7830, 6615) : QPoint(7245, 6570),
-         couple ? kGreen : QColor(Qt::black)},
+         couple ? secondSubjectText(style.look) : QColor(Qt::black)},
     };
     for (const auto &c : captions)
         drawText(p, QRect(c.at, QSize(1100, 300)), c.caption, captionFont, c.colour, Qt::AlignLeft | Qt::AlignVCenter,
@@ -325,7 +331,7 @@ void paint(QPainter &p, const ProfileChart &chart, const ChartStyle &style)
         for (int row = 0; row < 2; ++row) {
             const QStringList &texts = row == 0 ? chart.profile : chart.lowerRow;
             const QList<QPoint> places = valuePlaces(chart.kind, row == 1);
-            const QColor colour = couple && row == 1 ? kGreen : QColor(Qt::black);
+            const QColor colour = couple && row == 1 ? secondSubjectText(style.look) : QColor(Qt::black);
             for (int f = 0; f < places.size() && f < texts.size(); ++f)
                 drawText(p, QRect(places.at(f), kValueSize), texts.at(f), small, colour, Qt::AlignCenter);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QPoint>
 #include <QSize>
@@ -67,6 +68,9 @@ inline constexpr QSize kValueSize{270, 255};
 // an empty text or one that is no number); T − 25 below 1 lies on the bottom line (the base); T
 // above 80 is held at 80, so the line never leaves the frame.
 int ScoreToY(const QString &tScore, int base = kSingleBase);
+
+// The second subject's texts: its green, darkened as far as it takes to read on the chart.
+QColor secondSubjectText(ChartLook look);
 
 // Paints the chart; the painter's units are twips from the window's top-left corner. The value
 // places above are before the warning's drop.

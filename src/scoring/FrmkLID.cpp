@@ -190,6 +190,7 @@ void FrmkLID::buildResultsPanel()
     // The validity indicators, in a strip of their own under the results.
     m_validity = ScreenKit::label(this, "ValidityPanel", QString(), {315, 5025, 9495, 300});
     m_validity->setAlignment(Qt::AlignCenter);
+    m_validity->setWordWrap(true);
     QFont small(QStringLiteral("Tahoma"));
     small.setPointSizeF(8.25);
     m_validity->setFont(small);
@@ -243,7 +244,8 @@ void FrmkLID::buildHelpPanel()
     QFont font(QStringLiteral("B Nazanin"), 18);
     font.setBold(true);
     text->setFont(font);
-    ScreenKit::fixedTextColour(text, QColor(0, 192, 0));
+    // The green of the help text on a background of its own, dark enough to read it on.
+    ScreenKit::fixedColours(text, QColor(0, 192, 0), QColor(20, 24, 20));
     text->setPlainText(helpLines().join(u'\n') + u'\n');
     auto *close = new QPushButton(QStringLiteral("خروج"), m_helpPanel);
     close->setObjectName(QStringLiteral("Command7"));
@@ -326,7 +328,11 @@ void FrmkLID::showValidity(const ValidityIndicators &validity)
     const QString warning = validityWarning(validity);
     m_validity->setText(warning.isEmpty() ? validitySummary(validity) : warning);
     m_validity->setToolTip(validitySummary(validity));
-    ScreenKit::fixedTextColour(m_validity, validity.raised() ? QColor(200, 0, 0) : QColor(40, 90, 40));
+    // Red or green on a pale ground of the same hue, whatever the skin.
+    if (validity.raised())
+        ScreenKit::fixedColours(m_validity, QColor(170, 0, 0), QColor(255, 236, 236));
+    else
+        ScreenKit::fixedColours(m_validity, QColor(30, 90, 30), QColor(236, 248, 236));
     m_validity->show();
 }
 

@@ -63,6 +63,11 @@ void fixedTextColour(QWidget *box, const QColor &colour)
     box->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
 }
 
+void fixedColours(QWidget *box, const QColor &text, const QColor &background)
+{
+    box->setStyleSheet(QStringLiteral("color: %1; background-color: %2;").arg(text.name(), background.name()));
+}
+
 void LazyPanel::setVisible(bool visible)
 {
     if (visible)

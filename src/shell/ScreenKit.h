@@ -48,6 +48,8 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, const Plac
 void rightToLeftText(QPlainTextEdit *box);
 // A colour of the text that no skin overrides (a skin styles every box of its kind).
 void fixedTextColour(QWidget *box, const QColor &colour);
+// Text and background both fixed: a colour chosen in code never meets the other side from a skin.
+void fixedColours(QWidget *box, const QColor &text, const QColor &background);
 
 // Moves a screen to its opening place (twips) and applies the skin named in skin/skin.txt.
 void placeScreen(QWidget &screen, const QString &programFolder, QPoint twips = kOpeningPlace);
