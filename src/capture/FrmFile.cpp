@@ -47,7 +47,7 @@ FrmFile::FrmFile(AppContext &context, QWidget *parent)
 
     const QList<QPushButton *> buttons = ScreenKit::addButtons<FrmFile>(
         this, this,
-        {{"Print_Btn", QStringLiteral("انتخاب آزمودني"), {4695, 810, 1470, 855}, &FrmFile::chooseSubject},
+        {{"Print_Btn", QStringLiteral("انتخاب آزمودني"), {4695, 810, 1905, 855}, &FrmFile::chooseSubject},
          {"Send_BtnExcel", QStringLiteral("انتخاب فايل اكسل"), {2430, 810, 2160, 855}, &FrmFile::readWorkbook},
          {"Save_Btn", QStringLiteral("ذخيره"), {1470, 810, 780, 855}, &FrmFile::save},
          {"Exit_Btn", QStringLiteral("خروج"), {480, 810, 720, 855}, &FrmFile::reject},

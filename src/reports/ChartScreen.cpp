@@ -242,8 +242,8 @@ void FrmNemudar1::buildInterpretationPanel()
 {
     m_panel = new QFrame(this);
     m_panel->setObjectName(QStringLiteral("FramTaf"));
-    // Down to the button bar, which stays whole beneath it.
-    m_panel->setGeometry(Place{45, 225, 8700, 6795 + drop()}.rect());
+    // Under the top strip (the norms and the warnings stay in sight), down to the button bar.
+    m_panel->setGeometry(Place{45, 330 + drop(), 8700, 6690}.rect());
     m_panel->setAutoFillBackground(true);
     m_panel->setStyleSheet(QStringLiteral("QFrame#FramTaf { background-color: rgb(134, 191, 135); }"
                                           "QPushButton { background-color: rgb(102, 221, 147); color: black; border: 1px solid #555;"
@@ -251,7 +251,7 @@ void FrmNemudar1::buildInterpretationPanel()
     m_panel->hide();
     m_text = new QPlainTextEdit(m_panel);
     m_text->setObjectName(QStringLiteral("Txttaf1"));
-    m_text->setGeometry(Place{180, 225, 8340, 5820 + drop()}.rect());
+    m_text->setGeometry(Place{180, 120, 8340, 5820}.rect());
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ScreenKit::rightToLeftText(m_text);
     QFont font(QStringLiteral("B Nazanin"));

@@ -39,9 +39,17 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, c
     return made;
 }
 
+QString captionText(const QString &caption)
+{
+    const QString words = caption.trimmed();
+    if (!words.startsWith(u':') || words.size() < 2)
+        return caption;
+    return words.mid(1).trimmed() + u':';
+}
+
 QLabel *label(QWidget *parent, const char *name, const QString &text, const Place &at)
 {
-    auto *made = new QLabel(text, parent);
+    auto *made = new QLabel(captionText(text), parent);
     made->setObjectName(QString::fromLatin1(name));
     made->setFont(parent->font());
     made->setGeometry(at.rect());

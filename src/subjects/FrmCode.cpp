@@ -60,7 +60,7 @@ QComboBox *chooser(QComboBox *list, const char *name, int top, const QString &la
     list->setEditable(true);
     list->setInsertPolicy(QComboBox::NoInsert);
     list->setGeometry(Twips::rect(6840, top, 2220, 405));
-    auto *caption = new QLabel(label, parent);
+    auto *caption = new QLabel(ScreenKit::captionText(label), parent);
     caption->setGeometry(Twips::rect(9105, top, 1260, 405));
     caption->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
     return list;

@@ -11,6 +11,7 @@
 #include "reports/ChartScreen.h"
 #include "scoring/FrmkLID.h"
 #include "settings/Contrast.h"
+#include "shell/Messages.h"
 #include "shell/ExitPrompt.h"
 #include "store/Frmbackup.h"
 #include "subjects/FrmCode.h"
@@ -340,7 +341,9 @@ void SettingsTest::savedQuestionIsWhatTheTestShows()
     QTest::keyClicks(number, u"12"_s);
     f.control<QPlainTextEdit>("Text21")->setPlainText(u"در جمع ها معمولاً ساکت مي مانم"_s);
     click(f, "Command16");
-    QCOMPARE(f.dialogs.shown.size(), 0); // saving says nothing
+    QCOMPARE(f.dialogs.shown.size(), 1); // saving says so
+    QCOMPARE(f.dialogs.last()->text, Messages::saved());
+    QCOMPARE(f.dialogs.last()->kind, ScriptedDialogs::Kind::AutoClosing);
 
     registerTestSubject(f.store, testSubject(u"1"_s));
     FrmTest test(f.context);

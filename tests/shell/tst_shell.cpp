@@ -14,6 +14,7 @@
 #include "shell/OnDemandLibrary.h"
 #include "shell/Twips.h"
 #include "shell/QtDialogs.h"
+#include "shell/ScreenKit.h"
 #include "store/Frmbackup.h"
 #include "store/RecordSet.h"
 #include "subjects/FrmCode.h"
@@ -79,6 +80,8 @@ private Q_SLOTS:
 
     void autoClosingMessageClosesItself();
     void newVersionPanelWaitsForTheSidePanel();
+    void captionColonStandsAfterTheWords_data();
+    void captionColonStandsAfterTheWords();
     void destructiveQuestionDefaultsToNo_data();
     void destructiveQuestionDefaultsToNo();
 };
@@ -440,7 +443,7 @@ void ShellTest::exitPromptConfirmsOrBringsTheMainWindowBack()
     // The tick box caption keeps alternating, the tick untouched.
     auto *backUp = prompt->findChild<QCheckBox *>(u"Check1"_s);
     QTRY_COMPARE(backUp->text(), u"پشتيبان گيري"_s);
-    QTRY_COMPARE(backUp->text(), u" تهيه نسخه پشتيبان"_s);
+    QTRY_COMPARE(backUp->text(), u"تهيه نسخه پشتيبان"_s); // no leading blank
     QVERIFY(!backUp->isChecked());
 
     // Under the mouse a picture lights up; its lit face takes the click.
@@ -667,6 +670,30 @@ void ShellTest::newVersionPanelWaitsForTheSidePanel()
     f.window->offerNewVersion();
     QVERIFY(panel->isVisible());
     QCOMPARE(QApplication::focusWidget(), focused);
+}
+
+void ShellTest::captionColonStandsAfterTheWords_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("colon first") << u":کدآزمودني"_s << u"کدآزمودني:"_s;
+    QTest::newRow("blank, colon first") << u" :نام خانوادگي"_s << u"نام خانوادگي:"_s;
+    QTest::newRow("colon, blank") << u": نام آزمودني"_s << u"نام آزمودني:"_s;
+    QTest::newRow("already after") << u"نام:"_s << u"نام:"_s;
+    QTest::newRow("no colon") << u" تهيه نسخه"_s << u" تهيه نسخه"_s;
+}
+
+// Shown right to left, a caption's colon stands at the words' left, as on the keying screen.
+void ShellTest::captionColonStandsAfterTheWords()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, shown);
+    QCOMPARE(ScreenKit::captionText(caption), shown);
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    f.control<QPushButton>("Command1")->click();
+    QCOMPARE(f.control<QLabel>("LabelText11")->text(), u"کدآزمودني:"_s);
 }
 
 void ShellTest::destructiveQuestionDefaultsToNo_data()
