@@ -216,7 +216,8 @@ void paint(QPainter &p, const ProfileChart &chart, const ChartStyle &style)
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing);
 
-    p.fillRect(QRect(QPoint(), windowSize(chart)), print ? Qt::white : couple ? kCoupleBackground : kSingleBackground);
+    const QColor background = print ? QColor(Qt::white) : couple ? kCoupleBackground : kSingleBackground;
+    p.fillRect(QRect(QPoint(), windowSize(chart)), background);
 
     // The top strip: which norms gave the T scores at the left, and every validity warning in
     // full at the right, wrapped; what lies below moves down as far as the warnings need.
@@ -233,7 +234,7 @@ void paint(QPainter &p, const ProfileChart &chart, const ChartStyle &style)
             box.setTop(box.top() + (box.height() - height) / 2);
         box.setHeight(std::max(height, kWarningBox.height()));
         p.setFont(warningFont());
-        p.setPen(QColor(200, 0, 0));
+        p.setPen(Contrast::readableOn(QColor(200, 0, 0), background)); // a darker red on the screen's green
         p.drawText(box, chart.warnings.join(u'\n'), warningOption());
     }
     p.translate(0, warningDrop(chart));
