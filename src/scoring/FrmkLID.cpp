@@ -28,6 +28,8 @@ namespace {
 using ScreenKit::Place;
 
 constexpr int kRowHeight = 405;
+constexpr int kWidth = 10140, kHeight = 5340; // twips
+constexpr int kValidityHeight = 300;          // one line of the validity strip
 
 QFrame *panel(QWidget *parent, const char *name, const Place &at)
 {
@@ -42,7 +44,7 @@ FrmkLID::FrmkLID(AppContext &context, QWidget *parent)
 {
     setObjectName(QStringLiteral("FrmkLID"));
     setWindowTitle(caption());
-    setFixedSize(Twips::size(10140, 5340));
+    setFixedSize(Twips::size(kWidth, kHeight));
 
     buildSubjectPanel();
     buildButtons();
@@ -188,7 +190,7 @@ void FrmkLID::buildResultsPanel()
     m_resultsPanel = panel(this, "Frame3", {315, 3420, 9495, 1590});
     m_resultsPanel->hide();
     // The validity indicators, in a strip of their own under the results.
-    m_validity = ScreenKit::label(this, "ValidityPanel", QString(), {315, 5025, 9495, 300});
+    m_validity = ScreenKit::label(this, "ValidityPanel", QString(), {315, 5025, 9495, kValidityHeight});
     m_validity->setAlignment(Qt::AlignCenter);
     m_validity->setWordWrap(true);
     QFont small(QStringLiteral("Tahoma"));
@@ -333,6 +335,10 @@ void FrmkLID::showValidity(const ValidityIndicators &validity)
         ScreenKit::fixedColours(m_validity, QColor(170, 0, 0), QColor(255, 236, 236));
     else
         ScreenKit::fixedColours(m_validity, QColor(30, 90, 30), QColor(236, 248, 236));
+    // A warning longer than the line wraps, and the window grows to show all of it.
+    const int height = std::max(Twips::toPixels(kValidityHeight), m_validity->heightForWidth(m_validity->width()));
+    m_validity->resize(m_validity->width(), height);
+    setFixedHeight(std::max(Twips::size(kWidth, kHeight).height(), m_validity->geometry().bottom() + 1));
     m_validity->show();
 }
 

@@ -382,6 +382,8 @@ void ChartsTest::validityWarningAndNormsWhereverScoresShow()
     QVERIFY(panel->isVisible());
     QCOMPARE(panel->text(), validityWarning(k.screen->chosen().validity));
     QCOMPARE(panel->toolTip(), validitySummary(k.screen->chosen().validity));
+    QVERIFY(panel->height() >= panel->heightForWidth(panel->width())); // wrapped whole, in the window
+    QVERIFY(panel->geometry().bottom() < k.screen->height());
     QVERIFY(!k.screen->chosen().validity.flags.isEmpty());
 
     k.click("Command5");
