@@ -21,22 +21,25 @@ struct AnswerFile {
     QStringList cells;      // the 60 answer cells as read
     SheetCodes sheet;       // what is stored: 1..5, or nothing for an empty cell or 0
     QList<int> notTaken;    // items whose cell held anything else (7, 3.5, a word): stored empty
+    QList<int> readAsLeading; // items whose cell was read by its leading number ("3abc" as 3)
     QString error;          // why the file was unreadable, for the log
 
     bool read() const { return outcome == Outcome::Read; }
 };
 
 // A cell's sheet code: its text (Persian digits as ASCII, blanks around it ignored) must be a
-// number, and 1 to 5 are the answers. Empty text and 0 are "no answer" (taken, nothing);
-// anything else is not taken (taken set false).
-std::optional<int> sheetCodeOfCell(const QString &cell, bool *taken);
+// number, and 1 to 5 are the answers. Empty text and 0 are "no answer" (taken, nothing). A text
+// that is no number but starts with one of 1 to 5 ("3abc", "5 x") is taken as that number
+// (byLeadingNumber set true); anything else is not taken (taken set false).
+std::optional<int> sheetCodeOfCell(const QString &cell, bool *taken, bool *byLeadingNumber = nullptr);
 
 // Reads the template sheet (named after the site, as AnswerTemplate writes it) of an .xlsx,
 // .xls or .ods file.
 AnswerFile readAnswerFile(const QString &path, const WebAddresses &web);
 
-// The items whose cells were not taken, each on its own line with the cell and what it held,
-// under their heading; empty when every cell was taken.
+// The items whose cells were not taken, and those read by their leading number, each on its own
+// line with the cell and what it held, under their headings; empty when every cell was a plain
+// answer.
 QString notTakenList(const AnswerFile &file);
 
 } // namespace velmar

@@ -47,7 +47,7 @@ FrmFile::FrmFile(AppContext &context, QWidget *parent)
 
     const QList<QPushButton *> buttons = ScreenKit::addButtons<FrmFile>(
         this, this,
-        {{"Print_Btn", QStringLiteral("انتخاب آزمودني"), {4695, 810, 1470, 855}, &FrmFile::chooseSubject},
+        {{"Print_Btn", QStringLiteral("انتخاب آزمودني"), {4695, 810, 1905, 855}, &FrmFile::chooseSubject},
          {"Send_BtnExcel", QStringLiteral("انتخاب فايل اكسل"), {2430, 810, 2160, 855}, &FrmFile::readWorkbook},
          {"Save_Btn", QStringLiteral("ذخيره"), {1470, 810, 780, 855}, &FrmFile::save},
          {"Exit_Btn", QStringLiteral("خروج"), {480, 810, 720, 855}, &FrmFile::reject},
@@ -67,6 +67,7 @@ FrmFile::FrmFile(AppContext &context, QWidget *parent)
 void FrmFile::forgetRead()
 {
     m_read.reset();
+    m_unsaved = false;
     m_save->setEnabled(false);
 }
 
@@ -96,10 +97,8 @@ void FrmFile::chooseSubject()
 void FrmFile::readWorkbook()
 {
     const QString path = m_ctx.dialogs.openFileName(this, QStringLiteral("انتخاب فايل اكسل"), QString(), fileFilter());
-    if (path.isEmpty()) {
-        m_ctx.dialogs.message(this, Messages::noFileChosen(), Messages::noFileTitle(), Dialogs::Icon::Warning);
-        return;
-    }
+    if (path.isEmpty())
+        return; // the file dialog cancelled: nothing was asked for
     AnswerFile file;
     {
         const BusyCursor busy;
@@ -120,7 +119,9 @@ void FrmFile::readWorkbook()
         return;
     }
     m_read = file;
-    QString text = Messages::answersImported();
+    m_unsaved = true;
+    // Nothing is stored yet: the answers are in the system only after save.
+    QString text = QStringLiteral("پاسخ ها خوانده شد؛ براي ثبت، ذخيره را بزنيد");
     if (const QString notTaken = notTakenList(file); !notTaken.isEmpty())
         text += QStringLiteral("\n\n") + notTaken;
     m_ctx.dialogs.message(this, text, Dialogs::autoClosingTitle(), Dialogs::Icon::Information);
@@ -138,7 +139,19 @@ void FrmFile::save()
                               Dialogs::Icon::Critical);
         return;
     }
+    m_unsaved = false;
     m_ctx.dialogs.message(this, Messages::importedAnswersSaved(), Dialogs::autoClosingTitle(), Dialogs::Icon::Warning);
+}
+
+void FrmFile::reject()
+{
+    // Exit, Esc and the close button: answers read but not stored are not dropped without a word.
+    if (m_unsaved
+        && m_ctx.dialogs.message(this, QStringLiteral("پاسخ هاي خوانده شده ذخيره نشده اند. بدون ذخيره خارج مي شويد؟"),
+                                 Messages::noticeTitle(), Dialogs::Icon::Question, Dialogs::Buttons::YesNoSafe)
+               != Dialogs::Answer::Yes)
+        return;
+    QDialog::reject();
 }
 
 void FrmFile::downloadTemplate()

@@ -25,6 +25,8 @@ public:
     void save();           // Save_Btn
     void downloadTemplate(); // Down_BtnExcel
     void saveTemplate();   // Save_BtnTemplate
+    // Leaving: asks first when answers were read and not stored.
+    void reject() override;
 
     static QString fileFilter() { return QStringLiteral("xlsx (*.xlsx);;xls (*.xls);;ods (*.ods)"); }
 
@@ -34,6 +36,7 @@ private:
     AppContext &m_ctx;
     QString m_code;                  // the code of the last choice
     std::optional<AnswerFile> m_read; // TxtKLID: what the last successful read took, until save
+    bool m_unsaved = false;           // read and not yet stored
 
     QLabel *m_name;          // SkinLblName
     QPushButton *m_readFile; // Send_BtnExcel

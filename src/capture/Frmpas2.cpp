@@ -239,8 +239,10 @@ void Frmpas2::countEntry()
 
 bool Frmpas2::commitAnswers()
 {
-    if (m_answers->commit())
+    if (m_answers->commit()) {
+        m_exitRefused = false;
         return true;
+    }
     // The entries stay pending on screen, so the next commit tries them again.
     m_ctx.dialogs.message(this, Messages::withDetail(Messages::answersNotCommitted(), m_answers->lastError()),
                           Messages::errorTitle(), Dialogs::Icon::Critical);
@@ -297,8 +299,19 @@ void Frmpas2::save()
 
 void Frmpas2::reject()
 {
-    if (commitAnswers())
+    if (commitAnswers()) {
         QDialog::reject();
+        return;
+    }
+    // A database that keeps refusing must not hold the clinician here: the second exit after
+    // the error leaves, saying what is lost.
+    if (m_exitRefused) {
+        m_ctx.dialogs.message(this, QStringLiteral("آخرين پاسخ هاي وارد شده ذخيره نشدند."), Messages::errorTitle(),
+                              Dialogs::Icon::Warning);
+        QDialog::reject();
+        return;
+    }
+    m_exitRefused = true;
 }
 
 } // namespace velmar

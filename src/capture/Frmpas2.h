@@ -54,6 +54,7 @@ private:
     std::unique_ptr<RecordSet> m_answers; // the chosen subject's Answer row
     Mode m_mode = Mode::Loading;
     int m_entries = 0;                    // Text13: handled entries since the last commit
+    bool m_exitRefused = false;           // an exit was refused since the last commit that worked
 
     QFrame *m_grid;                  // Frame1
     QList<QLineEdit *> m_typed;      // Txt1(1..60): sheet digits

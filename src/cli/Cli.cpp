@@ -357,18 +357,22 @@ int score(Call &call)
         QJsonArray missing;
         for (int item : scored.unanswered)
             missing.append(item);
+        const ValidityIndicators &v = scored.validity;
         QJsonObject rawObject, tObject;
+        QJsonArray withheld;
         for (Factor f : kFactors) {
             rawObject.insert(factorLetter(f), scored.raw.at(int(f)));
             tObject.insert(factorLetter(f), scored.t.at(int(f)));
+            if (v.withheld(f))
+                withheld.append(factorLetter(f));
         }
-        const ValidityIndicators &v = scored.validity;
         QJsonObject byFactor;
         for (Factor f : kFactors)
             byFactor.insert(factorLetter(f), v.unansweredByFactor.at(int(f)));
         const QJsonObject validity{{QStringLiteral("unanswered"), v.unanswered},
                                    {QStringLiteral("unansweredByFactor"), byFactor},
                                    {QStringLiteral("agree"), v.agree},
+                                   {QStringLiteral("disagree"), v.disagree},
                                    {QStringLiteral("longestRun"), v.longestRun},
                                    {QStringLiteral("neutral"), v.neutral},
                                    {QStringLiteral("flags"), QJsonArray::fromStringList(v.flags)}};
@@ -376,6 +380,7 @@ int score(Call &call)
                                  {QStringLiteral("unanswered"), missing},
                                  {QStringLiteral("raw"), rawObject},
                                  {QStringLiteral("t"), tObject},
+                                 {QStringLiteral("withheld"), withheld},
                                  {QStringLiteral("description"), scored.description},
                                  {QStringLiteral("validity"), validity},
                                  {QStringLiteral("norms"), scored.normNote}};
@@ -827,7 +832,7 @@ int interpret(Call &call)
         if (!stored.BindSavedInterpretation(scored.code, &error))
             return dataError(call, QStringLiteral("تفسير ذخيره شده خوانده نشد."), error);
     }
-    const QString text = Interpretation::build(scored.t);
+    const QString text = Interpretation::build(scored.t, validityCaveat(scored.validity));
     if (save && !stored.save(text, &error))
         return dataError(call, QStringLiteral("تفسير ذخيره نشد."), error);
     call.out << text << '\n';

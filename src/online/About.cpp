@@ -1,5 +1,6 @@
 #include "About.h"
 
+#include "settings/Contrast.h"
 #include "shell/ScreenKit.h"
 #include "shell/Twips.h"
 
@@ -20,6 +21,9 @@ namespace {
 // that a Persian line of any length stays inside the window.
 constexpr int kLabelRightTwips = 8250;
 constexpr int kLabelMarginTwips = 180;
+
+// The window's background runs from a light blue-grey down to this, its darkest.
+const QColor kBackgroundEnd(190, 210, 232);
 
 QTimer *runningTimer(QObject *owner, const char *name, int milliseconds)
 {
@@ -52,6 +56,7 @@ About::About(AppContext &context, QWidget *parent)
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setLayoutDirection(Qt::RightToLeft);
         m_labels[i] = label;
+        ScreenKit::fixedTextColour(label, Qt::black); // on the window's own light background
         placeLabel(i);
     }
 
@@ -62,11 +67,11 @@ About::About(AppContext &context, QWidget *parent)
     m_banner->setGeometry(Twips::rect(2040, 6600, 4095, 285));
     m_banner->setLayoutDirection(Qt::LeftToRight);
     m_banner->setFocusPolicy(Qt::NoFocus);
-    ScreenKit::fixedTextColour(m_banner, QColor(0, 0, 192));
+    ScreenKit::fixedColours(m_banner, QColor(0, 0, 192), Qt::white);
 
     QPushButton *exit = ScreenKit::button(this, "Command1", QStringLiteral("خروج"), {6720, 6360, 915, 675});
     exit->setFont(ScreenKit::captionFont());
-    exit->setStyleSheet(QStringLiteral("background-color: rgb(255, 128, 128);"));
+    ScreenKit::fixedColours(exit, Qt::black, QColor(255, 128, 128));
     connect(exit, &QPushButton::clicked, this, &QDialog::reject); // Esc as well
 
     // Load.
@@ -102,12 +107,13 @@ void About::scroll()
 
 void About::recolour()
 {
-    ScreenKit::fixedTextColour(m_labels[0], m_colours.next());
+    // The changing colours, each darkened as far as it takes to read on the background's darker end.
+    ScreenKit::fixedTextColour(m_labels[0], Contrast::readableOn(m_colours.next(), kBackgroundEnd));
     auto *random = QRandomGenerator::global();
     const int red = qRound(random->generateDouble() * 255);
     const int green = qRound(random->generateDouble() * 255);
     const int blue = qRound(random->generateDouble() * 255);
-    ScreenKit::fixedTextColour(m_labels[2], QColor(red, green, blue));
+    ScreenKit::fixedTextColour(m_labels[2], Contrast::readableOn(QColor(red, green, blue), kBackgroundEnd));
 }
 
 void About::closeUp()
@@ -123,7 +129,7 @@ void About::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     QLinearGradient gradient(0, 0, 0, height());
     gradient.setColorAt(0, QColor(236, 242, 250));
-    gradient.setColorAt(1, QColor(190, 210, 232));
+    gradient.setColorAt(1, kBackgroundEnd);
     painter.fillRect(rect(), gradient);
     painter.setPen(QColor(120, 150, 190));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));

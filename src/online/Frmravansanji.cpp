@@ -60,6 +60,10 @@ Frmravansanji::Frmravansanji(AppContext &context, QWidget *parent)
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     }
+    // The texts on the frame's own colour are black; the title keeps the skin's colours, both of them.
+    for (QLabel *label : frame->findChildren<QLabel *>())
+        if (label->objectName() != u"SkinLabel2")
+            ScreenKit::fixedTextColour(label, Qt::black);
     QLabel *title = frame->findChild<QLabel *>(QStringLiteral("SkinLabel2"));
     title->setAlignment(Qt::AlignCenter);
     title->setFont(ScreenKit::captionFont());

@@ -29,8 +29,8 @@ constexpr int kBarTwipsPerPercent = 67;         // 100 % fills the 6700 twips of
 
 void fixedBackground(QWidget *widget, const QColor &colour)
 {
-    // A widget's own style sheet wins over the skin's.
-    widget->setStyleSheet(QStringLiteral("background-color: %1;").arg(colour.name()));
+    // A widget's own style sheet wins over the skin's; its text is fixed with it.
+    widget->setStyleSheet(QStringLiteral("background-color: %1; color: black;").arg(colour.name()));
 }
 
 // The English messages of the downloader break their lines with carriage returns.

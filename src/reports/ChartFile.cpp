@@ -46,7 +46,7 @@ QByteArray withInstalledFaces(const QByteArray &svg)
 bool writeChartFile(const ProfileChart &chart, const ChartStyle &style, const QString &path, QString *error)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    const QSize pixels = Chart::pixelSize(chart.kind);
+    const QSize pixels = Chart::pixelSize(chart);
     SafeFile file(path);
     if (suffix != u"png" && suffix != u"pdf" && suffix != u"svg") {
         *error = QStringLiteral("unsupported file type .%1 (use .png, .pdf or .svg)").arg(suffix);

@@ -72,8 +72,6 @@ QLineEdit *hiddenBox(QWidget *parent, const char *name, const QString &text)
     return box;
 }
 
-const QColor kGreen(0, 192, 0);
-
 } // namespace
 
 ChartScreen::ChartScreen(AppContext &context, const ProfileChart &chart, const QString &details, QWidget *parent)
@@ -82,7 +80,7 @@ ChartScreen::ChartScreen(AppContext &context, const ProfileChart &chart, const Q
     , m_chart(chart)
     , m_details(details)
 {
-    const QSize twips = Chart::windowSize(chart.kind);
+    const QSize twips = Chart::windowSize(chart);
     setFixedSize(Twips::size(twips.width(), twips.height()));
     move(Twips::point(ScreenKit::kOpeningPlace.x(), ScreenKit::kOpeningPlace.y()));
     setFont(ScreenKit::captionFont());
@@ -95,7 +93,8 @@ ChartScreen::ChartScreen(AppContext &context, const ProfileChart &chart, const Q
         const QList<QPoint> places = Chart::valuePlaces(chart.kind, row == 1);
         for (int f = 0; f < places.size(); ++f)
             valueLabel(this, (row == 0 ? QStringLiteral("LblT_%1") : QStringLiteral("Lblkh_%1")).arg(f + 1),
-                       texts.value(f), places.at(f), couple && row == 1 ? kGreen : QColor(Qt::black));
+                       texts.value(f), places.at(f) + QPoint(0, drop()),
+                       couple && row == 1 ? Chart::secondSubjectText(ChartLook::Screen) : QColor(Qt::black));
     }
     m_detailsBox = new QPlainTextEdit(QStringLiteral("مشخصات"), this);
     m_detailsBox->setObjectName(QStringLiteral("Txtid"));
@@ -112,8 +111,8 @@ QFrame *ChartScreen::buildButtonBar(const QPoint &at, const QList<std::pair<cons
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("Frame2"));
     bar->setFrameShape(QFrame::NoFrame);
-    bar->setGeometry(Place{at.x(), at.y(), 6555, 675}.rect());
-    bar->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid #555; border-radius: 3px; }")
+    bar->setGeometry(Place{at.x(), at.y() + drop(), 6555, 675}.rect());
+    bar->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; border: 1px solid #555; border-radius: 3px; }")
                            .arg(buttonColour.name()));
     // Each button reaches to the next one's place; the last one has the room its caption needs.
     constexpr int kLefts[] = {135, 1620, 2745, 3870};
@@ -156,7 +155,11 @@ void ChartScreen::exportToWord()
                               QStringLiteral("برنامه اي براي باز کردن سند پيدا نشد. سند در اين مسير ذخيره شد:") + u'\n'
                                   + QDir::toNativeSeparators(path),
                               Messages::noticeTitle(), Dialogs::Icon::Information);
-    m_ctx.dialogs.message(this, QStringLiteral(": فايل شما") + QStringLiteral("\n\n\n\n") + QStringLiteral(". ساخته شد"),
+    // The path on a line of its own, left to right inside the right-to-left message; told every
+    // time, since each export writes over the same file.
+    m_ctx.dialogs.message(this,
+                          QStringLiteral("فايل شما ساخته شد:\n") + QChar(0x2066) + QDir::toNativeSeparators(path)
+                              + QChar(0x2069),
                           Dialogs::autoClosingTitle(), Dialogs::Icon::Information);
 }
 
@@ -187,7 +190,7 @@ FrmNemudar1::FrmNemudar1(AppContext &context, const SubjectScoring &subject, QWi
     , m_saved(std::make_unique<SavedInterpretation>(context.store))
 {
     setObjectName(QStringLiteral("FrmNemudar1"));
-    setWindowTitle(QStringLiteral("مشاهده نمودار"));
+    setWindowTitle(QStringLiteral("مشاهده نمودار - ") + chart().subjects.join(QString()));
     // What the keying screen hands over besides the scores, for the report.
     hiddenBox(this, "Text15", subject.code);
     hiddenBox(this, "Text10", subject.subject.sex);
@@ -239,23 +242,23 @@ void FrmNemudar1::buildInterpretationPanel()
 {
     m_panel = new QFrame(this);
     m_panel->setObjectName(QStringLiteral("FramTaf"));
-    // Down to the button bar, which stays whole beneath it.
-    m_panel->setGeometry(Place{45, 225, 8700, 6795}.rect());
+    // Under the top strip (the norms and the warnings stay in sight), down to the button bar.
+    m_panel->setGeometry(Place{45, 330 + drop(), 8700, 6690}.rect());
     m_panel->setAutoFillBackground(true);
     m_panel->setStyleSheet(QStringLiteral("QFrame#FramTaf { background-color: rgb(134, 191, 135); }"
-                                          "QPushButton { background-color: rgb(102, 221, 147); border: 1px solid #555;"
+                                          "QPushButton { background-color: rgb(102, 221, 147); color: black; border: 1px solid #555;"
                                           " border-radius: 3px; }"));
     m_panel->hide();
     m_text = new QPlainTextEdit(m_panel);
     m_text->setObjectName(QStringLiteral("Txttaf1"));
-    m_text->setGeometry(Place{180, 225, 8340, 5820}.rect());
+    m_text->setGeometry(Place{180, 120, 8340, 5820}.rect());
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ScreenKit::rightToLeftText(m_text);
     QFont font(QStringLiteral("B Nazanin"));
     font.setPointSizeF(14.25);
     font.setBold(true);
     m_text->setFont(font);
-    m_text->setStyleSheet(QStringLiteral("background-color: rgb(192, 255, 192);"));
+    ScreenKit::fixedColours(m_text, Qt::black, QColor(192, 255, 192));
     ScreenKit::addButtons<FrmNemudar1>(
         this, m_panel,
         {{"Command3", QStringLiteral("ذخيره تفسير"), {6930, 6120, 1500, 465}, &FrmNemudar1::saveInterpretation},
@@ -274,7 +277,7 @@ void FrmNemudar1::showInterpretationPanel()
 
 void FrmNemudar1::showNewInterpretation()
 {
-    m_text->setPlainText(Interpretation::build(chart().profile));
+    m_text->setPlainText(Interpretation::build(chart().profile, validityCaveat(m_subject.validity)));
 }
 
 void FrmNemudar1::showSavedInterpretation()
@@ -306,7 +309,7 @@ FrmNemudarzooj::FrmNemudarzooj(AppContext &context, const SubjectScoring &first,
     , m_chosenCode(second.code)
 {
     setObjectName(QStringLiteral("FrmNemudarzooj"));
-    setWindowTitle(QStringLiteral("نمودار زوجي"));
+    setWindowTitle(QStringLiteral("نمودار زوجي - ") + chart().subjects.join(QStringLiteral(" / ")));
     buildButtonBar({2475, 7065},
                    {{"Command4", QStringLiteral("خروج")},
                     {"Cmdprint", QStringLiteral("پرينت")},

@@ -40,6 +40,8 @@ protected:
     QFrame *buildButtonBar(const QPoint &at, const QList<std::pair<const char *, QString>> &buttons,
                            const QColor &buttonColour);
     QPushButton *button(const char *name) const;
+    // How far the controls under the chart's top strip move down for its warnings.
+    int drop() const { return Chart::warningDrop(m_chart); }
 
     virtual ReportLayout report() const = 0;
     virtual QString documentText() const = 0;

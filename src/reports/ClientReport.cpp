@@ -20,7 +20,7 @@ const QString kFooter = QStringLiteral("Section3");
 void setChartAndClinic(ReportLayout &report, const ProfileChart &chart, const ClinicData &clinic)
 {
     // The chart is painted into the report by the chart painter: vectors on paper and in PDF.
-    report.setDrawing(kDetail, QStringLiteral("Image2"), Chart::windowSize(chart.kind), [chart](QPainter &painter) {
+    report.setDrawing(kDetail, QStringLiteral("Image2"), Chart::windowSize(chart), [chart](QPainter &painter) {
         Chart::paint(painter, chart, {ChartLook::Print, false, true});
     });
     report.setPicture(kDetail, QStringLiteral("Image4"), clinic.printLogo ? clinic.logo : QImage());
@@ -33,17 +33,28 @@ void setChartAndClinic(ReportLayout &report, const ProfileChart &chart, const Cl
 
 ProfileChart chartOf(const SubjectScoring &subject)
 {
-    return {ChartKind::Single, subject.t, {}, subject.raw, subject.normNote, validityWarning(subject.validity)};
+    QStringList warnings;
+    if (subject.validity.raised())
+        warnings << validityWarning(subject.validity);
+    return {ChartKind::Single, subject.t, {}, subject.raw, subject.normNote, warnings, {subjectCaption(subject)}};
 }
 
 ProfileChart coupleChartOf(const SubjectScoring &first, const SubjectScoring &second)
 {
+    // Each partner's warning in full, on a line of its own, named.
     QStringList warnings;
     if (first.validity.raised())
         warnings << QStringLiteral("آزمودني اول: ") + validityWarning(first.validity);
     if (second.validity.raised())
         warnings << QStringLiteral("آزمودني دوم: ") + validityWarning(second.validity);
-    return {ChartKind::Couple, first.t, second.t, second.t, first.normNote, warnings.join(QStringLiteral(" | "))};
+    return {ChartKind::Couple, first.t, second.t, second.t, first.normNote, warnings,
+            {subjectCaption(first), subjectCaption(second)}};
+}
+
+QString subjectCaption(const SubjectScoring &subject)
+{
+    const QString name = (subject.subject.firstName + u' ' + subject.subject.lastName).trimmed();
+    return name.isEmpty() ? subject.code : subject.code + QStringLiteral(" - ") + name;
 }
 
 ReportLayout profile(const SubjectScoring &subject, const QString &savedInterpretation, const ClinicData &clinic)
@@ -60,6 +71,8 @@ ReportLayout profile(const SubjectScoring &subject, const QString &savedInterpre
         report.setCaption(kDetail, QString::fromLatin1(control), text);
     for (int f = 0; f < 5; ++f)
         report.setCaption(kDetail, QStringLiteral("Label%1").arg(23 + f), subject.t.value(f));
+    // A text lengthened past the page runs on: each further page says whose it is.
+    report.setContinuationHeader(QStringLiteral("كد آزمودني: %1  -  %2").arg(subject.code, (d.firstName + u' ' + d.lastName).trimmed()));
     return report;
 }
 
@@ -78,7 +91,7 @@ ReportLayout couple(const ProfileChart &chart, const QString &coupleDetails, con
 
 QImage picture(const ProfileChart &chart)
 {
-    QImage image(Chart::pixelSize(chart.kind), QImage::Format_RGB32);
+    QImage image(Chart::pixelSize(chart), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.scale(1.0 / kTwipsPerPixel, 1.0 / kTwipsPerPixel);

@@ -19,6 +19,8 @@ namespace ClientReport {
 // when a protocol raised one.
 ProfileChart chartOf(const SubjectScoring &subject);
 ProfileChart coupleChartOf(const SubjectScoring &first, const SubjectScoring &second);
+// Whose chart it is: the code and the name ("code - first last"; the code alone without a name).
+QString subjectCaption(const SubjectScoring &subject);
 
 // The one-page report (DataR1) of one subject: the chart in the print look without its title,
 // the subject's details and T scores, the saved interpretation (running onto a second page

@@ -63,10 +63,10 @@ Level levelFor(const QString &tScore)
     return t < 45 ? Level::Low : t <= 55 ? Level::Average : Level::High;
 }
 
-QString build(const QStringList &tScores)
+QString build(const QStringList &tScores, const QString &caveat)
 {
     const QString lineBreak = QStringLiteral("\r\n");
-    QString text;
+    QString text = caveat.isEmpty() ? QString() : caveat + lineBreak + lineBreak;
     for (Factor f : kFactors) {
         if (f != Factor::N)
             text += lineBreak + lineBreak + u' ';

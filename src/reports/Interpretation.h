@@ -23,8 +23,9 @@ QString paragraph(Factor factor, Level level);
 Level levelFor(const QString &tScore);
 
 // The new interpretation of five T scores N … C: each factor's heading, CR LF and its chosen
-// paragraph, two CR LF between factors, nothing after the last.
-QString build(const QStringList &tScores);
+// paragraph, two CR LF between factors, nothing after the last. A caveat, when given, comes
+// first, on a line of its own.
+QString build(const QStringList &tScores, const QString &caveat = {});
 
 } // namespace Interpretation
 

@@ -1,6 +1,7 @@
 #include "ProfileChart.h"
 
 #include "PdfText.h"
+#include "settings/Contrast.h"
 #include "store/LeadingNumber.h"
 
 #include <QFontMetrics>
@@ -107,6 +108,34 @@ void drawText(QPainter &p, const QRect &box, const QString &text, const QFont &f
     drawTextRun(p, box, text, option);
 }
 
+// The validity warnings' box at the top right: one line's height; taller text moves the chart down.
+constexpr QRect kWarningBox{2850, 45, 5580, 270};
+
+QFont warningFont()
+{
+    return font("Tahoma", 7.5);
+}
+
+QTextOption warningOption()
+{
+    QTextOption option(Qt::AlignRight | Qt::AlignAbsolute);
+    option.setTextDirection(Qt::RightToLeft);
+    option.setWrapMode(QTextOption::WordWrap);
+    return option;
+}
+
+// The height of the warnings wrapped to the box's width, each from a line of its own; measured
+// a little narrower, so that a device whose glyphs come out wider still has the room.
+constexpr int kWarningSlack = 150;
+int warningHeight(const QStringList &warnings)
+{
+    const QFontMetrics metrics(warningFont());
+    int height = 0;
+    for (const QString &warning : warnings)
+        height += metrics.boundingRect(QRect(0, 0, kWarningBox.width() - kWarningSlack, 1 << 20), Qt::TextWordWrap, warning).height();
+    return height;
+}
+
 QPen pen(const QColor &colour, int width, Qt::PenStyle style = Qt::SolidLine)
 {
     QPen made(colour, width, style, Qt::FlatCap);
@@ -122,10 +151,35 @@ QSize windowSize(ChartKind kind)
     return kind == ChartKind::Single ? QSize(8895, 7935) : QSize(9975, 7770);
 }
 
+QSize windowSize(const ProfileChart &chart)
+{
+    return windowSize(chart.kind) + QSize(0, warningDrop(chart));
+}
+
 QSize pixelSize(ChartKind kind)
 {
     const QSize twips = windowSize(kind);
     return {twips.width() / kTwipsPerPixel, twips.height() / kTwipsPerPixel};
+}
+
+QSize pixelSize(const ProfileChart &chart)
+{
+    const QSize twips = windowSize(chart);
+    return {twips.width() / kTwipsPerPixel, twips.height() / kTwipsPerPixel};
+}
+
+QColor secondSubjectText(ChartLook look)
+{
+    return Contrast::readableOn(kGreen, look == ChartLook::Print ? QColor(Qt::white) : kCoupleBackground);
+}
+
+int warningDrop(const ProfileChart &chart)
+{
+    if (chart.warnings.isEmpty())
+        return 0;
+    const int needed = warningHeight(chart.warnings);
+    const int extra = std::max(0, needed - kWarningBox.height());
+    return (extra + kTwipsPerPixel - 1) / kTwipsPerPixel * kTwipsPerPixel;
 }
 
 QList<int> vertexX(ChartKind kind)
@@ -163,7 +217,29 @@ void paint(QPainter &p, const ProfileChart &chart, const ChartStyle &style)
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing);
 
-    p.fillRect(QRect(QPoint(), windowSize(chart.kind)), print ? Qt::white : couple ? kCoupleBackground : kSingleBackground);
+    const QColor background = print ? QColor(Qt::white) : couple ? kCoupleBackground : kSingleBackground;
+    p.fillRect(QRect(QPoint(), windowSize(chart)), background);
+
+    // The top strip: which norms gave the T scores at the left, and every validity warning in
+    // full at the right, wrapped; what lies below moves down as far as the warnings need.
+    if (!chart.normNote.isEmpty()) {
+        const QFont noteFont = font("Tahoma", 7.5, false);
+        const QRect box(QPoint(45, 45) + shift, QSize(2700, 270));
+        drawText(p, box, QFontMetrics(noteFont).elidedText(chart.normNote, Qt::ElideRight, box.width()), noteFont,
+                 QColor(64, 64, 64), Qt::AlignLeft | Qt::AlignVCenter, true);
+    }
+    if (!chart.warnings.isEmpty()) {
+        const int height = warningHeight(chart.warnings);
+        QRect box = kWarningBox.translated(shift);
+        if (height < box.height()) // one short line stays in the middle of the strip
+            box.setTop(box.top() + (box.height() - height) / 2);
+        box.setHeight(std::max(height, kWarningBox.height()));
+        p.setFont(warningFont());
+        p.setPen(Contrast::readableOn(QColor(200, 0, 0), background)); // a darker red on the screen's green
+        drawTextRun(p, box, chart.warnings.join(u'\n'), warningOption());
+    }
+    p.translate(0, warningDrop(chart));
+
     for (const Band &band : bands()) {
         QRect place = band.place.translated(shift);
         if (couple && band.place.top() == 855)
@@ -215,30 +291,22 @@ void paint(QPainter &p, const ProfileChart &chart, const ChartStyle &style)
     for (const Text &t : axisLabels())
         drawText(p, QRect(t.at + shift, QSize(t.width, 240)), t.text, small, Qt::black, Qt::AlignLeft | Qt::AlignTop);
     const QFont bandFont = font("Tahoma", 8.25);
-    // Each name is as wide as its text and starts at its place, clear of the axis numbers.
-    for (const Text &t : bandNames())
-        drawText(p, QRect(t.at + shift, QSize(t.width, 240)), t.text, bandFont, Qt::black, Qt::AlignLeft | Qt::AlignTop,
+    // Each name clear of the axis numbers: those at the right start at their place, those at the
+    // left end a space before the numbers, however wide the face draws them.
+    constexpr int kLeftNamesEnd = 1035;
+    for (const Text &t : bandNames()) {
+        const bool left = t.at.x() < kLeftNamesEnd;
+        const QRect box = left ? QRect(QPoint(0, t.at.y()), QPoint(kLeftNamesEnd - 1, t.at.y() + 239))
+                               : QRect(t.at, QSize(t.width, 240));
+        drawText(p, box.translated(shift), t.text, bandFont, Qt::black, (left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop,
                  true);
+    }
     for (const Text &t : factorLetters())
         drawText(p, QRect(t.at + shift, QSize(t.width, 255)), t.text, small, Qt::black, Qt::AlignCenter);
     if (style.title)
         drawText(p, QRect(QPoint(45, 360) + shift, QSize(8385, 330)),
                  QStringLiteral(" Revised  ZEP Five-Factor  Inventory (VELMAR-R)  "), font("MS Sans Serif", 12),
                  Qt::black, Qt::AlignCenter);
-
-    // Above the title: which norms gave the T scores, and a validity warning when there is one.
-    // Each keeps to its half, shortened with an ellipsis rather than running into the other.
-    const auto strip = [&p](const QRect &box, const QString &text, const QFont &f, const QColor &colour,
-                            Qt::Alignment alignment) {
-        const QString fitted = QFontMetrics(f).elidedText(text, Qt::ElideRight, box.width());
-        drawText(p, box, fitted, f, colour, alignment | Qt::AlignVCenter, true);
-    };
-    if (!chart.normNote.isEmpty())
-        strip(QRect(QPoint(45, 45) + shift, QSize(2700, 270)), chart.normNote, font("Tahoma", 7.5, false),
-              QColor(64, 64, 64), Qt::AlignLeft);
-    if (!chart.warning.isEmpty())
-        strip(QRect(QPoint(2850, 45) + shift, QSize(5580, 270)), chart.warning, font("Tahoma", 7.5), QColor(200, 0, 0),
-              Qt::AlignRight);
 
     // The value rows: their captions, and their texts exactly as handed over.
     const QFont captionFont = font("Tahoma", 8.25);
@@ -250,16 +318,22 @@ void paint(QPainter &p, const ProfileChart &chart, const ChartStyle &style)
         {couple ? QStringLiteral("آزمودني اول") : QStringLiteral("نمره T"), couple ? QPoint(7830, 6300) : QPoint(7335, 6255),
          Qt::black},
         {couple ? QStringLiteral("آزمودني دوم") : QStringLiteral("نمره خام"), couple ? QPoint(7830, 6615) : QPoint(7245, 6570),
-         couple ? kGreen : QColor(Qt::black)},
+         couple ? secondSubjectText(style.look) : QColor(Qt::black)},
     };
     for (const auto &c : captions)
         drawText(p, QRect(c.at, QSize(1100, 300)), c.caption, captionFont, c.colour, Qt::AlignLeft | Qt::AlignVCenter,
                  true);
+    // Whose values they are, at the rows' left: the subject, or each partner in the row's colour.
+    for (int row = 0; row < chart.subjects.size() && row < 2; ++row) {
+        const QRect box(QPoint(45, couple ? captions[row].at.y() : captions[0].at.y()), QSize(couple ? 2340 : 1860, 300));
+        drawText(p, box, QFontMetrics(captionFont).elidedText(chart.subjects.at(row), Qt::ElideRight, box.width()),
+                 captionFont, captions[row].colour, Qt::AlignLeft | Qt::AlignVCenter, true);
+    }
     if (style.values) {
         for (int row = 0; row < 2; ++row) {
             const QStringList &texts = row == 0 ? chart.profile : chart.lowerRow;
             const QList<QPoint> places = valuePlaces(chart.kind, row == 1);
-            const QColor colour = couple && row == 1 ? kGreen : QColor(Qt::black);
+            const QColor colour = couple && row == 1 ? secondSubjectText(style.look) : QColor(Qt::black);
             for (int f = 0; f < places.size() && f < texts.size(); ++f)
                 drawText(p, QRect(places.at(f), kValueSize), texts.at(f), small, colour, Qt::AlignCenter);
         }

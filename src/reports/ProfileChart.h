@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QPoint>
 #include <QSize>
@@ -28,7 +29,11 @@ struct ProfileChart {
     QStringList secondProfile; // couple: the second subject's T scores, the green line
     QStringList lowerRow;      // single: the raw scores; couple: the second subject's T scores
     QString normNote = {};     // which norms gave the T scores (above the chart, at the left)
-    QString warning = {};      // a validity warning, when a protocol raised one (above the chart, red)
+    // The validity warnings, one line each, when a protocol raised one (above the chart, red,
+    // wrapped: the chart moves down to make room for all of it).
+    QStringList warnings = {};
+    // Whose chart: code and name, at the left of the value rows (couple: first, then second).
+    QStringList subjects = {};
 };
 
 struct ChartStyle {
@@ -42,10 +47,16 @@ namespace Chart {
 inline constexpr int kSingleBase = 5820;
 inline constexpr int kCoupleBase = 5870;
 
-// The whole window's area in twips: single 8895 × 7935, couple 9975 × 7770.
+// The whole window's area in twips: single 8895 × 7935, couple 9975 × 7770, taller by the
+// warning's drop.
 QSize windowSize(ChartKind kind);
+QSize windowSize(const ProfileChart &chart);
 // In pixels at 15 twips a pixel.
 QSize pixelSize(ChartKind kind);
+QSize pixelSize(const ProfileChart &chart);
+// How far everything under the top strip moves down so that the wrapped warnings fit; 0 when
+// they fit in the strip. A whole number of pixels.
+int warningDrop(const ProfileChart &chart);
 
 // The vertices' x in twips, N … C.
 QList<int> vertexX(ChartKind kind);
@@ -58,7 +69,11 @@ inline constexpr QSize kValueSize{270, 255};
 // above 80 is held at 80, so the line never leaves the frame.
 int ScoreToY(const QString &tScore, int base = kSingleBase);
 
-// Paints the chart; the painter's units are twips from the window's top-left corner.
+// The second subject's texts: its green, darkened as far as it takes to read on the chart.
+QColor secondSubjectText(ChartLook look);
+
+// Paints the chart; the painter's units are twips from the window's top-left corner. The value
+// places above are before the warning's drop.
 void paint(QPainter &painter, const ProfileChart &chart, const ChartStyle &style);
 
 } // namespace Chart

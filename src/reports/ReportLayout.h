@@ -74,6 +74,10 @@ public:
                     const std::function<void(QPainter &)> &drawing);
     bool setVisible(const QString &section, const QString &control, bool visible);
     const ReportControl *control(const QString &section, const QString &control) const;
+    // Whose report it is, at the top of every page after the first that running text fills
+    // (with the page's number of the pages); empty: none.
+    void setContinuationHeader(const QString &text) { m_continuationHeader = text; }
+    const QString &continuationHeader() const { return m_continuationHeader; }
 
 private:
     ReportControl *find(const QString &section, const QString &control);
@@ -85,6 +89,7 @@ private:
     QStringList m_fields;
     QList<QStringList> m_rows;
     bool m_hasDataSource = false;
+    QString m_continuationHeader;
 };
 
 } // namespace velmar

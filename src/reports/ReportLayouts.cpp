@@ -106,8 +106,10 @@ ReportLayout DataR1()
                      {"Label12", QStringLiteral("انعطاف\u200Eپذيري (O)"), 5879, "Label25", 5400},
                      {"Label17", QStringLiteral("دلپذير بودن(A)"), 4284, "Label26", 3831},
                      {"Label18", QStringLiteral("مسئوليت\u200Eپذيري و باوجدان بودن (C)"), 1280, "Label27", 576}});
-    detail << picture(QStringLiteral("Image2"), QRect(1623, 2912, 7590, 5289));
-    ReportControl interpretation = label(QStringLiteral("Label8"), QRect(224, 8206, 10336, 5166), {}, 11);
+    // The chart and the interpretation share the page so that the longest stock interpretation,
+    // opened by a validity caveat, fits on it whole.
+    detail << picture(QStringLiteral("Image2"), QRect(1623, 2912, 7590, 4560));
+    ReportControl interpretation = label(QStringLiteral("Label8"), QRect(224, 7500, 10336, 5872), {}, 9);
     interpretation.wrap = true;
     interpretation.runsOn = true; // a long interpretation continues on a second page
     detail << interpretation;

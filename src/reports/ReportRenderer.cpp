@@ -117,7 +117,7 @@ void ReportRenderer::layOutRunningText(int bodyTop, int bodyBottom)
         if (y + h > room && page->lineCount > 0) {
             m_pages.append({0, 0, i, 0});
             page = &m_pages.last();
-            room = bodyBottom - bodyTop;
+            room = bodyBottom - bodyTop - (m_layout.continuationHeader().isEmpty() ? 0 : kContinuationHeight);
             y = 0;
         }
         m_lineTops << qRound(y);
@@ -134,6 +134,20 @@ void ReportRenderer::paintRunningLines(QPainter &painter, QPoint at, const Page 
     const QPoint origin = at + QPoint(reportTextArea(m_running->place).left() - m_running->place.left(), 0);
     for (int i = page.firstLine; i < page.firstLine + page.lineCount && i < layout.lineCount(); ++i)
         layout.lineAt(i).draw(&painter, QPointF(origin.x(), origin.y() + m_lineTops.at(i) - layout.lineAt(i).y()));
+}
+
+QString ReportRenderer::continuationLine(int page) const
+{
+    if (page <= 0 || page >= pageCount() || m_pages.at(page).rowCount > 0 || !m_running
+        || m_layout.continuationHeader().isEmpty())
+        return {};
+    const auto persian = [](int number) {
+        QString text = QString::number(number);
+        for (QChar &c : text)
+            c = QChar(0x06F0 + c.digitValue());
+        return text;
+    };
+    return m_layout.continuationHeader() + QStringLiteral("  -  صفحه %1 از %2").arg(persian(page + 1), persian(pageCount()));
 }
 
 const ReportSection *ReportRenderer::section(ReportSection::Kind kind) const
@@ -217,8 +231,23 @@ void ReportRenderer::paintPage(QPainter &painter, int page) const
             top += detail->height;
         }
     }
-    if (page > 0 && p.rowCount == 0 && m_running) // a page of running text only
+    if (page > 0 && p.rowCount == 0 && m_running) { // a page of running text only
+        if (const QString line = continuationLine(page); !line.isEmpty()) {
+            ReportControl header;
+            header.pointSize = m_running->pointSize;
+            header.bold = true;
+            painter.setPen(Qt::black);
+            painter.setFont(reportFont(header));
+            QTextOption option(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+            option.setTextDirection(Qt::RightToLeft);
+            const QRect box(kMargin + m_running->place.left(), top, m_running->place.width(), kContinuationHeight - 120);
+            drawTextRun(painter, reportTextArea(box), line, option);
+            painter.setPen(QPen(Qt::black, 10));
+            painter.drawLine(box.bottomLeft(), box.bottomRight());
+            top += kContinuationHeight;
+        }
         paintRunningLines(painter, QPoint(kMargin + m_running->place.left(), top), p);
+    }
     if (const ReportSection *footer = section(ReportSection::Kind::PageFooter))
         paintSection(painter, *footer, kPageHeight - kMargin - footer->height, 0, p);
 }

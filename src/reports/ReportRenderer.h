@@ -31,7 +31,12 @@ public:
 
     explicit ReportRenderer(const ReportLayout &layout);
 
+    static constexpr int kContinuationHeight = 480; // the continuation header and the space under it
+
     int pageCount() const { return int(m_pages.size()); }
+    // The line at the top of a page of running text after the first: whose report, the page's
+    // number of the pages in Persian digits; empty for a page without one.
+    QString continuationLine(int page) const;
     // Paints one page; the painter's coordinates are twips from the page's top-left corner.
     void paintPage(QPainter &painter, int page) const;
 

@@ -28,6 +28,8 @@ namespace {
 using ScreenKit::Place;
 
 constexpr int kRowHeight = 405;
+constexpr int kWidth = 10140, kHeight = 5340; // twips
+constexpr int kValidityHeight = 300;          // one line of the validity strip
 
 QFrame *panel(QWidget *parent, const char *name, const Place &at)
 {
@@ -42,7 +44,7 @@ FrmkLID::FrmkLID(AppContext &context, QWidget *parent)
 {
     setObjectName(QStringLiteral("FrmkLID"));
     setWindowTitle(caption());
-    setFixedSize(Twips::size(10140, 5340));
+    setFixedSize(Twips::size(kWidth, kHeight));
 
     buildSubjectPanel();
     buildButtons();
@@ -147,6 +149,11 @@ void FrmkLID::buildSubjectPanel()
     connect(save, &QPushButton::clicked, this, &FrmkLID::saveChanges);
 }
 
+QString FrmkLID::chooseFirstText()
+{
+    return QStringLiteral("ابتدا روي انتخاب آزمودني کليک کرده سپس کد آزمودني را وارد کنيد بعد روي مشاهده نمودار کليک کنيد ");
+}
+
 void FrmkLID::buildButtons()
 {
     QFrame *row = panel(this, "Frame1", {315, 2235, 9495, 1155});
@@ -160,6 +167,9 @@ void FrmkLID::buildButtons()
         {"Command4", QStringLiteral(" خروج"), {135, 300, 1170, 555}, &FrmkLID::leave},
     };
     const QList<QPushButton *> built = ScreenKit::addButtons(this, row, buttons);
+    m_viewChart = built.at(1);
+    m_viewChart->setEnabled(false); // until a subject is chosen
+    m_viewChart->setToolTip(chooseFirstText());
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, built.last(), &QPushButton::click);
 }
@@ -180,8 +190,9 @@ void FrmkLID::buildResultsPanel()
     m_resultsPanel = panel(this, "Frame3", {315, 3420, 9495, 1590});
     m_resultsPanel->hide();
     // The validity indicators, in a strip of their own under the results.
-    m_validity = ScreenKit::label(this, "ValidityPanel", QString(), {315, 5025, 9495, 300});
+    m_validity = ScreenKit::label(this, "ValidityPanel", QString(), {315, 5025, 9495, kValidityHeight});
     m_validity->setAlignment(Qt::AlignCenter);
+    m_validity->setWordWrap(true);
     QFont small(QStringLiteral("Tahoma"));
     small.setPointSizeF(8.25);
     m_validity->setFont(small);
@@ -235,7 +246,8 @@ void FrmkLID::buildHelpPanel()
     QFont font(QStringLiteral("B Nazanin"), 18);
     font.setBold(true);
     text->setFont(font);
-    ScreenKit::fixedTextColour(text, QColor(0, 192, 0));
+    // The green of the help text on a background of its own, dark enough to read it on.
+    ScreenKit::fixedColours(text, QColor(0, 192, 0), QColor(20, 24, 20));
     text->setPlainText(helpLines().join(u'\n') + u'\n');
     auto *close = new QPushButton(QStringLiteral("خروج"), m_helpPanel);
     close->setObjectName(QStringLiteral("Command7"));
@@ -271,11 +283,14 @@ std::optional<SubjectScoring> FrmkLID::askAndScore(const QString &promptTitle, c
                               Dialogs::Icon::Critical);
         return std::nullopt;
     case SubjectScoring::Outcome::NoAnswers:
-        // The previous subject stays chosen, whole: its details, marker and scores.
+        // The panels go, and with them the previous subject: no chart opens for a subject
+        // no longer shown.
         m_ctx.dialogs.autoClosingMessage(this, Messages::noSuchSubject());
         m_resultsPanel->hide();
         m_subjectPanel->hide();
         m_validity->hide();
+        m_chosen = {};
+        m_viewChart->setEnabled(false);
         return std::nullopt;
     case SubjectScoring::Outcome::Scored:
         break;
@@ -284,6 +299,7 @@ std::optional<SubjectScoring> FrmkLID::askAndScore(const QString &promptTitle, c
         m_ctx.dialogs.message(this, unansweredWarning(scored.unanswered, run.warningTrailingBlank), run.warningTitle,
                               Dialogs::Icon::Warning);
     m_chosen = scored;
+    m_viewChart->setEnabled(true);
     m_details->select(Fields::Code, code);
     showSubjectRecord();
     m_resultsPanel->show();
@@ -314,7 +330,15 @@ void FrmkLID::showValidity(const ValidityIndicators &validity)
     const QString warning = validityWarning(validity);
     m_validity->setText(warning.isEmpty() ? validitySummary(validity) : warning);
     m_validity->setToolTip(validitySummary(validity));
-    ScreenKit::fixedTextColour(m_validity, validity.raised() ? QColor(200, 0, 0) : QColor(40, 90, 40));
+    // Red or green on a pale ground of the same hue, whatever the skin.
+    if (validity.raised())
+        ScreenKit::fixedColours(m_validity, QColor(170, 0, 0), QColor(255, 236, 236));
+    else
+        ScreenKit::fixedColours(m_validity, QColor(30, 90, 30), QColor(236, 248, 236));
+    // A warning longer than the line wraps, and the window grows to show all of it.
+    const int height = std::max(Twips::toPixels(kValidityHeight), m_validity->heightForWidth(m_validity->width()));
+    m_validity->resize(m_validity->width(), height);
+    setFixedHeight(std::max(Twips::size(kWidth, kHeight).height(), m_validity->geometry().bottom() + 1));
     m_validity->show();
 }
 
@@ -343,10 +367,7 @@ void FrmkLID::scoreCouple()
 void FrmkLID::viewChart()
 {
     if (m_chosen.code.isEmpty()) {
-        m_ctx.dialogs.autoClosingMessage(this,
-                                         QStringLiteral("ابتدا روي انتخاب آزمودني کليک کرده سپس کد آزمودني را وارد کنيد "
-                                                        "بعد روي مشاهده نمودار کليک کنيد "),
-                                         2000);
+        m_ctx.dialogs.autoClosingMessage(this, chooseFirstText(), 2000);
         return;
     }
     Q_EMIT chartRequested(m_chosen);

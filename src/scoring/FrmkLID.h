@@ -13,6 +13,7 @@
 class QComboBox;
 class QFrame;
 class QLabel;
+class QPushButton;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -83,6 +84,8 @@ private:
 
     QFrame *m_subjectPanel;   // Frame5
     QFrame *m_resultsPanel;   // Frame3
+    static QString chooseFirstText(); // view chart before a subject is chosen
+    QPushButton *m_viewChart; // Command5: enabled while a subject is chosen
     QLabel *m_validity;       // the validity indicators under the results
     QFrame *m_helpPanel;      // Frame2
     QList<QLineEdit *> m_rawBoxes; // TextN … TextC

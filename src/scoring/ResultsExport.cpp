@@ -116,14 +116,29 @@ const QList<Column> &columns()
                         QStringLiteral("پاسخ سؤال %1 پس از کليدگذاري، 0 تا 4 (در سؤال هاي معکوس وارونه)؛ خالي: بي پاسخ")
                             .arg(item),
                         answerField(item));
+        // A factor's scores are withheld (empty) when too many of its items are unanswered.
+        QStringList allAnswers;
+        for (int item = 1; item <= Keying::kItems; ++item)
+            allAnswers << answerField(item);
+        const auto withheld = [](Factor f, const QByteArrayView *answers, RowFacts &row) {
+            return row.validity(answers).withheld(f);
+        };
+        const QString withheldNote = QStringLiteral("؛ خالي وقتي بيش از %1 سؤال آن بي پاسخ است").arg(kUnansweredPerFactor);
         for (Factor f : kFactors)
-            c << stored(factorLetter(f), QStringLiteral("نمره خام %1 (%2)، جمع 12 سؤال، 0 تا 48").arg(factorName(f), factorLetter(f)),
-                        subjectField(factorLetter(f)));
+            c << Column{factorLetter(f),
+                        QStringLiteral("نمره خام %1 (%2)، جمع 12 سؤال، 0 تا 48").arg(factorName(f), factorLetter(f)) + withheldNote,
+                        QStringList{subjectField(factorLetter(f))} + allAnswers,
+                        [f, withheld](const QByteArrayView *in, RowFacts &row) {
+                            return withheld(f, in + 1, row) ? QByteArray() : in[0].toByteArray();
+                        }};
         for (Factor f : kFactors)
             c << Column{u'T' + factorLetter(f),
-                        QStringLiteral("نمره T %1 (%2) از جدول هنجار (ستون NormSource)").arg(factorName(f), factorLetter(f)),
-                        {subjectField(Fields::Jens), subjectField(factorLetter(f))},
-                        [f](const QByteArrayView *in, RowFacts &row) {
+                        QStringLiteral("نمره T %1 (%2) از جدول هنجار (ستون NormSource)").arg(factorName(f), factorLetter(f))
+                            + withheldNote,
+                        QStringList{subjectField(Fields::Jens), subjectField(factorLetter(f))} + allAnswers,
+                        [f, withheld](const QByteArrayView *in, RowFacts &row) {
+                            if (withheld(f, in + 2, row))
+                                return QByteArray();
                             const auto column = NormTable::columnFor(in[0]);
                             return column ? row.norms.tScore(*column, f, in[1]) : QByteArray();
                         }};
@@ -137,10 +152,11 @@ const QList<Column> &columns()
                                     .arg(kUnansweredPerFactor),
                                 [f](const ValidityIndicators &v) { return QByteArray::number(v.unansweredByFactor.at(int(f))); });
         c << validityColumn(QStringLiteral("Agree"),
-                            QStringLiteral("تعداد پاسخ هاي موافق و کاملا موافق از 60؛ بيش از %1 يا کمتر از %2: هشدار")
-                                .arg(kAgreeAbove)
-                                .arg(kAgreeBelow),
+                            QStringLiteral("تعداد پاسخ هاي موافق و کاملا موافق از 60؛ بيش از %1: هشدار").arg(kAgreeAbove),
                             [](const ValidityIndicators &v) { return QByteArray::number(v.agree); });
+        c << validityColumn(QStringLiteral("Disagree"),
+                            QStringLiteral("تعداد پاسخ هاي مخالف و کاملا مخالف از 60؛ بيش از %1: هشدار").arg(kDisagreeAbove),
+                            [](const ValidityIndicators &v) { return QByteArray::number(v.disagree); });
         c << validityColumn(QStringLiteral("LongestRun"),
                             QStringLiteral("بلندترين رشته يک پاسخ پشت سر هم به ترتيب سؤال ها؛ %1 يا بيشتر: هشدار").arg(kLongRun),
                             [](const ValidityIndicators &v) { return QByteArray::number(v.longestRun); });
@@ -149,7 +165,7 @@ const QList<Column> &columns()
                             [](const ValidityIndicators &v) { return QByteArray::number(v.neutral); });
         c << validityColumn(QStringLiteral("ValidityFlags"),
                             QStringLiteral("هشدارهاي اعتبار، جدا با ;: unanswered، حرف عامل (بي پاسخ زياد در آن عامل)، "
-                                           "acquiescence، longString، neutral؛ خالي: بدون هشدار"),
+                                           "acquiescence، naysaying، longString، neutral؛ خالي: بدون هشدار"),
                             [](const ValidityIndicators &v) { return v.flags.join(u';').toUtf8(); });
         c.last().text = true;
         c << Column{QStringLiteral("NormSource"), QStringLiteral("جدول هنجاري که نمره هاي T از آن آمده، در همه سطرها يکسان"),

@@ -107,6 +107,8 @@ const std::vector<Spec> &specs()
                 QStringLiteral("Unanswered") + factorLetter(f), Kind::Number, READSTAT_MEASURE_SCALE);
         add(QStringLiteral("Agree"), QStringLiteral("تعداد پاسخ هاي موافق و کاملاً موافق"), QStringLiteral("Agree"),
             Kind::Number, READSTAT_MEASURE_SCALE);
+        add(QStringLiteral("Disagree"), QStringLiteral("تعداد پاسخ هاي مخالف و کاملاً مخالف"), QStringLiteral("Disagree"),
+            Kind::Number, READSTAT_MEASURE_SCALE);
         add(QStringLiteral("LongestRun"), QStringLiteral("بلندترين رشته يک پاسخ پشت سر هم"),
             QStringLiteral("LongestRun"), Kind::Number, READSTAT_MEASURE_SCALE);
         add(QStringLiteral("Neutral"), QStringLiteral("تعداد پاسخ هاي «نظري ندارم»"), QStringLiteral("Neutral"),

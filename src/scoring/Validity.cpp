@@ -38,6 +38,7 @@ ValidityIndicators validityOf(const QByteArrayView *storedItems)
             continue;
         }
         v.agree += given >= 4;
+        v.disagree += given <= 2;
         v.neutral += given == 3;
         run = previous == given ? run + 1 : 1;
         previous = given;
@@ -48,8 +49,10 @@ ValidityIndicators validityOf(const QByteArrayView *storedItems)
     for (Factor f : kFactors)
         if (v.unansweredByFactor.at(int(f)) > kUnansweredPerFactor)
             v.flags << factorLetter(f);
-    if (v.agree > kAgreeAbove || v.agree < kAgreeBelow)
+    if (v.agree > kAgreeAbove)
         v.flags << QStringLiteral("acquiescence");
+    if (v.disagree > kDisagreeAbove)
+        v.flags << QStringLiteral("naysaying");
     if (v.longestRun >= kLongRun)
         v.flags << QStringLiteral("longString");
     if (v.neutral > kNeutral)
@@ -71,6 +74,7 @@ QString validitySummary(const ValidityIndicators &v)
         unanswered += QStringLiteral(" [%1]").arg(byFactor.join(QStringLiteral("، ")));
     return QStringList{unanswered,
                        marked(QStringLiteral("acquiescence"), QStringLiteral("موافق: %1").arg(v.agree)),
+                       marked(QStringLiteral("naysaying"), QStringLiteral("مخالف: %1").arg(v.disagree)),
                        marked(QStringLiteral("longString"), QStringLiteral("پاسخ يکسان پشت سر هم: %1").arg(v.longestRun)),
                        marked(QStringLiteral("neutral"), QStringLiteral("نظري ندارم: %1").arg(v.neutral))}
         .join(QStringLiteral("  -  "));
@@ -90,13 +94,21 @@ QString validityWarning(const ValidityIndicators &v)
     if (!factors.isEmpty())
         reasons << QStringLiteral("بي پاسخ زياد در %1").arg(factors.join(QStringLiteral("، ")));
     if (v.flags.contains(QStringLiteral("acquiescence")))
-        reasons << (v.agree > ValidityLimits::kAgreeAbove ? QStringLiteral("موافقت بيش از اندازه")
-                                                          : QStringLiteral("مخالفت بيش از اندازه"));
+        reasons << QStringLiteral("موافقت بيش از اندازه");
+    if (v.flags.contains(QStringLiteral("naysaying")))
+        reasons << QStringLiteral("مخالفت بيش از اندازه");
     if (v.flags.contains(QStringLiteral("longString")))
         reasons << QStringLiteral("پاسخ يکسان طولاني");
     if (v.flags.contains(QStringLiteral("neutral")))
         reasons << QStringLiteral("نظري ندارم زياد");
     return QStringLiteral("هشدار اعتبار پاسخ ها: ") + reasons.join(QStringLiteral("، "));
+}
+
+QString validityCaveat(const ValidityIndicators &v)
+{
+    if (!v.raised())
+        return {};
+    return QStringLiteral("اين پاسخ نامه ممكن است معتبر نباشد؛ ") + validityWarning(v);
 }
 
 } // namespace velmar

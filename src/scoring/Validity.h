@@ -20,7 +20,7 @@ namespace ValidityLimits {
 inline constexpr int kUnanswered = 10;         // more missing answers flag the whole protocol
 inline constexpr int kUnansweredPerFactor = 3; // more missing in one factor's 12 items flag it
 inline constexpr int kAgreeAbove = 38;         // agree and strongly agree, of 60
-inline constexpr int kAgreeBelow = 12;
+inline constexpr int kDisagreeAbove = 38;      // disagree and strongly disagree, of 60
 inline constexpr int kLongRun = 10;            // one answer this many times in a row
 inline constexpr int kNeutral = 30;            // more "no opinion" answers
 } // namespace ValidityLimits
@@ -29,13 +29,16 @@ struct ValidityIndicators {
     int unanswered = 0;
     QList<int> unansweredByFactor = QList<int>(kFactorCount, 0); // N, E, O, A, C
     int agree = 0;      // answers 4 and 5
+    int disagree = 0;   // answers 1 and 2
     int longestRun = 0; // of one answer, in item order
     int neutral = 0;    // answers 3
     // "unanswered", the letters of the factors with too many missing, "acquiescence",
-    // "longString", "neutral".
+    // "naysaying", "longString", "neutral".
     QStringList flags;
 
     bool raised() const { return !flags.isEmpty(); }
+    // Too many of the factor's items unanswered: its scores are not reported in the exports.
+    bool withheld(Factor f) const { return unansweredByFactor.at(int(f)) > ValidityLimits::kUnansweredPerFactor; }
 };
 
 // From the 60 stored item texts (keyed values "0".."4" or empty).
@@ -47,5 +50,7 @@ ValidityIndicators validityOf(const QByteArrayView *storedItems);
 QString validitySummary(const ValidityIndicators &indicators);
 // The warning a chart and a report carry when any indicator is raised; empty otherwise.
 QString validityWarning(const ValidityIndicators &indicators);
+// The line a new interpretation opens with when any indicator is raised; empty otherwise.
+QString validityCaveat(const ValidityIndicators &indicators);
 
 } // namespace velmar

@@ -330,8 +330,11 @@ void QuestionEditorPanel::save()
 {
     ensureBuilt();
     items().set(Fields::QUS, m_text->toPlainText());
-    if (!items().commit())
+    if (!items().commit()) {
         reportFailedWrite(m_ctx, window(), QStringLiteral("متن سوال ذخيره نشد."), items().lastError());
+        return;
+    }
+    m_ctx.dialogs.autoClosingMessage(window(), Messages::saved());
 }
 
 void QuestionEditorPanel::cancel()

@@ -17,7 +17,9 @@ class Dialogs
 {
 public:
     enum class Icon { None, Information, Warning, Critical, Question };
-    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+    // YesNoSafe: a question whose Yes destroys or discards something: No is the default button
+    // (Enter answers No) and Esc answers No.
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, YesNoSafe };
     enum class Answer { Ok, Cancel, Yes, No, Retry };
 
     virtual ~Dialogs() = default;

@@ -90,7 +90,8 @@ ExitPrompt::ExitPrompt(QWidget *parent)
                                         {360, 585, 3735, 1035});
     question->setAlignment(Qt::AlignCenter);
     question->setWordWrap(true);
-    m_backUp = new QCheckBox(caption(), this);
+    // The title keeps the caption's leading blank; the tick box shows the words alone.
+    m_backUp = new QCheckBox(caption().trimmed(), this);
     m_backUp->setObjectName(QStringLiteral("Check1"));
     m_backUp->setGeometry(Place{840, 1440, 2475, 375}.rect());
 
@@ -146,7 +147,7 @@ void ExitPrompt::animateCaption()
     if (windowTitle().size() < 2)
         setWindowTitle(caption());
     else
-        m_backUp->setText(windowTitle());
+        m_backUp->setText(windowTitle().trimmed());
 }
 
 void ExitPrompt::highlight(bool confirmButton, bool cancelButton)

@@ -20,6 +20,7 @@
 #include "subjects/Registration.h"
 #include "subjects/RegistrationPanel.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
@@ -325,6 +326,7 @@ void Frm1::ClosePanels()
     m_clinicPanel->hide();
     m_questionPanel->hide();
     m_register->setEnabled(true);
+    showWaitingNewVersion();
 }
 
 ClinicData Frm1::clinicData() const
@@ -440,13 +442,33 @@ void Frm1::runUpdateCheck()
         return;
     auto *check = new VersionCheck(this);
     connect(check, &VersionCheck::finished, this, [this, check](const VersionCheckResult &result) {
-        if (result.outcome == VersionCheckResult::Outcome::Newer) {
-            m_newVersionPanel->show();
-            m_newVersionPanel->raise();
-        }
+        if (result.outcome == VersionCheckResult::Outcome::Newer)
+            offerNewVersion();
         check->deleteLater();
     });
     check->start(m_ctx.web.versionFile(), m_ctx.online.silenceLimitMs);
+}
+
+void Frm1::offerNewVersion()
+{
+    m_newVersionWaiting = true;
+    showWaitingNewVersion();
+}
+
+void Frm1::showWaitingNewVersion()
+{
+    // Never over an open side panel, where a click or a key meant for a form would land on it;
+    // and shown without taking the focus from where the user is typing.
+    const bool panelOpen = m_themePanel->isVisible() || m_registrationPanel->isVisible() || m_settingsPanel->isVisible()
+        || m_clinicPanel->isVisible() || m_questionPanel->isVisible();
+    if (!m_newVersionWaiting || panelOpen)
+        return;
+    m_newVersionWaiting = false;
+    QWidget *focused = QApplication::focusWidget();
+    m_newVersionPanel->show();
+    m_newVersionPanel->raise();
+    if (focused && QApplication::focusWidget() != focused)
+        focused->setFocus();
 }
 
 void Frm1::showHint(const QString &text)

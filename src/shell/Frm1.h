@@ -37,6 +37,8 @@ public:
 
     // Hides the side panels before any menu action.
     void ClosePanels();
+    // A newer version was found: its panel shows now, or when the open side panel closes.
+    void offerNewVersion();
     // Rebuilds the contact block from the clinic's contact fields.
     void BuildContactBlock();
 
@@ -93,6 +95,7 @@ private:
     void showHint(const QString &text);
     void clearHint();
     void runUpdateCheck();
+    void showWaitingNewVersion();
 
     AppContext &m_ctx;
     ClinicSettings m_settings; // Adodc1 and Adodc41: the clinic's settings row
@@ -104,6 +107,7 @@ private:
     QLabel *m_version = nullptr;        // SkinLabel9
     QPushButton *m_register = nullptr;  // Command1
     QFrame *m_newVersionPanel = nullptr;   // Frame2
+    bool m_newVersionWaiting = false;      // found, not shown yet: a side panel was open
     ThemePanel *m_themePanel = nullptr;               // Frame6
     RegistrationPanel *m_registrationPanel = nullptr; // Frame10
     SettingsPanel *m_settingsPanel = nullptr;         // Frame8

@@ -4,6 +4,7 @@
 #include "reports/ReportPreview.h"
 
 #include <QCoreApplication>
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -32,7 +33,8 @@ QMessageBox::StandardButtons toQt(Dialogs::Buttons buttons)
     switch (buttons) {
     case Dialogs::Buttons::Ok: return QMessageBox::Ok;
     case Dialogs::Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-    case Dialogs::Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case Dialogs::Buttons::YesNo:
+    case Dialogs::Buttons::YesNoSafe: return QMessageBox::Yes | QMessageBox::No;
     case Dialogs::Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     case Dialogs::Buttons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
     }
@@ -50,18 +52,31 @@ Dialogs::Answer fromQt(int button)
     }
 }
 
+// A mnemonic's underline breaks the joins of a Persian caption («بـله»): the buttons have none.
+void withoutMnemonics(QMessageBox &box)
+{
+    for (QAbstractButton *button : box.buttons())
+        button->setText(button->text().remove(u'&'));
+}
+
 } // namespace
 
 Dialogs::Answer QtDialogs::message(QWidget *owner, const QString &text, const QString &title,
                                    Icon icon, Buttons buttons)
 {
     QMessageBox box(toQt(icon), title.isEmpty() ? AppVersion::title() : title, text, toQt(buttons), owner);
+    if (buttons == Buttons::YesNoSafe) {
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+    }
+    withoutMnemonics(box);
     return fromQt(box.exec());
 }
 
 void QtDialogs::autoClosingMessage(QWidget *owner, const QString &text, int closeAfterMs)
 {
     QMessageBox box(QMessageBox::NoIcon, autoClosingTitle(), text, QMessageBox::Ok, owner);
+    withoutMnemonics(box);
     // The timer belongs to the box: a box the user closes first takes its timer with it.
     auto *timer = new QTimer(&box);
     timer->setSingleShot(true);

@@ -39,9 +39,17 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, c
     return made;
 }
 
+QString captionText(const QString &caption)
+{
+    const QString words = caption.trimmed();
+    if (!words.startsWith(u':') || words.size() < 2)
+        return caption;
+    return words.mid(1).trimmed() + u':';
+}
+
 QLabel *label(QWidget *parent, const char *name, const QString &text, const Place &at)
 {
-    auto *made = new QLabel(text, parent);
+    auto *made = new QLabel(captionText(text), parent);
     made->setObjectName(QString::fromLatin1(name));
     made->setFont(parent->font());
     made->setGeometry(at.rect());
@@ -61,6 +69,11 @@ void fixedTextColour(QWidget *box, const QColor &colour)
 {
     // A widget's own style sheet wins over any that it inherits, whatever their selectors.
     box->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+}
+
+void fixedColours(QWidget *box, const QColor &text, const QColor &background)
+{
+    box->setStyleSheet(QStringLiteral("color: %1; background-color: %2;").arg(text.name(), background.name()));
 }
 
 void LazyPanel::setVisible(bool visible)

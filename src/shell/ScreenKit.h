@@ -48,6 +48,11 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, const Plac
 void rightToLeftText(QPlainTextEdit *box);
 // A colour of the text that no skin overrides (a skin styles every box of its kind).
 void fixedTextColour(QWidget *box, const QColor &colour);
+// A caption written colon first («:نام», as a left-to-right window showed it) with its colon after
+// the words, where a right-to-left line shows it at the words' left («نام:»); others as they are.
+QString captionText(const QString &caption);
+// Text and background both fixed: a colour chosen in code never meets the other side from a skin.
+void fixedColours(QWidget *box, const QColor &text, const QColor &background);
 
 // Moves a screen to its opening place (twips) and applies the skin named in skin/skin.txt.
 void placeScreen(QWidget &screen, const QString &programFolder, QPoint twips = kOpeningPlace);

@@ -215,7 +215,7 @@ void Frmbackup::backUp()
     if (QFileInfo::exists(target)
         && m_ctx.dialogs.message(this,
                                  QStringLiteral("فايل پشتيباني با اين نام قبلا ايجاد شده آيا ميخواهيد اين فايل را جايگزين کنيد؟"),
-                                 QString(), Dialogs::Icon::None, Dialogs::Buttons::YesNo)
+                                 QString(), Dialogs::Icon::None, Dialogs::Buttons::YesNoSafe)
                != Dialogs::Answer::Yes) {
         m_ctx.dialogs.message(this, QStringLiteral("عدم موفقيت در تهيه نسخه پشتيبان"), QString(),
                               Dialogs::Icon::Information);
@@ -248,7 +248,7 @@ void Frmbackup::restore()
         return;
     }
     if (m_ctx.dialogs.message(this, QStringLiteral("آيا ميخواهيد اطلاعات را بازيابي کنيد؟"), QString(),
-                              Dialogs::Icon::None, Dialogs::Buttons::YesNo)
+                              Dialogs::Icon::None, Dialogs::Buttons::YesNoSafe)
         != Dialogs::Answer::Yes) {
         m_ctx.dialogs.message(this, QStringLiteral("عدم موفقيت در بازيابي اطلاعات "));
         return;

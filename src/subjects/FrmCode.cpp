@@ -60,7 +60,7 @@ QComboBox *chooser(QComboBox *list, const char *name, int top, const QString &la
     list->setEditable(true);
     list->setInsertPolicy(QComboBox::NoInsert);
     list->setGeometry(Twips::rect(6840, top, 2220, 405));
-    auto *caption = new QLabel(label, parent);
+    auto *caption = new QLabel(ScreenKit::captionText(label), parent);
     caption->setGeometry(Twips::rect(9105, top, 1260, 405));
     caption->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
     return list;
@@ -234,7 +234,7 @@ void FrmCode::deleteSubject()
     }
     const auto answer = m_ctx.dialogs.message(this, QStringLiteral("آيا براي حذف کردن مطمئن هستيد؟"),
                                               QStringLiteral("حذف آزمودني"), Dialogs::Icon::Question,
-                                              Dialogs::Buttons::YesNo);
+                                              Dialogs::Buttons::YesNoSafe);
     // No deletes nothing, and the grid and the group print keep what the choosers show.
     if (answer != Dialogs::Answer::Yes)
         return;

@@ -34,7 +34,7 @@ struct Placed {
 
 QLabel *labelBeside(QWidget *parent, QWidget *box, const Placed &at)
 {
-    auto *label = new QLabel(at.label, parent);
+    auto *label = new QLabel(ScreenKit::captionText(at.label), parent);
     label->setObjectName(QStringLiteral("Label") + QString::fromLatin1(at.name));
     label->setGeometry(Twips::rect(at.left + at.width + kLabelGap, at.top, at.labelWidth, kBoxHeight));
     label->setBuddy(box);

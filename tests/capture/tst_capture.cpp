@@ -556,6 +556,19 @@ void CaptureTest::answerSheetWritesThatFailKeepTheEntries()
     QVERIFY(!t.screen->isVisible());
     QCOMPARE(stored(t.f.store, u"7"_s, 1), u"3"_s);
     QCOMPARE(stored(t.f.store, u"7"_s, 20), u"1"_s);
+
+    // A database that keeps refusing: the second exit leaves, saying what was not stored.
+    SheetScreen refused;
+    for (const QString &step : {u"code:7"_s, u"choose"_s})
+        refused.run(step);
+    velmar::test::failWritesTo(refused.f.store, StoreFile::Subjects, u"Answer"_s);
+    for (const QString &step : {u"type:5"_s, u"exit"_s})
+        refused.run(step);
+    QVERIFY(refused.screen->isVisible());
+    refused.run(u"exit"_s);
+    QVERIFY(!refused.screen->isVisible());
+    QCOMPARE(refused.f.dialogs.last()->text, u"آخرين پاسخ هاي وارد شده ذخيره نشدند."_s);
+    QCOMPARE(stored(refused.f.store, u"7"_s, 1), QString());
 }
 
 void CaptureTest::menuOpensAnswerSheetAndImport()

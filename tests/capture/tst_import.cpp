@@ -64,7 +64,10 @@ QJsonObject edgeCaseCells()
             {u"C13"_s, 3.5},     // item 12
             {u"C14"_s, u"خيلي"_s}, // item 13: a word
             {u"C15"_s, u"۴"_s},  // item 14, reverse: a Persian digit typed as text
-            {u"C16"_s, 2}};      // item 15, reverse
+            {u"C16"_s, 2},       // item 15, reverse
+            {u"C17"_s, u"3abc"_s}, // item 16: read by its leading number
+            {u"C18"_s, u"5 x"_s},  // item 17, forward: the same
+            {u"C20"_s, u"7abc"_s}}; // item 19: a leading number that is no answer
 }
 
 QString soffice()
@@ -288,7 +291,7 @@ void ImportTest::edgeCells_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<int>("item");
     QTest::addColumn<QString>("stored");
-    QTest::addColumn<bool>("listed"); // named after the success message as not taken
+    QTest::addColumn<bool>("listed"); // named after the message: not taken, or read by its leading number
     const struct {
         const char *name;
         int item;
@@ -302,6 +305,8 @@ void ImportTest::edgeCells_data()
         {"0 is no answer", 10, QString(), false},   {"7 is not taken", 11, QString(), true},
         {"3.5 is not taken", 12, QString(), true},  {"a word is not taken", 13, QString(), true},
         {"Persian digit text", 14, u"1"_s, false},  {"2 on reverse item 15", 15, u"3"_s, false},
+        {"3abc read as 3", 16, u"2"_s, true},       {"'5 x' read as 5", 17, u"4"_s, true},
+        {"7abc is not taken", 19, QString(), true},
     };
     for (const QString &format : {u"xlsx"_s, u"xls"_s, u"ods"_s})
         for (const auto &c : cases)
@@ -316,7 +321,8 @@ void ImportTest::edgeCells()
     QFETCH(bool, listed);
     const AnswerFile file = readAnswerFile(m_path.value(u"edge."_s + format), m_web);
     QVERIFY2(file.read(), qPrintable(file.error));
-    QCOMPARE(file.notTaken.contains(item), listed);
+    QCOMPARE(file.notTaken.contains(item) || file.readAsLeading.contains(item), listed);
+    QCOMPARE(notTakenList(file).contains(u"(خانه C%1): «"_s.arg(item + 1)), listed);
 
     TestFolder folder;
     DataStore store(folder.path());
@@ -496,16 +502,28 @@ void ImportTest::importScreen()
     QVERIFY(readFile->isEnabled() && !save->isEnabled());
     QCOMPARE(f.dialogs.shown.at(f.dialogs.shown.size() - 1).kind, ScriptedDialogs::Kind::Input);
 
-    read(QString()); // the file dialog cancelled
-    QVERIFY(lastIs(u"Error A3"_s, u" عمليات با مشکل مواجه شده است "_s, Dialogs::Icon::Warning));
+    const qsizetype before = f.dialogs.shown.size();
+    read(QString()); // the file dialog cancelled: nothing happens
+    QCOMPARE(f.dialogs.shown.size(), before + 1); // the file dialog itself
+    QCOMPARE(f.dialogs.last()->kind, ScriptedDialogs::Kind::OpenFile);
     QVERIFY(!save->isEnabled());
 
+    // Read is not stored: the message says so, and leaving asks first (No by default).
     read(u"edge.xlsx"_s);
     const QString imported = f.dialogs.last()->text;
-    QVERIFY(imported.startsWith(u"  داده ها با موفقيت وارد سيستم شدند "_s));
+    QVERIFY(imported.startsWith(u"پاسخ ها خوانده شد؛ براي ثبت، ذخيره را بزنيد"_s));
     QVERIFY(imported.contains(u"(خانه C12): «7»"_s));
+    QVERIFY(imported.contains(u"(خانه C17): «3abc» به صورت 3 خوانده شد"_s));
     QCOMPARE(f.dialogs.last()->title, u"پيام"_s);
     QVERIFY(save->isEnabled());
+    const QString leaving = u"پاسخ هاي خوانده شده ذخيره نشده اند. بدون ذخيره خارج مي شويد؟"_s;
+    QTest::keyClick(&screen, Qt::Key_Escape); // Enter on the question: No
+    QCOMPARE(f.dialogs.last()->text, leaving);
+    QCOMPARE(f.dialogs.last()->buttons, Dialogs::Buttons::YesNoSafe);
+    QVERIFY(screen.isVisible());
+    velmar::test::findControl<QPushButton>(&screen, "Exit_Btn")->click();
+    QCOMPARE(f.dialogs.last()->text, leaving);
+    QVERIFY(screen.isVisible());
 
     // A failed read forgets the earlier one: nothing of it can be saved.
     read(u"trailing-blank.xlsx"_s);
@@ -549,6 +567,18 @@ void ImportTest::importScreen()
 
     velmar::test::findControl<QPushButton>(&screen, "Down_BtnExcel")->click();
     QCOMPARE(f.dialogs.openedAddresses.last(), QUrl(u"http://site.test/Soft/TARVO/VELMAR-Excel.zip"_s));
+
+    // Stored: leaving asks nothing. Read again and not stored: Yes leaves without storing.
+    const qsizetype shownBefore = f.dialogs.shown.size();
+    velmar::test::findControl<QPushButton>(&screen, "Exit_Btn")->click();
+    QCOMPARE(f.dialogs.shown.size(), shownBefore);
+    QVERIFY(!screen.isVisible());
+    screen.show();
+    read(u"edge.xlsx"_s);
+    f.dialogs.answers.enqueue(Dialogs::Answer::Yes);
+    screen.close();
+    QCOMPARE(f.dialogs.last()->text, leaving);
+    QVERIFY(!screen.isVisible());
 }
 
 // The template the program writes, filled in elsewhere and saved by LibreOffice as .xlsx and

@@ -538,9 +538,10 @@ void CliTest::chartFiles_data()
     QTest::newRow("chart png") << QStringList{u"chart"_s, u"1"_s} << u"p.png"_s << QSize(593, 529);
     QTest::newRow("chart, screen look") << QStringList{u"chart"_s, u"1"_s, u"--look"_s, u"screen"_s} << u"s.png"_s
                                         << QSize(593, 529);
-    QTest::newRow("couple png") << QStringList{u"couple-chart"_s, u"1"_s, u"2"_s} << u"c.png"_s << QSize(665, 518);
+    // Both partners' warnings in full, each on its lines: the chart moves down by as much.
+    QTest::newRow("couple png") << QStringList{u"couple-chart"_s, u"1"_s, u"2"_s} << u"c.png"_s << QSize(665, 547);
     QTest::newRow("chart pdf") << QStringList{u"chart"_s, u"1"_s} << u"p.pdf"_s << QSize(593, 529);
-    QTest::newRow("couple svg") << QStringList{u"couple-chart"_s, u"1"_s, u"2"_s} << u"c.svg"_s << QSize(665, 518);
+    QTest::newRow("couple svg") << QStringList{u"couple-chart"_s, u"1"_s, u"2"_s} << u"c.svg"_s << QSize(665, 547);
 }
 
 void CliTest::chartFiles()
@@ -592,7 +593,10 @@ void CliTest::interpretation()
     QCOMPARE(cli(data + QStringList{u"answers"_s, u"1"_s, QString(60, u'5')}).status, 0);
     const Run built = cli(data + QStringList{u"interpret"_s, u"1"_s});
     QCOMPARE(built.status, 0);
-    QVERIFY(built.out.startsWith(u"از لحاظ عصبيت: \r\n"_s));
+    // A careless protocol's interpretation opens with its caveat; the saved text keeps it.
+    QVERIFY2(built.out.startsWith(u"اين پاسخ نامه ممكن است معتبر نباشد؛ هشدار اعتبار پاسخ ها: موافقت بيش از اندازه، "
+                                  u"پاسخ يکسان طولاني\r\n\r\nاز لحاظ عصبيت: \r\n"_s),
+             qPrintable(built.out.left(200)));
     QVERIFY(built.out.endsWith(u"\n"_s) && !built.out.endsWith(u"\r\n"_s)); // one LF after the text
     QCOMPARE(cli(data + QStringList{u"interpret"_s, u"1"_s, u"--saved"_s}).out, u"\n"_s); // nothing saved yet
     QCOMPARE(cli(data + QStringList{u"interpret"_s, u"1"_s, u"--save"_s}).out, built.out);
@@ -725,7 +729,7 @@ print(d.styles.element.find(W + 'docDefaults').find('.//' + W + 'rFonts').get(W 
     QCOMPARE(lines.at(0), u"(593, 529)"_s);
     QVERIFY2(lines.at(1).startsWith(u"كد آزمودني: 1  -  نام و نام خانوادگي: علي کريمي"_s), qPrintable(lines.at(1)));
     QCOMPARE(lines.at(2), u"True"_s);
-    QCOMPARE(lines.at(3), u"از لحاظ عصبيت: "_s);
+    QVERIFY2(lines.at(3).startsWith(u"اين پاسخ نامه ممكن است معتبر نباشد؛"_s), qPrintable(lines.at(3))); // all 4s
     QCOMPARE(lines.at(4), u"11906 16838 540 540 540"_s); // A4, the printed report's margins
     QCOMPARE(lines.at(5), u"نمودار نيمرخ آزمودني 1"_s);
     QCOMPARE(lines.at(6), u"Nazli"_s); // installed with the package
@@ -827,16 +831,25 @@ void CliTest::validityInTheJson()
     const QStringList data{u"--data"_s, folder.path()};
     QCOMPARE(cli(data + subject(u"علي"_s)).status, 0);
     QCOMPARE(cli(data + QStringList{u"answers"_s, u"1"_s, QString(60, u'2')}).status, 0); // one answer throughout
-    const QJsonObject validity = QJsonDocument::fromJson(cli(data + QStringList{u"score"_s, u"1"_s, u"--json"_s}).out.toUtf8())
-                                     .object()
-                                     .value(u"validity"_s)
-                                     .toObject();
+    const auto scored = [&data](const QString &code) {
+        return QJsonDocument::fromJson(cli(data + QStringList{u"score"_s, code, u"--json"_s}).out.toUtf8()).object();
+    };
+    const QJsonObject one = scored(u"1"_s);
+    const QJsonObject validity = one.value(u"validity"_s).toObject();
     QCOMPARE(validity.value(u"unanswered"_s).toInt(), 0);
     QCOMPARE(validity.value(u"unansweredByFactor"_s).toObject().value(u"N"_s).toInt(), 0);
     QCOMPARE(validity.value(u"agree"_s).toInt(), 0);
+    QCOMPARE(validity.value(u"disagree"_s).toInt(), 60);
     QCOMPARE(validity.value(u"longestRun"_s).toInt(), 60);
     QCOMPARE(validity.value(u"neutral"_s).toInt(), 0);
-    QCOMPARE(validity.value(u"flags"_s).toArray(), (QJsonArray{u"acquiescence"_s, u"longString"_s}));
+    QCOMPARE(validity.value(u"flags"_s).toArray(), (QJsonArray{u"naysaying"_s, u"longString"_s}));
+    QCOMPARE(one.value(u"withheld"_s).toArray(), QJsonArray());
+    // No answers at all: raw and t as always, every factor named as withheld.
+    QCOMPARE(cli(data + subject(u"رضا"_s)).status, 0);
+    const QJsonObject blank = scored(u"2"_s);
+    QCOMPARE(blank.value(u"withheld"_s).toArray(), (QJsonArray{u"N"_s, u"E"_s, u"O"_s, u"A"_s, u"C"_s}));
+    QCOMPARE(blank.value(u"raw"_s).toObject().value(u"C"_s).toString(), u"0"_s);
+    QVERIFY(blank.value(u"t"_s).toObject().contains(u"C"_s));
 }
 
 void CliTest::exportFilters_data()
@@ -915,7 +928,7 @@ void CliTest::exportDictionaryNamesEveryColumn()
     }
     QCOMPARE(named, header);
     QVERIFY(header.endsWith(u"NormSource"_s));
-    for (const QString &column : {u"Unanswered"_s, u"UnansweredC"_s, u"Agree"_s, u"LongestRun"_s, u"Neutral"_s, u"ValidityFlags"_s})
+    for (const QString &column : {u"Unanswered"_s, u"UnansweredC"_s, u"Agree"_s, u"Disagree"_s, u"LongestRun"_s, u"Neutral"_s, u"ValidityFlags"_s})
         QVERIFY2(header.contains(column), qPrintable(column));
     // A date that is no date is refused before anything is written.
     const Run refused = cli(data + QStringList{u"export"_s, folder.filePath(u"x.csv"_s), u"--from"_s, u"1403/13/1"_s});

@@ -9,6 +9,7 @@
 #include "capture/AnswersRow.h"
 #include "scoring/FrmkLID.h"
 #include "scoring/NormTable.h"
+#include "scoring/Validity.h"
 #include "shell/Messages.h"
 #include "store/RecordSet.h"
 
@@ -21,6 +22,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QProcess>
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
@@ -34,7 +37,7 @@ namespace {
 
 QImage drawn(const ProfileChart &chart, ChartLook look)
 {
-    QImage image(Chart::pixelSize(chart.kind), QImage::Format_RGB32);
+    QImage image(Chart::pixelSize(chart), QImage::Format_RGB32);
     image.fill(Qt::magenta);
     QPainter painter(&image);
     painter.scale(1.0 / 15, 1.0 / 15);
@@ -117,6 +120,7 @@ private Q_SLOTS:
     void coupleChartShowsBothSubjects();
 
     void validityWarningAndNormsWhereverScoresShow();
+    void coupleStripCarriesBothWarningsInFull();
     void printAndExportTakeTheSavedInterpretation();
     void coupleReportHidesTheSingleSubjectItems();
     void longInterpretationRunsOntoASecondPage();
@@ -244,10 +248,13 @@ void ChartsTest::printLookIsWhite()
 void ChartsTest::viewChartHandsTheChosenSubjectOver()
 {
     Keying k;
-    k.click("Command5"); // before any choice
-    QCOMPARE(k.f.dialogs.last()->kind, ScriptedDialogs::Kind::AutoClosing);
-    QCOMPARE(k.f.dialogs.last()->text,
+    // Before any choice the button is off, and says under the pointer what to do first.
+    auto *view = k.screen->findChild<QPushButton *>(u"Command5"_s);
+    QVERIFY(!view->isEnabled());
+    QCOMPARE(view->toolTip(),
              u"ابتدا روي انتخاب آزمودني کليک کرده سپس کد آزمودني را وارد کنيد بعد روي مشاهده نمودار کليک کنيد "_s);
+    k.screen->viewChart();
+    QCOMPARE(k.f.dialogs.last()->text, view->toolTip());
     QCOMPARE(k.f.dialogs.last()->closesAfterMs, 2000);
     QVERIFY(!shownScreen<FrmNemudar1>());
 
@@ -375,11 +382,13 @@ void ChartsTest::validityWarningAndNormsWhereverScoresShow()
     QVERIFY(panel->isVisible());
     QCOMPARE(panel->text(), validityWarning(k.screen->chosen().validity));
     QCOMPARE(panel->toolTip(), validitySummary(k.screen->chosen().validity));
+    QVERIFY(panel->height() >= panel->heightForWidth(panel->width())); // wrapped whole, in the window
+    QVERIFY(panel->geometry().bottom() < k.screen->height());
     QVERIFY(!k.screen->chosen().validity.flags.isEmpty());
 
     k.click("Command5");
     auto *chart = shownScreen<FrmNemudar1>();
-    QCOMPARE(chart->chart().warning, validityWarning(k.screen->chosen().validity));
+    QCOMPARE(chart->chart().warnings, QStringList{validityWarning(k.screen->chosen().validity)});
     QVERIFY(chart->chart().normNote.startsWith(u"هنجار موقت: "_s));
     // The report paints the same chart.
     const ReportLayout report = ClientReport::profile(k.screen->chosen(), {}, {});
@@ -397,9 +406,51 @@ void ChartsTest::validityWarningAndNormsWhereverScoresShow()
     };
     QVERIFY(redAbove(chart->chart()) > 20);
     ProfileChart clean = chart->chart();
-    clean.warning.clear();
+    clean.warnings.clear();
     QCOMPARE(redAbove(clean), 0);
     chart->close();
+}
+
+void ChartsTest::coupleStripCarriesBothWarningsInFull()
+{
+    SubjectScoring first, second;
+    first.code = u"1"_s;
+    second.code = u"2"_s;
+    first.t = second.t = scores("50", "50", "50", "50", "50");
+    first.validity = validityOf(QStringList(60, QString())); // nothing answered: the longest warning
+    second.validity.flags = QStringList{u"naysaying"_s, u"longString"_s, u"neutral"_s};
+    const ProfileChart chart = ClientReport::coupleChartOf(first, second);
+    QCOMPARE(chart.warnings, (QStringList{u"آزمودني اول: "_s + validityWarning(first.validity),
+                                          u"آزمودني دوم: "_s + validityWarning(second.validity)}));
+    // Nothing is cut: the chart moves down until every line has its room.
+    const int drop = Chart::warningDrop(chart);
+    QVERIFY(drop >= 2 * 180);
+    QCOMPARE(Chart::windowSize(chart), Chart::windowSize(ChartKind::Couple) + QSize(0, drop));
+    const QImage image = drawn(chart, ChartLook::Print);
+    const auto redRows = [&image](int from, int to) {
+        int rows = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 150 && c.green() < 80 && c.blue() < 80) {
+                    ++rows;
+                    break;
+                }
+            }
+        return rows;
+    };
+    // The strip (45 down in the couple chart) grows by the drop; nothing red below it.
+    const int stripEnd = (45 + 45 + 270 + drop) / 15;
+    QVERIFY(redRows(24, stripEnd) > 15); // the lines under the first
+    QCOMPARE(redRows(stripEnd + 1, image.height()), 0);
+    // The frame's top edge is black where it stood, lower by the drop.
+    QCOMPARE(image.pixelColor((1575 + 495 + 600) / 15, (810 + 45 + drop) / 15), QColor(Qt::black));
+
+    // The couple screen is as tall as its chart.
+    MainWindowFixture f;
+    FrmNemudarzooj screen(f.context, first, second);
+    QCOMPARE(screen.height(), Chart::pixelSize(chart).height());
+    QVERIFY(screen.windowTitle().endsWith(u"1 / 2"_s));
 }
 
 void ChartsTest::printAndExportTakeTheSavedInterpretation()
@@ -442,7 +493,8 @@ void ChartsTest::printAndExportTakeTheSavedInterpretation()
     QCOMPARE(QImage(k.f.folder.filePath(u"1.bmp"_s)).size(), QSize(593, 529));
     QCOMPARE(k.f.dialogs.openedAddresses.last(), QUrl::fromLocalFile(document));
     QCOMPARE(k.f.dialogs.last()->title, u"پيام"_s);
-    QCOMPARE(k.f.dialogs.last()->text, u": فايل شما\n\n\n\n. ساخته شد"_s);
+    // The message names the file, on a left-to-right line of its own.
+    QCOMPARE(k.f.dialogs.last()->text, u"فايل شما ساخته شد:\n\u2066"_s + document + u"\u2069"_s);
 }
 
 void ChartsTest::coupleReportHidesTheSingleSubjectItems()
@@ -465,23 +517,53 @@ void ChartsTest::coupleReportHidesTheSingleSubjectItems()
 
 void ChartsTest::longInterpretationRunsOntoASecondPage()
 {
-    // An average profile's interpretation fits its box; the longest paragraphs (about 1,560
-    // characters) and longer edited texts run on instead of being cut.
-    QCOMPARE(ReportRenderer(ClientReport::profile({}, Interpretation::build(scores("50", "50", "50", "50", "50")), {}))
-                 .pageCount(),
-             1);
-    const QString longest = Interpretation::build(scores("60", "60", "60", "30", "30"));
-    QVERIFY(longest.size() > 1400);
-    const ReportLayout report = ClientReport::profile({}, longest + u"\r\n"_s + longest, {});
+    // The longest stock interpretation: every factor at its longest paragraph, opened by the
+    // longest caveat, under the chart of a protocol that raised every warning.
+    QStringList t;
+    for (Factor f : kFactors) {
+        Interpretation::Level longest = Interpretation::Level::High;
+        for (auto level : {Interpretation::Level::Average, Interpretation::Level::Low})
+            if (Interpretation::paragraph(f, level).size() > Interpretation::paragraph(f, longest).size())
+                longest = level;
+        t << (longest == Interpretation::Level::High ? u"60"_s : longest == Interpretation::Level::Average ? u"50"_s : u"30"_s);
+    }
+    SubjectScoring subject;
+    subject.code = u"12"_s;
+    subject.subject.firstName = u"مريم"_s;
+    subject.subject.lastName = u"احمدي"_s;
+    subject.t = t;
+    subject.validity.flags = QStringList{u"unanswered"_s, u"N"_s,          u"E"_s,         u"O"_s,      u"A"_s,
+                                         u"C"_s,          u"acquiescence"_s, u"naysaying"_s, u"longString"_s, u"neutral"_s};
+    const QString longest = Interpretation::build(t, validityCaveat(subject.validity));
+    QVERIFY(longest.size() > 1600);
+    QCOMPARE(ReportRenderer(ClientReport::profile(subject, longest, {})).pageCount(), 1);
+    QTemporaryDir folder;
+    const QString onePage = folder.filePath(u"one.pdf"_s);
+    QString error;
+    QVERIFY2(writeReportPdf(ClientReport::profile(subject, longest, {}), onePage, &error), qPrintable(error));
+    QProcess info;
+    info.start(u"pdfinfo"_s, {onePage});
+    QVERIFY(info.waitForFinished(30000));
+    QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(u"Pages:\\s+1\\n"_s)));
+
+    // Lengthened by the clinician past the page, the text runs on; the next page says whose it is.
+    const ReportLayout report = ClientReport::profile(subject, longest + u"\r\n"_s + longest, {});
     const ReportRenderer renderer(report);
     QCOMPARE(renderer.pageCount(), 2);
-    // The second page carries the text's end, under no detail but the page footer.
+    QCOMPARE(renderer.continuationLine(0), QString());
+    QCOMPARE(renderer.continuationLine(1), u"كد آزمودني: 12  -  مريم احمدي  -  صفحه ۲ از ۲"_s);
+    // The second page carries the header, then the text's end, under no detail but the page footer.
     const QImage second = renderer.pages(48).at(1);
-    int dark = 0;
-    for (int y = 30; y < 200; ++y)
-        for (int x = 0; x < second.width(); ++x)
-            dark += second.pixelColor(x, y).lightness() < 128;
-    QVERIFY(dark > 100);
+    const auto dark = [&second](int from, int to) {
+        int count = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < second.width(); ++x)
+                count += second.pixelColor(x, y).lightness() < 128;
+        return count;
+    };
+    const int marginPx = ReportRenderer::kMargin * 48 / 1440;
+    QVERIFY(dark(marginPx, marginPx + ReportRenderer::kContinuationHeight * 48 / 1440) > 50);
+    QVERIFY(dark(marginPx + ReportRenderer::kContinuationHeight * 48 / 1440, 300) > 100);
 }
 
 void ChartsTest::pictureFileStaysInTheProgramFolder_data()

@@ -409,6 +409,8 @@ void ReportsTest::lookupDelete_data()
     QTest::addColumn<int>("subjectsLeft");
     QTest::newRow("yes") << u"K2"_s << int(Dialogs::Answer::Yes) << false << u"حذف با موفقيت انجام گرفت"_s << 3;
     QTest::newRow("enter deletes too") << u"K2"_s << int(Dialogs::Answer::Yes) << true << u"حذف با موفقيت انجام گرفت"_s << 3;
+    // Enter on the question itself takes its default button: No.
+    QTest::newRow("enter, enter deletes nothing") << u"K2"_s << -1 << true << u"آيا براي حذف کردن مطمئن هستيد؟"_s << 4;
     QTest::newRow("no") << u"K2"_s << int(Dialogs::Answer::No) << false << u"آيا براي حذف کردن مطمئن هستيد؟"_s << 4;
     QTest::newRow("unknown") << u"K9"_s << int(Dialogs::Answer::Yes) << false << u"فردي با اين کد وجود ندارد"_s << 4;
     QTest::newRow("empty") << QString() << int(Dialogs::Answer::Yes) << false
@@ -435,7 +437,8 @@ void ReportsTest::lookupDelete()
     FrmCode lookup(f.context);
     lookup.show();
     lookup.findChild<QComboBox *>(u"Combo3"_s)->setEditText(u"A"_s);
-    f.dialogs.answers.enqueue(Dialogs::Answer(answer));
+    if (answer >= 0)
+        f.dialogs.answers.enqueue(Dialogs::Answer(answer));
     auto *box = lookup.findChild<QLineEdit *>(u"Text5"_s);
     box->setText(code);
     if (byEnter)
@@ -448,7 +451,7 @@ void ReportsTest::lookupDelete()
     if (asked) {
         const auto &question = f.dialogs.shown.first();
         QCOMPARE(question.title, u"حذف آزمودني"_s);
-        QCOMPARE(question.buttons, Dialogs::Buttons::YesNo);
+        QCOMPARE(question.buttons, Dialogs::Buttons::YesNoSafe);
     }
     QCOMPARE(RecordSet(f.store, u"IDE"_s).count(), subjectsLeft);
     QCOMPARE(RecordSet(f.store, u"Answer"_s).count(), subjectsLeft);

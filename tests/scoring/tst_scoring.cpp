@@ -9,6 +9,7 @@
 #include "scoring/ResultsExport.h"
 #include "scoring/StatisticsFiles.h"
 #include "scoring/SubjectScoring.h"
+#include "reports/Interpretation.h"
 #include "scoring/Validity.h"
 #include "capture/KeyingTables.h"
 #include "shell/Messages.h"
@@ -192,27 +193,29 @@ QList<int> cycle(const QList<int> &pattern)
 void ScoringTest::validityIndicators_data()
 {
     QTest::addColumn<QList<int>>("given");
-    QTest::addColumn<QList<int>>("figures"); // unanswered, agree, longest run, neutral
+    QTest::addColumn<QList<int>>("figures"); // unanswered, agree, disagree, longest run, neutral
     QTest::addColumn<QStringList>("flags");
-    QTest::newRow("clean") << cycle({1, 2, 3, 4, 5, 4, 2}) << QList<int>{0, 25, 1, 9} << QStringList();
-    QTest::newRow("all 2") << cycle({2}) << QList<int>{0, 0, 60, 0}
-                           << QStringList{u"acquiescence"_s, u"longString"_s};
-    QTest::newRow("all 5") << cycle({5}) << QList<int>{0, 60, 60, 0}
-                           << QStringList{u"acquiescence"_s, u"longString"_s};
-    QTest::newRow("all 3") << cycle({3}) << QList<int>{0, 0, 60, 60}
-                           << QStringList{u"acquiescence"_s, u"longString"_s, u"neutral"_s};
-    QTest::newRow("alternating") << cycle({1, 5}) << QList<int>{0, 30, 1, 0} << QStringList();
+    QTest::newRow("clean") << cycle({1, 2, 3, 4, 5, 4, 2}) << QList<int>{0, 25, 26, 1, 9} << QStringList();
+    QTest::newRow("all 2") << cycle({2}) << QList<int>{0, 0, 60, 60, 0} << QStringList{u"naysaying"_s, u"longString"_s};
+    QTest::newRow("all 5") << cycle({5}) << QList<int>{0, 60, 0, 60, 0} << QStringList{u"acquiescence"_s, u"longString"_s};
+    // Short of agreement for want of answers is no disagreement.
+    QTest::newRow("sixty 3s") << cycle({3}) << QList<int>{0, 0, 0, 60, 60} << QStringList{u"longString"_s, u"neutral"_s};
+    QTest::newRow("all blank") << cycle({0}) << QList<int>{60, 0, 0, 0, 0}
+                               << QStringList{u"unanswered"_s, u"N"_s, u"E"_s, u"O"_s, u"A"_s, u"C"_s};
+    QTest::newRow("45 agree") << cycle({4, 5, 4, 1}) << QList<int>{0, 45, 15, 1, 0} << QStringList{u"acquiescence"_s};
+    QTest::newRow("45 disagree") << cycle({1, 2, 1, 5}) << QList<int>{0, 15, 45, 1, 0} << QStringList{u"naysaying"_s};
+    QTest::newRow("alternating") << cycle({1, 5}) << QList<int>{0, 30, 30, 1, 0} << QStringList();
     QList<int> eleven = cycle({2, 4});
     for (int i = 0; i < 11; ++i)
         eleven[i] = 0;
-    QTest::newRow("11 missing") << eleven << QList<int>{11, 25, 1, 0} << QStringList{u"unanswered"_s};
+    QTest::newRow("11 missing") << eleven << QList<int>{11, 25, 24, 1, 0} << QStringList{u"unanswered"_s};
     QList<int> inN = cycle({2, 4});
     for (int item : {1, 6, 11, 16})
         inN[item - 1] = 0;
-    QTest::newRow("4 missing in N") << inN << QList<int>{4, 28, 1, 0} << QStringList{u"N"_s};
+    QTest::newRow("4 missing in N") << inN << QList<int>{4, 28, 28, 1, 0} << QStringList{u"N"_s};
     QList<int> broken = cycle({4});
     broken[9] = 0; // a run of 9, a gap, then 50
-    QTest::newRow("a gap breaks the run") << broken << QList<int>{1, 59, 50, 0}
+    QTest::newRow("a gap breaks the run") << broken << QList<int>{1, 59, 0, 50, 0}
                                           << QStringList{u"acquiescence"_s, u"longString"_s};
 }
 
@@ -222,9 +225,22 @@ void ScoringTest::validityIndicators()
     QFETCH(QList<int>, figures);
     QFETCH(QStringList, flags);
     const ValidityIndicators v = validityOf(storedFor(given));
-    QCOMPARE((QList<int>{v.unanswered, v.agree, v.longestRun, v.neutral}), figures);
+    QCOMPARE((QList<int>{v.unanswered, v.agree, v.disagree, v.longestRun, v.neutral}), figures);
     QCOMPARE(v.flags, flags);
-    QCOMPARE(validityWarning(v).isEmpty(), flags.isEmpty());
+    // The labels say which way the answers lean; the summary gives both counts.
+    const QString warning = validityWarning(v);
+    QCOMPARE(warning.isEmpty(), flags.isEmpty());
+    QCOMPARE(warning.contains(u"موافقت بيش از اندازه"_s), flags.contains(u"acquiescence"_s));
+    QCOMPARE(warning.contains(u"مخالفت بيش از اندازه"_s), flags.contains(u"naysaying"_s));
+    QVERIFY(validitySummary(v).contains(u"موافق: %1"_s.arg(v.agree)));
+    QVERIFY(validitySummary(v).contains(u"مخالف: %1"_s.arg(v.disagree)));
+    // A new interpretation of a flagged protocol opens with the caveat, in the strip's words.
+    const QString caveat = validityCaveat(v);
+    QCOMPARE(caveat.isEmpty(), flags.isEmpty());
+    QVERIFY(caveat.contains(warning));
+    const QString built = Interpretation::build(QStringList(5, u"50"_s), caveat);
+    QCOMPARE(built.section(u"\r\n"_s, 0, 0), flags.isEmpty() ? Interpretation::build(QStringList(5, u"50"_s)).section(u"\r\n"_s, 0, 0) : caveat);
+    QVERIFY(built.endsWith(Interpretation::build(QStringList(5, u"50"_s))));
 }
 
 void ScoringTest::tScoreLookup_data()
@@ -342,9 +358,13 @@ void ScoringTest::chooseSubjectRefusals()
     k.choose(typed);
     QCOMPARE(k.f.dialogs.last()->text, message);
     QCOMPARE(k.f.dialogs.last()->kind, ScriptedDialogs::Kind::AutoClosing);
-    QCOMPARE(k.screen->chosenCode(), u"12"_s); // the previous subject's state stays
-    QCOMPARE(k.screen->tScores(), before);
+    // Cancelled, the previous subject stays chosen; a code without answers hides the panels and
+    // leaves no subject chosen, so view chart cannot open the one no longer shown.
     QCOMPARE(k.control("Frame3")->isVisible(), typed.isEmpty());
+    QCOMPARE(k.control("Command5")->isEnabled(), typed.isEmpty());
+    QCOMPARE(k.screen->chosenCode(), typed.isEmpty() ? u"12"_s : QString());
+    if (typed.isEmpty())
+        QCOMPARE(k.screen->tScores(), before);
     // The subject panel keeps the chosen subject: details and scores never belong to two people.
     QCOMPARE(k.control<QLineEdit>("Text15")->text(), u"12"_s);
 }
@@ -531,12 +551,14 @@ void ScoringTest::exportReadsBackAsStored()
     QCOMPARE(expected.at(1).at(75), u"111"_s);  // T of N, men's column
     QCOMPARE(expected.at(2).at(0), u"a,\"b\""_s);
     QCOMPARE(expected.at(2).at(76), QString()); // raw 48 has no row in the test norms
-    QCOMPARE(expected.at(3).at(70), u"0"_s);    // empty answers: raw scores of zero
+    // No answers: every factor's raw and T cells withheld, empty.
+    for (int column = 70; column < 80; ++column)
+        QCOMPARE(expected.at(3).at(column), QString());
     // The indicators of the answers as stored, and the norms' source on every row.
     const QStringList header = expected.first();
     QCOMPARE(expected.at(1).at(header.indexOf(u"Unanswered"_s)), u"1"_s);
     QCOMPARE(expected.at(1).at(header.indexOf(u"UnansweredN"_s)), u"1"_s);
-    QCOMPARE(expected.at(3).at(header.indexOf(u"ValidityFlags"_s)), u"unanswered;N;E;O;A;C;acquiescence"_s);
+    QCOMPARE(expected.at(3).at(header.indexOf(u"ValidityFlags"_s)), u"unanswered;N;E;O;A;C"_s);
     for (const QStringList &row : expected.mid(1))
         QCOMPARE(row.last(), NormTable::load(store).source().note());
 }

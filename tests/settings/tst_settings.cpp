@@ -2,6 +2,19 @@
 #include "MainWindowFixture.h"
 #include "TestSubjects.h"
 #include "capture/FrmTest.h"
+#include "capture/FrmFile.h"
+#include "capture/Frmpas2.h"
+#include "online/About.h"
+#include "online/FrmUpdate.h"
+#include "online/Frmravansanji.h"
+#include "online/Progress.h"
+#include "reports/ChartScreen.h"
+#include "scoring/FrmkLID.h"
+#include "settings/Contrast.h"
+#include "shell/Messages.h"
+#include "shell/ExitPrompt.h"
+#include "store/Frmbackup.h"
+#include "subjects/FrmCode.h"
 #include "settings/ClinicDetails.h"
 #include "settings/QuestionNumber.h"
 #include "settings/SettingsPanels.h"
@@ -10,6 +23,8 @@
 #include "subjects/Registration.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -67,6 +82,9 @@ private Q_SLOTS:
     void themePanelWritesAndApplies();
     void skinChangesWhatIsDrawn();
     void shippedSkinsAreWrittenOnFirstStart();
+    void readableOn_data();
+    void readableOn();
+    void everyTextReadsUnderEverySkin();
 };
 
 void SettingsTest::contactBlock_data()
@@ -323,7 +341,9 @@ void SettingsTest::savedQuestionIsWhatTheTestShows()
     QTest::keyClicks(number, u"12"_s);
     f.control<QPlainTextEdit>("Text21")->setPlainText(u"در جمع ها معمولاً ساکت مي مانم"_s);
     click(f, "Command16");
-    QCOMPARE(f.dialogs.shown.size(), 0); // saving says nothing
+    QCOMPARE(f.dialogs.shown.size(), 1); // saving says so
+    QCOMPARE(f.dialogs.last()->text, Messages::saved());
+    QCOMPARE(f.dialogs.last()->kind, ScriptedDialogs::Kind::AutoClosing);
 
     registerTestSubject(f.store, testSubject(u"1"_s));
     FrmTest test(f.context);
@@ -438,5 +458,177 @@ void SettingsTest::shippedSkinsAreWrittenOnFirstStart()
     QCOMPARE(distinct.size(), SkinFiles::kSkinCount);
 }
 
+void SettingsTest::readableOn_data()
+{
+    QTest::addColumn<QColor>("wanted");
+    QTest::addColumn<QColor>("background");
+    QTest::newRow("green on yellow") << QColor(0, 192, 0) << QColor(248, 244, 101);
+    QTest::newRow("white on pale") << QColor(Qt::white) << QColor(190, 210, 232);
+    QTest::newRow("blue on near black") << QColor(0, 0, 192) << QColor(16, 19, 24);
+    QTest::newRow("already readable") << QColor(Qt::black) << QColor(Qt::white);
+    QTest::newRow("grey on grey") << QColor(128, 128, 128) << QColor(118, 118, 118);
+}
+
+void SettingsTest::readableOn()
+{
+    QFETCH(QColor, wanted);
+    QFETCH(QColor, background);
+    const QColor made = Contrast::readableOn(wanted, background);
+    QVERIFY2(Contrast::ratio(made, background) >= Contrast::kReadable, qPrintable(made.name()));
+    if (Contrast::ratio(wanted, background) >= Contrast::kReadable)
+        QCOMPARE(made, wanted);
+    QCOMPARE(Contrast::ratio(Qt::black, Qt::white), 21.0);
+}
+
+namespace {
+
+// The text a widget shows, empty when it shows none.
+QString shownText(QWidget *w)
+{
+    if (auto *label = qobject_cast<QLabel *>(w))
+        return label->pixmap().isNull() ? label->text() : QString();
+    if (auto *button = qobject_cast<QAbstractButton *>(w))
+        return button->text();
+    if (auto *box = qobject_cast<QLineEdit *>(w))
+        return box->text();
+    if (auto *box = qobject_cast<QPlainTextEdit *>(w))
+        return box->toPlainText();
+    if (auto *box = qobject_cast<QComboBox *>(w))
+        return box->isEditable() ? QString() : box->currentText(); // an editable one's line edit is measured
+    return {};
+}
+
+// The colour most of a picture's inner part has: what the text stands on. Colours are counted in
+// coarse steps, so that a gradient counts as the few colours it looks like rather than as many
+// rows each rarer than the letters; the ground is the mean of the commonest step.
+QColor groundOf(const QImage &image)
+{
+    struct Step {
+        int count = 0;
+        qint64 red = 0, green = 0, blue = 0;
+    };
+    QHash<QRgb, Step> steps;
+    const int inset = qMin(3, qMin(image.width(), image.height()) / 4);
+    for (int y = inset; y < image.height() - inset; ++y)
+        for (int x = inset; x < image.width() - inset; ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            Step &step = steps[pixel & 0xF0F0F0];
+            ++step.count;
+            step.red += qRed(pixel);
+            step.green += qGreen(pixel);
+            step.blue += qBlue(pixel);
+        }
+    Step most;
+    for (const Step &step : std::as_const(steps))
+        if (step.count > most.count)
+            most = step;
+    if (most.count == 0)
+        return {};
+    return QColor(int(most.red / most.count), int(most.green / most.count), int(most.blue / most.count));
+}
+
+// Every shown, enabled text of a screen against what is drawn behind it; the failures, named.
+QStringList unreadable(QWidget *screen)
+{
+    QStringList found;
+    // Cut from the whole window, so that what a transparent widget stands on is in the picture.
+    QWidget *window = screen->window();
+    const QImage whole = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QList<QWidget *> widgets = screen->findChildren<QWidget *>();
+    widgets.prepend(screen);
+    for (QWidget *w : widgets) {
+        if (!w->isVisible() || !w->isEnabled() || w->width() < 4 || w->height() < 4 || shownText(w).trimmed().isEmpty())
+            continue;
+        QWidget *surface = w;
+        if (auto *box = qobject_cast<QPlainTextEdit *>(w))
+            surface = box->viewport();
+        const QColor text = w->palette().color(QPalette::Active, w->foregroundRole());
+        const QColor ground = groundOf(whole.copy(QRect(surface->mapTo(window, QPoint()), surface->size())));
+        const double ratio = Contrast::ratio(text, ground);
+        if (ratio < Contrast::kReadable)
+            found << u"%1/%2 «%3» %4 on %5 (%6)"_s.arg(window->objectName(), w->objectName(), shownText(w).left(20),
+                                                      text.name(), ground.name())
+                         .arg(ratio, 0, 'f', 2);
+    }
+    return found;
+}
+
+} // namespace
+
+// Every screen under every skin: each text reads at 4.5:1 or better on what is behind it.
+void SettingsTest::everyTextReadsUnderEverySkin()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    registerTestSubject(f.store, testSubject(u"1"_s));
+    velmar::test::storeTestAnswers(f.store, u"1"_s, QStringList(60, QString()));
+    const SkinFiles skins(f.folder.path());
+    QStringList failures;
+    const auto measure = [&failures](QWidget *screen, const QString &skin) {
+        screen->show();
+        QCoreApplication::processEvents();
+        for (const QString &failure : unreadable(screen))
+            failures << skin + u": "_s + failure;
+    };
+    for (int skin = 1; skin <= SkinFiles::kSkinCount; ++skin) {
+        const QString number = QString::number(skin);
+        QString error;
+        QVERIFY2(skins.setCurrentNumber(number, &error), qPrintable(error));
+        f.window->setStyleSheet(skins.styleSheet(number));
+        // The main window with each side panel, and the new-version panel.
+        for (const char *opener : {"Command1", "Command9", "Command67", "Cmndedit", "Command68"}) {
+            f.window->ClosePanels();
+            click(f, "Command9");
+            click(f, opener);
+            measure(f.window, number);
+        }
+        f.window->ClosePanels();
+        f.window->offerNewVersion();
+        measure(f.window, number);
+        f.control("Frame2")->hide();
+
+        FrmTest test(f.context, f.window);
+        measure(&test, number);
+        Frmpas2 sheet(f.context, f.window);
+        measure(&sheet, number);
+        FrmFile import(f.context, f.window);
+        measure(&import, number);
+        Frmravansanji introduction(f.context, f.window);
+        measure(&introduction, number);
+        About about(f.context, f.window);
+        measure(&about, number);
+        FrmUpdate update(f.context, f.window);
+        measure(&update, number);
+        Progress download(f.context, f.window);
+        measure(&download, number);
+        FrmCode lookup(f.context);
+        measure(&lookup, number);
+        Frmbackup backup(f.context);
+        measure(&backup, number);
+        ExitPrompt prompt;
+        measure(&prompt, number);
+        // The keying screen with a flagged subject chosen, its help open.
+        FrmkLID keying(f.context);
+        keying.show();
+        f.dialogs.inputs.enqueue(u"1"_s);
+        keying.chooseSubject();
+        measure(&keying, number);
+        keying.findChild<QPushButton *>(u"Command2"_s)->click();
+        measure(keying.findChild<QWidget *>(u"Frame2"_s), number); // the help, over the rest
+        FrmNemudar1 chart(f.context, keying.chosen());
+        chart.showInterpretationPanel();
+        chart.showNewInterpretation();
+        measure(&chart, number);
+        FrmNemudarzooj couple(f.context, keying.chosen(), keying.chosen());
+        measure(&couple, number);
+    }
+    failures.removeDuplicates();
+    for (const QString &failure : failures)
+        qInfo("%s", qPrintable(failure));
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 60).join(u'\n') + u"\n… %1 in all"_s.arg(failures.size())));
+}
+
 VELMAR_GUI_TEST_MAIN(SettingsTest)
+
 #include "tst_settings.moc"

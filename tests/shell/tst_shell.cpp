@@ -14,6 +14,7 @@
 #include "shell/OnDemandLibrary.h"
 #include "shell/Twips.h"
 #include "shell/QtDialogs.h"
+#include "shell/ScreenKit.h"
 #include "store/Frmbackup.h"
 #include "store/RecordSet.h"
 #include "subjects/FrmCode.h"
@@ -25,6 +26,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -77,6 +79,11 @@ private Q_SLOTS:
     void aLibraryThatCannotBeOpenedStopsTheProgram();
 
     void autoClosingMessageClosesItself();
+    void newVersionPanelWaitsForTheSidePanel();
+    void captionColonStandsAfterTheWords_data();
+    void captionColonStandsAfterTheWords();
+    void destructiveQuestionDefaultsToNo_data();
+    void destructiveQuestionDefaultsToNo();
 };
 
 void ShellTest::webAddressesAreBuiltFromTheSettings_data()
@@ -436,7 +443,7 @@ void ShellTest::exitPromptConfirmsOrBringsTheMainWindowBack()
     // The tick box caption keeps alternating, the tick untouched.
     auto *backUp = prompt->findChild<QCheckBox *>(u"Check1"_s);
     QTRY_COMPARE(backUp->text(), u"پشتيبان گيري"_s);
-    QTRY_COMPARE(backUp->text(), u" تهيه نسخه پشتيبان"_s);
+    QTRY_COMPARE(backUp->text(), u"تهيه نسخه پشتيبان"_s); // no leading blank
     QVERIFY(!backUp->isChecked());
 
     // Under the mouse a picture lights up; its lit face takes the click.
@@ -633,6 +640,98 @@ void ShellTest::autoClosingMessageClosesItself()
     QCOMPARE(title, QStringLiteral("پيام"));
     QVERIFY(!hadIcon);
     QCOMPARE(buttons, 1);
+}
+
+// Found while the registration form is open, the new-version panel waits until the form
+// closes, and never takes the focus from where the user types.
+void ShellTest::newVersionPanelWaitsForTheSidePanel()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.window));
+    QWidget *panel = f.control("Frame2");
+    f.control<QPushButton>("Command1")->click();
+    auto *code = f.control<QLineEdit>("Text11");
+    code->setFocus();
+    QTRY_VERIFY(code->hasFocus());
+    f.window->offerNewVersion();
+    QVERIFY(panel->isHidden());
+    QVERIFY(code->hasFocus());
+    f.window->ClosePanels();
+    QVERIFY(panel->isVisible());
+    f.control<QPushButton>("Command13")->click();
+    QVERIFY(panel->isHidden());
+    f.window->ClosePanels(); // shown once only
+    QVERIFY(panel->isHidden());
+
+    // With no side panel open it shows at once, the focus staying where it was.
+    QWidget *focused = QApplication::focusWidget();
+    f.window->offerNewVersion();
+    QVERIFY(panel->isVisible());
+    QCOMPARE(QApplication::focusWidget(), focused);
+}
+
+void ShellTest::captionColonStandsAfterTheWords_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("colon first") << u":کدآزمودني"_s << u"کدآزمودني:"_s;
+    QTest::newRow("blank, colon first") << u" :نام خانوادگي"_s << u"نام خانوادگي:"_s;
+    QTest::newRow("colon, blank") << u": نام آزمودني"_s << u"نام آزمودني:"_s;
+    QTest::newRow("already after") << u"نام:"_s << u"نام:"_s;
+    QTest::newRow("no colon") << u" تهيه نسخه"_s << u" تهيه نسخه"_s;
+}
+
+// Shown right to left, a caption's colon stands at the words' left, as on the keying screen.
+void ShellTest::captionColonStandsAfterTheWords()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, shown);
+    QCOMPARE(ScreenKit::captionText(caption), shown);
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    f.control<QPushButton>("Command1")->click();
+    QCOMPARE(f.control<QLabel>("LabelText11")->text(), u"کدآزمودني:"_s);
+}
+
+void ShellTest::destructiveQuestionDefaultsToNo_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("enter") << int(Qt::Key_Return);
+    QTest::newRow("esc") << int(Qt::Key_Escape);
+}
+
+// Enter and Esc on a question whose Yes destroys something both answer No; no caption
+// carries a mnemonic.
+void ShellTest::destructiveQuestionDefaultsToNo()
+{
+    QFETCH(int, key);
+    QString captions;
+    const ModalStep press(200, [&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return;
+        for (QAbstractButton *button : box->buttons())
+            captions += button->text();
+        QTest::keyClick(box, Qt::Key(key));
+    });
+    bool forced = false;
+    const ModalStep rescue(10000, [&](QWidget *modal) {
+        if (modal) {
+            forced = true;
+            modal->close();
+        }
+    });
+    QtDialogs dialogs;
+    const auto answer = dialogs.message(nullptr, QStringLiteral("آيا براي حذف کردن مطمئن هستيد؟"), {},
+                                        Dialogs::Icon::Question, Dialogs::Buttons::YesNoSafe);
+    QVERIFY(press.ran());
+    QVERIFY(!forced);
+    QCOMPARE(answer, Dialogs::Answer::No);
+    QVERIFY(!captions.isEmpty());
+    QVERIFY2(!captions.contains(u'&'), qPrintable(captions));
 }
 
 VELMAR_GUI_TEST_MAIN(ShellTest)

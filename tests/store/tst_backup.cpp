@@ -461,6 +461,8 @@ void BackupTest::screenRestoresAndRefuses()
     f.dialogs.answers.enqueue(Dialogs::Answer::No);
     restore->click();
     QCOMPARE(f.dialogs.last()->text, u"عدم موفقيت در بازيابي اطلاعات "_s);
+    // Replacing the data is no default: Enter and Esc answer No.
+    QCOMPARE(f.dialogs.shown.at(f.dialogs.shown.size() - 2).buttons, Dialogs::Buttons::YesNoSafe);
     f.dialogs.answers.enqueue(Dialogs::Answer::Yes);
     restore->click();
     QCOMPARE(f.dialogs.last()->title, u"خطا"_s);

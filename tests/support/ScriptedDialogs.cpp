@@ -8,7 +8,9 @@ Dialogs::Answer ScriptedDialogs::message(QWidget *, const QString &text, const Q
                                          Icon icon, Buttons buttons)
 {
     shown.append({Kind::Message, text, title.isEmpty() ? AppVersion::title() : title, icon, buttons, {}, 0});
-    return answers.isEmpty() ? Answer::Ok : answers.dequeue();
+    if (!answers.isEmpty())
+        return answers.dequeue();
+    return buttons == Buttons::YesNoSafe ? Answer::No : Answer::Ok; // Enter: the default button
 }
 
 void ScriptedDialogs::autoClosingMessage(QWidget *, const QString &text, int closeAfterMs)

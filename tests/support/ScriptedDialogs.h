@@ -27,7 +27,7 @@ public:
     };
 
     QList<Shown> shown;
-    QQueue<Answer> answers;      // message answers; Ok when empty
+    QQueue<Answer> answers;      // message answers; when empty the default button: No for YesNoSafe, else Ok
     QQueue<QString> inputs;      // input boxes; empty (cancel) when empty
     QQueue<QString> fileNames;   // file dialogs; empty (cancel) when empty
     QList<ReportLayout> shownReports;
