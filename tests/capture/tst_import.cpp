@@ -461,9 +461,9 @@ void ImportTest::damagedXlsCellsAreListed()
     const XlsReaderFault damaged("damaged");
     const AnswerFile read = readAnswerFile(m_path.value(u"edge.xls"_s), m_web);
     QVERIFY2(read.read(), qPrintable(read.error));
-    // The number cells of the edge cases, and the word of item 13; the other text cells (items
-    // 5, 6, 14) are read.
-    QCOMPARE(read.notTaken, (QList<int>{1, 2, 3, 4, 8, 10, 11, 12, 13, 15}));
+    // The number cells of the edge cases, and the texts that hold no answer (items 13 and 19);
+    // the other text cells (items 5, 6, 14, 16, 17) are read.
+    QCOMPARE(read.notTaken, (QList<int>{1, 2, 3, 4, 8, 10, 11, 12, 13, 15, 19}));
     QVERIFY(notTakenList(read).contains(u"سؤال 1 (خانه C2): «(خوانده نشد)»"_s));
     QCOMPARE(read.sheet.at(4), std::optional<int>(3)); // text "3.0"
 }
