@@ -114,8 +114,9 @@ const char *const kUsage =
     "                      numbers, answers also as given (R1..R60) and the registration\n"
     "                      day as a date (RegDate); texts that are no number are counted on\n"
     "                      stderr and written as system-missing\n"
-    "  export --dictionary FILE.csv\n"
-    "                      names every column of the export and what it holds\n"
+    "  export --dictionary FILE.csv|FILE.xlsx\n"
+    "                      names every variable of every export format: its .csv/.xlsx\n"
+    "                      column, its .sav/.dta variable and what it holds\n"
     "  list [--group G | --first F | --last L] [--json]\n"
     "                      the registered subjects in stored order (code, first and last\n"
     "                      name, group)\n"
@@ -408,7 +409,7 @@ int exportResults(Call &call)
     const QString dictionary = call.options.value(QStringLiteral("--dictionary"));
     if (call.options.contains(QStringLiteral("--dictionary"))) {
         if (!call.positional.isEmpty() || call.options.size() != 1 || dictionary.isEmpty())
-            return usage(call.err, QStringLiteral("export: --dictionary FILE.csv, alone"));
+            return usage(call.err, QStringLiteral("export: --dictionary FILE.csv|FILE.xlsx, alone"));
         QString error;
         return ResultsExport::writeDictionary(dictionary, &error) ? int(CliDone) : reportUnwritten(call, dictionary, error);
     }

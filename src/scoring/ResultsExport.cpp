@@ -175,6 +175,11 @@ const QList<Column> &columns()
     return list;
 }
 
+QStringList dictionaryHeader()
+{
+    return {QStringLiteral("Column"), QStringLiteral("Variable"), QStringLiteral("Description")};
+}
+
 QString whereClause(const Selection &selection)
 {
     QStringList where;
@@ -458,6 +463,56 @@ constexpr qsizetype kXlsxCellChars = 32767;
 // Each exported row takes some 4 kB of sheet XML: well under 4 GB up to this many subjects.
 constexpr qint64 kPlainZipSubjects = 200000;
 
+// A cell of a number column that holds a number and nothing else: a spreadsheet adds it up.
+bool isNumberText(QByteArrayView text)
+{
+    qsizetype i = text.startsWith('-') ? 1 : 0;
+    qsizetype digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9')
+            ++digits;
+        else if (text[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits > 0 && digits <= 15 && !text.endsWith('.');
+}
+
+const char *const kDictionarySheet = "راهنماي ستون ها";
+
+// A sheet laid out for Persian readers: right to left, its header row kept in view.
+void layOutSheet(lxw_worksheet *sheet)
+{
+    worksheet_right_to_left(sheet);
+    worksheet_freeze_panes(sheet, 1, 0);
+}
+
+// The dictionary on a sheet of its own, every cell a text.
+lxw_error fillDictionary(lxw_worksheet *sheet)
+{
+    layOutSheet(sheet);
+    worksheet_set_column(sheet, 0, 1, 16, nullptr);
+    worksheet_set_column(sheet, 2, 2, 90, nullptr);
+    lxw_row_t row = 0;
+    lxw_error failed = LXW_NO_ERROR;
+    const auto line = [&](const QStringList &cells) {
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            if (cells.at(c).isEmpty())
+                continue;
+            const lxw_error e = worksheet_write_string(sheet, row, lxw_col_t(c), cells.at(c).toUtf8().constData(), nullptr);
+            if (failed == LXW_NO_ERROR)
+                failed = e;
+        }
+        ++row;
+    };
+    line(dictionaryHeader());
+    for (const DictionaryEntry &entry : dictionary())
+        line({entry.column, entry.variable, entry.description});
+    return failed;
+}
+
 bool writeXlsx(const DataStore &store, const QString &path, const Selection &selection, QString *error, int *undated,
                int *cut)
 {
@@ -483,6 +538,13 @@ bool writeXlsx(const DataStore &store, const QString &path, const Selection &sel
         return false;
     }
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
+    layOutSheet(sheet);
+    const QList<Column> &all = columns();
+    for (qsizetype c = 0; c < all.size(); ++c) {
+        const Column &column = all.at(c);
+        const double width = column.header == u"NormSource" ? 40 : column.text ? 14 : std::max(5.0, column.header.size() + 3.0);
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr);
+    }
     lxw_row_t row = 0;
     lxw_error failed = LXW_NO_ERROR;
     *cut = 0;
@@ -491,6 +553,12 @@ bool writeXlsx(const DataStore &store, const QString &path, const Selection &sel
         // Empty cells are left out, as a spreadsheet program saves them.
         if (*text == '\0')
             return;
+        if (row > 0 && !all.at(column).text && isNumberText(text)) {
+            const lxw_error e = worksheet_write_number(sheet, row, column, std::strtod(text, nullptr), nullptr);
+            if (e != LXW_NO_ERROR && failed == LXW_NO_ERROR)
+                failed = e;
+            return;
+        }
         // A text past the longest a cell holds is cut there rather than failing every row.
         const QByteArrayView whole(text);
         if (const QByteArrayView kept = utf8Prefix(whole, whole.size(), kXlsxCellChars); kept.size() < whole.size()) {
@@ -513,6 +581,8 @@ bool writeXlsx(const DataStore &store, const QString &path, const Selection &sel
             cell(lxw_col_t(c), cells[c].data());
         ++row;
     }
+    if (failed == LXW_NO_ERROR)
+        failed = fillDictionary(workbook_add_worksheet(workbook, kDictionarySheet));
     const lxw_error closed = workbook_close(workbook);
     if (rows.failed() || failed != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
         *error = rows.failed() ? rows.error() : QString::fromUtf8(lxw_strerror(failed != LXW_NO_ERROR ? failed : closed));
@@ -621,8 +691,47 @@ bool write(const DataStore &store, const QString &path, QString *error, const Se
     return false;
 }
 
+QList<DictionaryEntry> dictionary()
+{
+    // Each column with the variable that holds the same value, then the variables worked out
+    // from it; the order of the .csv.
+    QList<DictionaryEntry> entries;
+    const QList<StatisticsFiles::Variable> &variables = StatisticsFiles::variables();
+    for (const Column &column : columns()) {
+        DictionaryEntry entry{column.header, {}, column.description};
+        QList<DictionaryEntry> workedOut;
+        for (const StatisticsFiles::Variable &v : variables) {
+            if (v.column != column.header)
+                continue;
+            if (v.sameAsColumn)
+                entry.variable = v.name;
+            else
+                workedOut << DictionaryEntry{{}, v.name, v.label + QStringLiteral("؛ فقط در .sav و .dta، از ستون ") + column.header};
+        }
+        entries << entry << workedOut;
+    }
+    return entries;
+}
+
 bool writeDictionary(const QString &path, QString *error)
 {
+    if (QFileInfo(path).suffix().compare(u"xlsx", Qt::CaseInsensitive) == 0) {
+        TemporaryFile partial;
+        if (!partial.create(path, error))
+            return false;
+        lxw_workbook *workbook = workbook_new(QFile::encodeName(partial.path()).constData());
+        if (!workbook) {
+            *error = QStringLiteral("cannot create %1").arg(partial.path());
+            return false;
+        }
+        const lxw_error filled = fillDictionary(workbook_add_worksheet(workbook, kDictionarySheet));
+        const lxw_error closed = workbook_close(workbook);
+        if (filled != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
+            *error = QString::fromUtf8(lxw_strerror(filled != LXW_NO_ERROR ? filled : closed));
+            return false;
+        }
+        return partial.moveTo(path, Placement::Replace, error) == Placed::Done;
+    }
     SafeFile file(path);
     if (!file.open()) {
         *error = file.errorString();
@@ -630,9 +739,9 @@ bool writeDictionary(const QString &path, QString *error)
     }
     CsvOutput out(file);
     out.raw("\xEF\xBB\xBF");
-    out.line({QStringLiteral("Column"), QStringLiteral("Description")});
-    for (const Column &column : columns())
-        out.line({column.header, column.description});
+    out.line(dictionaryHeader());
+    for (const DictionaryEntry &entry : dictionary())
+        out.line({entry.column, entry.variable, entry.description});
     out.flush();
     if (!file.commit()) {
         *error = file.errorString();

@@ -96,7 +96,15 @@ bool forEachRow(const DataStore &store, const std::function<void(const QStringLi
 bool write(const DataStore &store, const QString &path, QString *error, const Selection &selection = {},
            Outcome *outcome = nullptr);
 
-// The data dictionary: a .csv naming every column of the export and what it holds.
+// The data dictionary, one entry for each variable of any format: its name as a .csv/.xlsx column
+// and as a .sav/.dta variable (empty where a format lacks it), and what it holds.
+struct DictionaryEntry {
+    QString column;
+    QString variable;
+    QString description;
+};
+QList<DictionaryEntry> dictionary();
+// The dictionary as .csv or .xlsx, by the file's suffix.
 bool writeDictionary(const QString &path, QString *error);
 
 } // namespace ResultsExport

@@ -70,7 +70,8 @@ const std::vector<Spec> &specs()
         std::vector<Spec> v;
         const auto add = [&v](const QString &name, const QString &label, const QString &column, Kind kind,
                               readstat_measure_t measure, const LabelSet *labels = nullptr, int item = 0) {
-            v.push_back({{name, label, column, kind == Kind::Text}, kind, labels, item, measure});
+            v.push_back({{name, label, column, kind == Kind::Text, kind != Kind::Date && kind != Kind::Answer}, kind,
+                         labels, item, measure});
         };
         // The captions of the keying screen's subject panel.
         add(QStringLiteral("Code"), QStringLiteral("کدآزمودني"), Fields::Code, Kind::Text, READSTAT_MEASURE_NOMINAL);

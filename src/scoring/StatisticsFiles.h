@@ -33,6 +33,9 @@ struct Variable {
     QString label;  // Persian
     QString column; // the export's column it is made from (ResultsExport::header())
     bool text;      // a string variable; otherwise numeric
+    // The column's own value (coded, for sex and marital status); false for a value worked out
+    // from it (RegDate from Date, R1..R60 from the keyed answers).
+    bool sameAsColumn;
 };
 // Every variable, in order.
 const QList<Variable> &variables();

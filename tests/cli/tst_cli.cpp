@@ -1,5 +1,6 @@
 #include "ProcessChecks.h"
 #include "TestFolder.h"
+#include "scoring/StatisticsFiles.h"
 #include "TestSubjects.h"
 #include "WorkbookFixtures.h"
 #include "shell/Messages.h"
@@ -919,14 +920,38 @@ void CliTest::exportDictionaryNamesEveryColumn()
         return bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3)) : QString();
     };
     const QStringList header = text(u"out.csv"_s).section(u"\r\n"_s, 0, 0).split(u',');
-    QStringList named;
-    const QStringList lines = text(u"dictionary.csv"_s).split(u"\r\n"_s, Qt::SkipEmptyParts);
-    QCOMPARE(lines.first(), u"Column,Description"_s);
-    for (const QString &line : lines.mid(1)) {
-        named << line.section(u',', 0, 0);
-        QVERIFY2(!line.section(u',', 1).isEmpty(), qPrintable(line));
+    QVERIFY(text(u"dictionary.csv"_s).startsWith(u"Column,Variable,Description\r\n"_s));
+    // One dictionary for every format: read by Python's csv module and by openpyxl alike, each
+    // row a variable with its .csv/.xlsx name, its .sav/.dta name or both, and what it holds.
+    QCOMPARE(cli(data + QStringList{u"export"_s, u"--dictionary"_s, folder.filePath(u"dictionary.xlsx"_s)}).status, 0);
+    const QString script = uR"(import csv, json, sys, openpyxl
+with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:
+    rows = list(csv.reader(f))
+sheet = openpyxl.load_workbook(sys.argv[2]).worksheets[0]
+cells = [[c or '' for c in r] for r in sheet.iter_rows(values_only=True)]
+assert cells == rows, 'the .xlsx dictionary differs from the .csv one'
+print(json.dumps(rows[1:]))
+)"_s;
+    QProcess python;
+    python.start(u"/usr/bin/python3"_s, {u"-c"_s, script, folder.filePath(u"dictionary.csv"_s), folder.filePath(u"dictionary.xlsx"_s)});
+    QVERIFY(python.waitForFinished(60000));
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    QStringList columns, variables;
+    for (const QJsonValue &row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
+        const QJsonArray cells = row.toArray();
+        QVERIFY(!cells.at(2).toString().isEmpty());
+        if (!cells.at(0).toString().isEmpty())
+            columns << cells.at(0).toString();
+        if (!cells.at(1).toString().isEmpty())
+            variables << cells.at(1).toString();
     }
-    QCOMPARE(named, header);
+    QCOMPARE(columns, header);
+    QStringList every;
+    for (const StatisticsFiles::Variable &v : StatisticsFiles::variables())
+        every << v.name;
+    variables.sort();
+    every.sort();
+    QCOMPARE(variables, every); // each once
     QVERIFY(header.endsWith(u"NormSource"_s));
     for (const QString &column : {u"Unanswered"_s, u"UnansweredC"_s, u"Agree"_s, u"Disagree"_s, u"LongestRun"_s, u"Neutral"_s, u"ValidityFlags"_s})
         QVERIFY2(header.contains(column), qPrintable(column));

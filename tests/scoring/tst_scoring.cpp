@@ -525,21 +525,35 @@ void ScoringTest::exportReadsBackAsStored()
     const QString script = file.endsWith(u".csv")
         ? u"import csv,json,sys\nwith open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
           u"    print(json.dumps(list(csv.reader(f))))\n"_s
-        : u"import json,sys,openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).active\n"
-          u"print(json.dumps([[c if c is not None else '' for c in r] for r in ws.iter_rows(values_only=True)]))\n"_s;
+        : u"import json,sys,openpyxl\nwb = openpyxl.load_workbook(sys.argv[1])\nws = wb.worksheets[0]\n"
+          u"print(json.dumps([[c if c is not None else '' for c in r] for r in ws.iter_rows(values_only=True)]))\n"
+          u"print(json.dumps([ws.sheet_view.rightToLeft, ws.freeze_panes, wb.sheetnames]))\n"_s;
     QProcess python;
     python.start(u"/usr/bin/python3"_s, {u"-c"_s, script, path});
     QVERIFY(python.waitForFinished(60000));
     QCOMPARE(python.exitCode(), 0);
-    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    const QList<QByteArray> printed = python.readAllStandardOutput().split('\n');
+    const QJsonArray rows = QJsonDocument::fromJson(printed.first()).array();
+    const bool xlsx = file.endsWith(u".xlsx");
+    if (xlsx) // right to left, the header row kept in view, the dictionary beside the data
+        QCOMPARE(QJsonDocument::fromJson(printed.at(1)).array(),
+                 QJsonArray({true, u"A2"_s, QJsonArray({u"Sheet1"_s, u"راهنماي ستون ها"_s})}));
 
     QList<QStringList> expected{ResultsExport::header()};
     QVERIFY(ResultsExport::forEachRow(store, [&expected](const QStringList &row) { expected << row; }, &error));
     QCOMPARE(rows.size(), 4);
     for (int r = 0; r < rows.size(); ++r) {
         QStringList got;
-        for (const QJsonValue &cell : rows.at(r).toArray())
-            got << cell.toString();
+        const QJsonArray cells = rows.at(r).toArray();
+        for (int c = 0; c < cells.size(); ++c) {
+            // In the .xlsx, a number column's cells are numbers (age, raw and T scores); the code
+            // stays a text.
+            got << (cells.at(c).isDouble() ? QString::number(cells.at(c).toDouble()) : cells.at(c).toString());
+            if (xlsx && r > 0 && (c == 3 || c == 70 || c == 75) && !got.last().isEmpty())
+                QVERIFY2(cells.at(c).isDouble(), qPrintable(u"column %1 of row %2 is text"_s.arg(c).arg(r)));
+        }
+        if (xlsx && r > 0)
+            QVERIFY(cells.at(0).isString());
         while (got.size() < expected.at(r).size())
             got << QString(); // trailing empty cells
         QCOMPARE(got, expected.at(r));
