@@ -96,7 +96,6 @@ inline QString unreadableFile(const QString &siteAddress)
            + QStringLiteral(" لطفا فايل اصلي را از سايت دانلود كنيد ") + QStringLiteral("\r\n") + QStringLiteral("\r\n")
            + QStringLiteral(" آدرس سايت ") + QStringLiteral("\r\n") + u' ' + siteAddress + u' ';
 }
-inline QString answersImported() { return QStringLiteral("  داده ها با موفقيت وارد سيستم شدند "); }
 inline QString importedAnswersSaved() { return QStringLiteral("اطلاعات با موفقيت ذخيره شد"); }
 // Answers typed on a screen that could not be written: they stay there to be saved again.
 inline QString answersNotCommitted()
