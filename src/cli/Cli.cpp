@@ -823,7 +823,7 @@ int deriveClinicNorms(Call &call)
     bool whole = true;
     const int minimum = call.options.contains(QStringLiteral("--min"))
                             ? asciiDigits(call.options.value(QStringLiteral("--min"))).toInt(&whole)
-                            : 100;
+                            : kDefaultNormMinimum;
     if (text.isEmpty() || !whole || minimum < 2)
         return usage(call.err, QStringLiteral("norms derive: --source TEXT [--min N, 2 or more] [--group G] [--from DATE] "
                                               "[--to DATE] [--dry-run FILE.csv]"));

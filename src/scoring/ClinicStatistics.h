@@ -114,6 +114,9 @@ double derivedT(double raw, double mean, double sd);
 inline constexpr int kLowestT = -100;
 inline constexpr int kHighestT = 200;
 
+// Subjects of each sex a derivation needs unless told otherwise.
+inline constexpr int kDefaultNormMinimum = 100;
+
 // Unset, with the reason in Persian in refusal, when the sample has fewer than minimum
 // subjects of either sex, a factor's SD is 0 for a sex, or a T score falls outside
 // kLowestT..kHighestT.

@@ -1,9 +1,17 @@
+#include "GuiTestMain.h"
+#include "MainWindowFixture.h"
+#include "ModalStep.h"
 #include "TestFolder.h"
+#include "reports/ClinicStatisticsReport.h"
 #include "scoring/ClinicStatistics.h"
+#include "scoring/ClinicStatisticsScreen.h"
+#include "scoring/NormTable.h"
 #include "scoring/Validity.h"
 #include "store/DataStore.h"
 #include "subjects/PersianCalendar.h"
 
+#include <QComboBox>
+#include <QPushButton>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +27,9 @@
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
+using velmar::test::MainWindowFixture;
+using velmar::test::ModalStep;
+using velmar::test::ScriptedDialogs;
 using velmar::test::TestFolder;
 
 namespace {
@@ -143,41 +154,12 @@ ClinicSample sampleOf(const QList<int> &men, const QList<int> &women)
     return sample;
 }
 
-} // namespace
-
-class ClinicStatsTest : public QObject
-{
-    Q_OBJECT
-
-private Q_SLOTS:
-    void initTestCase();
-    void statsAgreeWithAnIndependentComputation_data();
-    void statsAgreeWithAnIndependentComputation();
-    void plainTextMarksWeakItemsAndFactors();
-    void reportPdfHoldsTablesAndHistograms();
-    void derivedTRoundsHalvesAwayFromZero_data();
-    void derivedTRoundsHalvesAwayFromZero();
-    void deriveRefusals_data();
-    void deriveRefusals();
-    void normsDeriveDryRunThenLoad(); // last: it replaces the fixture's norms
-
-private:
-    Run cli(const QStringList &arguments) { return run(QStringLiteral(VELMAR_CLI_PATH), QStringList{u"--data"_s, m_folder.path()} + arguments); }
-    Run independent(const QString &mode, const QString &group = {}, int from = 0, int to = 99);
-
-    TestFolder m_folder;
-    QString m_subjects; // the JSON file the independent computation reads
-    int m_okCode = 0;   // a subject in the sample with a sex
-    QString m_okSex;
-};
-
 // 500 generated clients and a few more: five factors, each a common trait plus noise, Openness
 // weaker (alpha below 0.7) and item 56 pure noise (a weak item); some sexes unknown; every 50th
 // left incomplete, invalid, flagged, or incomplete and flagged; two never tested.
-void ClinicStatsTest::initTestCase()
+// Returns what the independent computation reads, and a subject of the sample with a sex.
+void fillSubjects(DataStore &store, QJsonArray *all, int *okCode, QString *okSex)
 {
-    DataStore store(m_folder.path());
-    QVERIFY(store.open());
     QSqlDatabase db = store.connection(StoreFile::Subjects);
     QVERIFY(db.transaction());
     QSqlQuery subject(db), answers(db);
@@ -191,7 +173,6 @@ void ClinicStatsTest::initTestCase()
     std::mt19937 random(24);
     std::normal_distribution<double> normal;
     std::uniform_int_distribution<int> answer(0, 4);
-    QJsonArray all;
     for (int code = 1; code <= 502; ++code) {
         const QString sex = code % 37 == 0 ? QString() : (random() % 2 ? kMen : kWomen);
         const QString group = code % 3 == 0 ? u"B"_s : u"A"_s;
@@ -239,13 +220,50 @@ void ClinicStatsTest::initTestCase()
         QJsonArray items;
         for (const QString &text : stored)
             items << text.toInt();
-        all << QJsonObject{{u"sex"_s, sex}, {u"group"_s, group}, {u"day"_s, day}, {u"kind"_s, kind}, {u"items"_s, items}};
-        if (kind == u"ok" && !sex.isEmpty() && m_okCode == 0) {
-            m_okCode = code;
-            m_okSex = sex;
+        *all << QJsonObject{{u"sex"_s, sex}, {u"group"_s, group}, {u"day"_s, day}, {u"kind"_s, kind}, {u"items"_s, items}};
+        if (kind == u"ok" && !sex.isEmpty() && *okCode == 0) {
+            *okCode = code;
+            *okSex = sex;
         }
     }
     QVERIFY(db.commit());
+}
+
+} // namespace
+
+class ClinicStatsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void statsAgreeWithAnIndependentComputation_data();
+    void statsAgreeWithAnIndependentComputation();
+    void plainTextMarksWeakItemsAndFactors();
+    void reportPdfHoldsTablesAndHistograms();
+    void derivedTRoundsHalvesAwayFromZero_data();
+    void derivedTRoundsHalvesAwayFromZero();
+    void deriveRefusals_data();
+    void deriveRefusals();
+    void normsDeriveDryRunThenLoad(); // last: it replaces the fixture's norms
+    void screenShowsAndDerivesAfterConfirmation();
+
+private:
+    Run cli(const QStringList &arguments) { return run(QStringLiteral(VELMAR_CLI_PATH), QStringList{u"--data"_s, m_folder.path()} + arguments); }
+    Run independent(const QString &mode, const QString &group = {}, int from = 0, int to = 99);
+
+    TestFolder m_folder;
+    QString m_subjects; // the JSON file the independent computation reads
+    int m_okCode = 0;   // a subject in the sample with a sex
+    QString m_okSex;
+};
+
+void ClinicStatsTest::initTestCase()
+{
+    DataStore store(m_folder.path());
+    QVERIFY(store.open());
+    QJsonArray all;
+    fillSubjects(store, &all, &m_okCode, &m_okSex);
     m_subjects = m_folder.filePath(u"subjects.json"_s);
     m_folder.write(u"subjects.json"_s, QJsonDocument(all).toJson(QJsonDocument::Compact));
 }
@@ -444,5 +462,54 @@ void ClinicStatsTest::normsDeriveDryRunThenLoad()
     QCOMPARE(scored[u"t"_s][u"C"_s].toString(), row.at(man ? 5 : 10));
 }
 
-QTEST_GUILESS_MAIN(ClinicStatsTest)
+// Opened from the settings panel by the navigator; the same sample, figures and derivation as
+// velmar-cli, the confirmation naming the table replaced and its replacement.
+void ClinicStatsTest::screenShowsAndDerivesAfterConfirmation()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    QJsonArray all;
+    int okCode = 0;
+    QString okSex;
+    fillSubjects(f.store, &all, &okCode, &okSex);
+    f.control<QPushButton>("Command9")->click();
+    QStringList messages;
+    const ModalStep drive(0, [&](QWidget *modal) {
+        auto *screen = qobject_cast<ClinicStatisticsScreen *>(modal);
+        QVERIFY(screen);
+        const auto button = [screen](const char *name) { velmar::test::findControl<QPushButton>(screen, name)->click(); };
+        // Group B is too small to derive from: refused, with the counts.
+        velmar::test::findControl<QComboBox>(screen, "CmbGroup")->setCurrentIndex(2);
+        button("CmdShow");
+        QVERIFY(screen->report());
+        button("CmdDerive");
+        messages << f.dialogs.last()->text;
+        // All subjects: asked for the source, then whether to replace; "no" changes nothing.
+        velmar::test::findControl<QComboBox>(screen, "CmbGroup")->setCurrentIndex(0);
+        f.dialogs.inputs << u"کلينيک آرامش"_s;
+        f.dialogs.answers << Dialogs::Answer::No;
+        button("CmdDerive");
+        messages << f.dialogs.last()->text;
+        QCOMPARE(NormTable::load(f.store).source().provisional, true);
+        f.dialogs.inputs << u"کلينيک آرامش"_s;
+        f.dialogs.answers << Dialogs::Answer::Yes;
+        button("CmdDerive");
+        messages << f.dialogs.last()->text;
+        screen->close();
+    });
+    f.control<QPushButton>("CmdAmar")->click();
+    QVERIFY(drive.ran());
+    QCOMPARE(messages.size(), 3);
+    QVERIFY2(messages.at(0).contains(u"دست کم 100 آزمودني از هر جنس لازم است"_s), qPrintable(messages.at(0)));
+    QVERIFY2(messages.at(1).contains(u"«هنجار موقت: جدول همراه برنامه»"_s), qPrintable(messages.at(1)));
+    const NormSource source = NormTable::load(f.store).source();
+    QVERIFY(!source.provisional);
+    QVERIFY2(source.text.startsWith(u"کلينيک آرامش — از "_s) && source.text.endsWith(u" اين مرکز، 1403/01/06"_s),
+             qPrintable(source.text));
+    QVERIFY(messages.at(1).contains(source.text)); // the question named the new source
+    QVERIFY(messages.at(2).contains(source.note()));
+}
+
+VELMAR_GUI_TEST_MAIN(ClinicStatsTest)
 #include "tst_clinicstats.moc"
