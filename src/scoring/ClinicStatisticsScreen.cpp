@@ -27,7 +27,7 @@ class ReportPageView : public QWidget
 public:
     using QWidget::QWidget;
 
-    void show(const ClinicStatisticsReport *report, int page)
+    void setPage(const ClinicStatisticsReport *report, int page)
     {
         m_report = report;
         m_page = page;
@@ -162,7 +162,7 @@ bool ClinicStatisticsScreen::readSample()
 void ClinicStatisticsScreen::showPage(int page)
 {
     m_view->fitWidth(m_scroll->viewport()->width());
-    m_view->show(m_report.get(), page);
+    m_view->setPage(m_report.get(), page);
 }
 
 void ClinicStatisticsScreen::showStatistics()
