@@ -2,12 +2,9 @@
 
 #include "ReportRenderer.h"
 #include "scoring/NormTable.h"
-#include "store/SafeFile.h"
 #include "subjects/Registration.h"
 
-#include <QPageLayout>
 #include <QPainter>
-#include <QPdfWriter>
 
 #include <algorithm>
 
@@ -87,7 +84,7 @@ ClinicStatisticsReport::ClinicStatisticsReport(const ClinicStatistics &statistic
     }
 }
 
-QString ClinicStatisticsReport::title()
+QString ClinicStatisticsReport::heading()
 {
     return QStringLiteral("آمار و هنجار مرکز");
 }
@@ -108,7 +105,7 @@ int ClinicStatisticsReport::paintHeading(QPainter &painter) const
     const QRect line(kMargin, kMargin, kBodyWidth, 500);
     painter.setPen(Qt::black);
     painter.setFont(textFont(16, true));
-    painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, title());
+    painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, heading());
     painter.setFont(textFont(12, true));
     painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, m_clinic);
     painter.setFont(textFont(10.5));
@@ -269,46 +266,6 @@ void ClinicStatisticsReport::paintHistogram(QPainter &painter, const QRectF &pla
                          QStringLiteral("%1 (%2)").arg(sexName(sex)).arg(sex == 0 ? s.men.n : s.women.n));
     }
     painter.restore();
-}
-
-bool ClinicStatisticsReport::paint(QPagedPaintDevice &device) const
-{
-    QPainter painter;
-    if (!painter.begin(&device))
-        return false;
-    painter.scale(device.logicalDpiX() / 1440.0, device.logicalDpiY() / 1440.0);
-    for (int page = 0; page < pageCount(); ++page) {
-        if (page > 0 && !device.newPage())
-            return false;
-        paintPage(painter, page);
-    }
-    return painter.end();
-}
-
-bool ClinicStatisticsReport::writePdf(const QString &path, QString *error) const
-{
-    SafeFile file(path);
-    if (!file.open()) {
-        *error = file.errorString();
-        return false;
-    }
-    {
-        QPdfWriter pdf(&file);
-        pdf.setTitle(title());
-        pdf.setCreator(QStringLiteral("VELMAR"));
-        pdf.setResolution(1440);
-        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-        if (!paint(pdf)) {
-            *error = QStringLiteral("cannot draw the report");
-            return false;
-        }
-    }
-    // QPdfWriter does not report failed writes; the file does, and then refuses to commit.
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 } // namespace velmar

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PagedReport.h"
 #include "scoring/ClinicStatistics.h"
 
 #include <QString>
@@ -7,7 +8,6 @@
 #include <array>
 #include <optional>
 
-class QPagedPaintDevice;
 class QPainter;
 class QRectF;
 
@@ -19,23 +19,20 @@ class NormTable;
 // factor's figures, then a page per factor with its items and a histogram of raw scores by
 // sex, marked where the norm table in use first gives a T of 50. One painter for the screen,
 // the printer and the PDF file; it paints in twips on an A4 page.
-class ClinicStatisticsReport
+class ClinicStatisticsReport final : public PagedReport
 {
 public:
     ClinicStatisticsReport(const ClinicStatistics &statistics, const NormTable &norms, const QString &clinic,
                            const QString &sample);
 
-    int pageCount() const { return 1 + kFactorCount; }
-    void paintPage(QPainter &painter, int page) const;
-    // Every page on a printer or PDF writer.
-    bool paint(QPagedPaintDevice &device) const;
-    // Replaces the file only when complete.
-    bool writePdf(const QString &path, QString *error) const;
+    QString title() const override { return heading(); }
+    int pageCount() const override { return 1 + kFactorCount; }
+    void paintPage(QPainter &painter, int page) const override;
 
     // One factor's histogram: subjects per raw score 0..48 for men and women, the T = 50 marks.
     void paintHistogram(QPainter &painter, const QRectF &place, Factor factor) const;
 
-    static QString title();
+    static QString heading();
 
 private:
     void paintSummaryPage(QPainter &painter) const;

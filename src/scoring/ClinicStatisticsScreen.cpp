@@ -3,6 +3,7 @@
 #include "NormTable.h"
 #include "reports/ClinicStatisticsReport.h"
 #include "reports/ReportRenderer.h"
+#include "reports/PagedReport.h"
 #include "settings/ClinicDetails.h"
 #include "shell/Dialogs.h"
 #include "shell/Messages.h"
@@ -70,7 +71,7 @@ ClinicStatisticsScreen::ClinicStatisticsScreen(AppContext &context, QWidget *par
     , m_ctx(context)
 {
     setObjectName(QStringLiteral("FrmAmar"));
-    setWindowTitle(ClinicStatisticsReport::title());
+    setWindowTitle(ClinicStatisticsReport::heading());
     setModal(true);
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(Twips::size(11400, 8400));
@@ -112,8 +113,9 @@ ClinicStatisticsScreen::ClinicStatisticsScreen(AppContext &context, QWidget *par
     const QList<QPushButton *> buttons = ScreenKit::addButtons<ClinicStatisticsScreen>(
         this, this,
         {{"CmdShow", QStringLiteral("نمايش"), {2700, 150, 1450, 420}, &ClinicStatisticsScreen::showStatistics},
-         {"CmdPdf", QStringLiteral("ذخيره PDF براي چاپ"), {8550, 7650, 2700, 555}, &ClinicStatisticsScreen::savePdf},
-         {"CmdDerive", QStringLiteral("ساخت هنجار از اين نمونه"), {5400, 7650, 3000, 555},
+         {"CmdPrint", QStringLiteral("چاپ"), {9600, 7650, 1650, 555}, &ClinicStatisticsScreen::print},
+         {"CmdPdf", QStringLiteral("ذخيره PDF"), {7800, 7650, 1650, 555}, &ClinicStatisticsScreen::savePdf},
+         {"CmdDerive", QStringLiteral("ساخت هنجار از اين نمونه"), {4650, 7650, 3000, 555},
           &ClinicStatisticsScreen::deriveNorms},
          {"CmdExit", QStringLiteral("خروج"), {150, 7650, 1500, 555}, &ClinicStatisticsScreen::reject}});
     for (QPushButton *button : buttons)
@@ -171,12 +173,20 @@ void ClinicStatisticsScreen::showStatistics()
         showPage(m_page->currentIndex());
 }
 
+void ClinicStatisticsScreen::print()
+{
+    if (!m_report && !readSample())
+        return;
+    showPage(m_page->currentIndex());
+    m_ctx.dialogs.showReport(this, *m_report);
+}
+
 void ClinicStatisticsScreen::savePdf()
 {
     if (!m_report && !readSample())
         return;
     showPage(m_page->currentIndex());
-    const QString path = m_ctx.dialogs.saveFileName(this, ClinicStatisticsReport::title(), QDir::homePath(),
+    const QString path = m_ctx.dialogs.saveFileName(this, ClinicStatisticsReport::heading(), QDir::homePath(),
                                                     QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
@@ -201,7 +211,7 @@ void ClinicStatisticsScreen::deriveNorms()
         return;
     }
     const QString text = m_ctx.dialogs.inputBox(this, QStringLiteral("منبع هنجار تازه (مثلاً نام مرکز و سال هنجاريابي):"),
-                                                ClinicStatisticsReport::title());
+                                                ClinicStatisticsReport::heading());
     if (text.trimmed().isEmpty()) {
         m_ctx.dialogs.autoClosingMessage(this, QStringLiteral("بي منبع، هنجاري ساخته نشد"));
         return;

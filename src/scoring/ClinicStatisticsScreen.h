@@ -30,6 +30,7 @@ public:
     ~ClinicStatisticsScreen() override;
 
     void showStatistics(); // CmdShow
+    void print();          // CmdPrint: the preview, from which it prints
     void savePdf();        // CmdPdf
     void deriveNorms();    // CmdDerive
 

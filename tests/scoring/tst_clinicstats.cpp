@@ -483,6 +483,8 @@ void ClinicStatsTest::screenShowsAndDerivesAfterConfirmation()
         velmar::test::findControl<QComboBox>(screen, "CmbGroup")->setCurrentIndex(2);
         button("CmdShow");
         QVERIFY(screen->report());
+        button("CmdPrint");
+        QCOMPARE(f.dialogs.shownPagedReports, QStringList{u"آمار و هنجار مرکز"_s});
         button("CmdDerive");
         messages << f.dialogs.last()->text;
         // All subjects: asked for the source, then whether to replace; "no" changes nothing.
