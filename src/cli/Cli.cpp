@@ -853,6 +853,9 @@ int deriveClinicNorms(Call &call)
 int norms(Call &call)
 {
     const QString what = call.positional.value(0);
+    for (const char *option : {"--min", "--group", "--from", "--to", "--dry-run"})
+        if (what != u"derive" && call.options.contains(QString::fromLatin1(option)))
+            return usage(call.err, QStringLiteral("norms: %1 belongs to norms derive").arg(QString::fromLatin1(option)));
     if (what == u"import" && call.positional.size() == 2) {
         if (!call.options.contains(QStringLiteral("--source")))
             return usage(call.err, QStringLiteral("norms import: FILE.csv --source TEXT"));

@@ -440,6 +440,10 @@ void ClinicStatsTest::normsDeriveDryRunThenLoad()
     QVERIFY2(few.err.contains(u"دست کم 1000 آزمودني از هر جنس لازم است؛ نمونه %1 مرد و %2 زن دارد"_s.arg(men).arg(women)),
              qPrintable(few.err));
     QCOMPARE(cli({u"norms"_s, u"derive"_s, u"--source"_s, u"کلينيک"_s, u"--min"_s, u"1"_s}).status, 2);
+    QCOMPARE(cli({u"norms"_s, u"derive"_s, u"--source"_s, u" "_s}).status, 2);
+    QCOMPARE(cli({u"norms"_s, u"show"_s, u"--group"_s, u"A"_s}).status, 2);
+    QCOMPARE(cli({u"stats"_s, u"--from"_s, u"1403/13/1"_s}).status, 2);
+    QCOMPARE(cli({u"stats"_s, m_folder.filePath(u"stats.txt"_s)}).status, 2);
 
     // A dry run writes the table as the norm export does and loads nothing.
     const QString source = u"کلينيک آرامش — از %1 مرد و %2 زن اين مرکز، %3"_s.arg(men).arg(women).arg(PersianDate(QDate::currentDate(), 0));
