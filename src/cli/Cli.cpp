@@ -7,6 +7,7 @@
 #include "online/FileDownloader.h"
 #include "online/OnlineAccess.h"
 #include "online/UpdateCheck.h"
+#include "scoring/ClinicStatistics.h"
 #include "scoring/Factors.h"
 #include "scoring/NormTable.h"
 #include "scoring/ResultsExport.h"
@@ -16,6 +17,7 @@
 #include "shell/Messages.h"
 #include "shell/SingleInstanceGuard.h"
 #include "reports/ClientReport.h"
+#include "reports/ClinicStatisticsReport.h"
 #include "reports/Interpretation.h"
 #include "reports/ProfileChart.h"
 #include "shell/FontMap.h"
@@ -40,6 +42,7 @@
 #include <QGuiApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -143,6 +146,17 @@ const char *const kUsage =
     "                      T scores whole numbers from -100 to 200: an optional '-' and 1 to\n"
     "                      3 digits; a file of at most 1 MB) with its source, or the table in\n"
     "                      use\n"
+    "  norms derive --source TEXT [--min N] [--group G] [--from DATE] [--to DATE]\n"
+    "                      [--dry-run FILE.csv]: norms from the clinic's own clients (as\n"
+    "                      stats chooses them), T = 50 + 10 (raw - mean) / SD per sex,\n"
+    "                      rounded halves away from zero; refused (1) with fewer than N\n"
+    "                      (100) of either sex. --dry-run writes the table and loads nothing\n"
+    "  stats [--group G] [--from DATE] [--to DATE] [--json] [FILE.pdf]\n"
+    "                      the inventory among the clinic's clients: subjects with 60\n"
+    "                      answers and no validity warning; per factor n, mean and SD, by\n"
+    "                      sex, Cronbach's alpha, each item's mean and corrected item-total\n"
+    "                      correlation (weak ones marked); FILE.pdf also writes them as a\n"
+    "                      report with histograms\n"
     "  interpret CODE [--saved | --save]\n"
     "                      the new interpretation of the subject's T scores; --saved prints\n"
     "                      the saved one, --save stores the new one as the saved\n"
@@ -404,6 +418,29 @@ int score(Call &call)
     return status;
 }
 
+// --from, --to and --group as the export reads them; a usage status for a date that is none.
+int readSelection(Call &call, const QString &command, ResultsExport::Selection *selection)
+{
+    for (const auto &[option, day] : {std::pair{"--from", &selection->from}, std::pair{"--to", &selection->to}}) {
+        if (!call.options.contains(QString::fromLatin1(option)))
+            continue;
+        const QString text = call.options.value(QString::fromLatin1(option));
+        *day = readPersianDate(text);
+        if (!*day)
+            return usage(call.err, QStringLiteral("%1: %2 takes a Persian date as 1403/01/06: %3")
+                                       .arg(command, QString::fromLatin1(option), text));
+    }
+    if (const QString group = call.options.value(QStringLiteral("--group")); !group.isEmpty())
+        selection->conditions << ResultsExport::Selection::inGroup(group);
+    return CliDone;
+}
+
+void tellUndated(Call &call, int undated)
+{
+    if (undated > 0)
+        call.err << QStringLiteral("%1 آزمودني که تاريخ ثبت آنها خوانده نشد کنار گذاشته شدند").arg(undated) << '\n';
+}
+
 int exportResults(Call &call)
 {
     const QString dictionary = call.options.value(QStringLiteral("--dictionary"));
@@ -420,23 +457,13 @@ int exportResults(Call &call)
     if (suffix != u"csv" && suffix != u"xlsx" && !StatisticsFiles::formatOf(path))
         return usage(call.err, QStringLiteral("export: the file must end in .csv, .xlsx, .sav or .dta"));
     ResultsExport::Selection selection;
-    for (const auto &[option, day] : {std::pair{"--from", &selection.from}, std::pair{"--to", &selection.to}}) {
-        if (!call.options.contains(QString::fromLatin1(option)))
-            continue;
-        const QString text = call.options.value(QString::fromLatin1(option));
-        *day = readPersianDate(text);
-        if (!*day)
-            return usage(call.err, QStringLiteral("export: %1 takes a Persian date as 1403/01/06: %2")
-                                       .arg(QString::fromLatin1(option), text));
-    }
-    if (const QString group = call.options.value(QStringLiteral("--group")); !group.isEmpty())
-        selection.conditions << ResultsExport::Selection::inGroup(group);
+    if (const int status = readSelection(call, QStringLiteral("export"), &selection))
+        return status;
     QString error;
     ResultsExport::Outcome outcome;
     if (!ResultsExport::write(*call.store, path, &error, selection, &outcome))
         return reportUnwritten(call, path, error);
-    if (outcome.undated > 0)
-        call.err << QStringLiteral("%1 آزمودني که تاريخ ثبت آنها خوانده نشد کنار گذاشته شدند").arg(outcome.undated) << '\n';
+    tellUndated(call, outcome.undated);
     if (outcome.cut > 0)
         call.err << QStringLiteral("%1 متن بلندتر از گنجايش يک خانه در اين قالب فايل بود و کوتاه شده نوشته شد")
                         .arg(outcome.cut)
@@ -774,9 +801,89 @@ int document(Call &call)
 
 #endif
 
+// The clinic's sample for stats and norms derive; a status when it cannot be had.
+int clinicSample(Call &call, const QString &command, ClinicSample *sample)
+{
+    ResultsExport::Selection selection;
+    if (const int status = readSelection(call, command, &selection))
+        return status;
+    QString error;
+    if (!readClinicSample(*call.store, selection, sample, &error))
+        return dataError(call, Messages::readFailed(), error);
+    tellUndated(call, sample->undated);
+    return CliDone;
+}
+
+int statistics(Call &call)
+{
+    const QString pdf = call.positional.value(0);
+    if (call.positional.size() > 1 || (!pdf.isEmpty() && QFileInfo(pdf).suffix().toLower() != u"pdf"))
+        return usage(call.err, QStringLiteral("stats: [--group G] [--from DATE] [--to DATE] [--json] [FILE.pdf]"));
+    ClinicSample sample;
+    if (const int status = clinicSample(call, QStringLiteral("stats"), &sample))
+        return status;
+    const ClinicStatistics statistics = clinicStatistics(sample);
+    if (call.flags.contains(QStringLiteral("--json")))
+        call.out << QString::fromUtf8(QJsonDocument(statisticsJson(statistics)).toJson(QJsonDocument::Compact)) << '\n';
+    else
+        call.out << statisticsText(statistics);
+#ifdef VELMAR_CLI_FULL
+    if (!pdf.isEmpty()) {
+        const NormTable norms = NormTable::load(*call.store);
+        if (norms.readFailed())
+            return dataError(call, Messages::readFailed(), norms.error());
+        const ClinicData clinic = loadClinicData(*call.store, call.folder);
+        QString error;
+        const QString sampleText = sampleDescription(call.options.value(QStringLiteral("--group")),
+                                                     call.options.value(QStringLiteral("--from")),
+                                                     call.options.value(QStringLiteral("--to")));
+        const ClinicStatisticsReport report(statistics, norms, clinic.name, sampleText);
+        if (!report.writePdf(pdf, &error))
+            return reportUnwritten(call, pdf, error);
+    }
+#endif
+    return CliDone;
+}
+
+int deriveClinicNorms(Call &call)
+{
+    const QString text = call.options.value(QStringLiteral("--source")).trimmed();
+    bool whole = true;
+    const int minimum = call.options.contains(QStringLiteral("--min"))
+                            ? asciiDigits(call.options.value(QStringLiteral("--min"))).toInt(&whole)
+                            : kDefaultNormMinimum;
+    if (text.isEmpty() || !whole || minimum < 2)
+        return usage(call.err, QStringLiteral("norms derive: --source TEXT [--min N, 2 or more] [--group G] [--from DATE] "
+                                              "[--to DATE] [--dry-run FILE.csv]"));
+    ClinicSample sample;
+    if (const int status = clinicSample(call, QStringLiteral("norms derive"), &sample))
+        return status;
+    QString problem;
+    const std::optional<DerivedNorms> derived = deriveNorms(sample, minimum, &problem);
+    if (!derived)
+        return refuse(call.err, problem);
+    const QString source = derived->source(text, QDate::currentDate());
+    if (call.options.contains(QStringLiteral("--dry-run"))) {
+        const QString path = call.options.value(QStringLiteral("--dry-run"));
+        QString error;
+        if (!writeDerivedNorms(*derived, path, &error))
+            return reportUnwritten(call, path, error);
+        call.out << source << '\n';
+        return CliDone;
+    }
+    bool refused = false;
+    if (!loadDerivedNorms(*call.store, *derived, source, &refused, &problem))
+        return refused ? refuse(call.err, problem) : dataError(call, QStringLiteral("جدول هنجار ذخيره نشد."), problem);
+    call.out << NormSource{source, false}.note() << '\n';
+    return CliDone;
+}
+
 int norms(Call &call)
 {
     const QString what = call.positional.value(0);
+    for (const char *option : {"--min", "--group", "--from", "--to", "--dry-run"})
+        if (what != u"derive" && call.options.contains(QString::fromLatin1(option)))
+            return usage(call.err, QStringLiteral("norms: %1 belongs to norms derive").arg(QString::fromLatin1(option)));
     if (what == u"import" && call.positional.size() == 2) {
         if (!call.options.contains(QStringLiteral("--source")))
             return usage(call.err, QStringLiteral("norms import: FILE.csv --source TEXT"));
@@ -807,7 +914,9 @@ int norms(Call &call)
         call.out << QString::fromUtf8(written.readAll());
         return CliDone;
     }
-    return usage(call.err, QStringLiteral("norms: import FILE.csv --source TEXT | show | export FILE.csv"));
+    if (what == u"derive" && call.positional.size() == 1)
+        return deriveClinicNorms(call);
+    return usage(call.err, QStringLiteral("norms: import FILE.csv --source TEXT | show | export FILE.csv | derive --source TEXT"));
 }
 
 int interpret(Call &call)
@@ -937,7 +1046,14 @@ const QHash<QString, Command> &commands()
         {QStringLiteral("restore"),
          {&restore, true, {QStringLiteral("--passphrase-file")}, {QStringLiteral("--yes")}, true}},
         {QStringLiteral("interpret"), {&interpret, true, {}, {QStringLiteral("--saved"), QStringLiteral("--save")}}},
-        {QStringLiteral("norms"), {&norms, true, {QStringLiteral("--source")}, {}}},
+        {QStringLiteral("norms"),
+         {&norms, true,
+          {QStringLiteral("--source"), QStringLiteral("--min"), QStringLiteral("--group"), QStringLiteral("--from"),
+           QStringLiteral("--to"), QStringLiteral("--dry-run")},
+          {}}},
+        {QStringLiteral("stats"),
+         {&statistics, true, {QStringLiteral("--group"), QStringLiteral("--from"), QStringLiteral("--to")},
+          {QStringLiteral("--json")}}},
 #ifdef VELMAR_CLI_FULL
         {QStringLiteral("group-list"), {&groupList, true, {QStringLiteral("--group")}, {}}},
         {QStringLiteral("chart"), {&chart, true, {QStringLiteral("--look")}, {}}},
@@ -971,7 +1087,12 @@ bool cliCommandPaints(const QStringList &arguments)
     static const QStringList painting = {QStringLiteral("group-list"), QStringLiteral("chart"),
                                          QStringLiteral("couple-chart"), QStringLiteral("report"),
                                          QStringLiteral("docx")};
-    return painting.contains(commandName(arguments));
+    const QString name = commandName(arguments);
+    // stats draws only for its report file.
+    if (name == u"stats")
+        return std::any_of(arguments.cbegin(), arguments.cend(),
+                           [](const QString &a) { return a.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive); });
+    return painting.contains(name);
 }
 
 bool cliCommandNeedsFullCli(const QStringList &arguments)

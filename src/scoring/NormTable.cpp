@@ -277,4 +277,9 @@ bool exportNorms(const DataStore &store, const QString &csvPath, QString *error)
     return true;
 }
 
+QStringList normTableFields()
+{
+    return normFields();
+}
+
 } // namespace velmar

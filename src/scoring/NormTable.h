@@ -81,5 +81,7 @@ bool importNorms(const DataStore &store, const QString &csvPath, const QString &
                  QString *problem);
 // The PPP rows as such a file, in stored order.
 bool exportNorms(const DataStore &store, const QString &csvPath, QString *error);
+// That file's header: Code,NM,EM,OM,AM,CM,NF,EF,OF,AF,CF.
+QStringList normTableFields();
 
 } // namespace velmar

@@ -62,6 +62,8 @@ SettingsPanel::SettingsPanel(AppContext &context, QWidget *mainWindow)
         {"Cmndedit", QStringLiteral(" ويرايش سوالات"), {3150, 1425, 1860, 480}, &SettingsPanel::questionsRequested},
         {"Command65", QStringLiteral("انتخاب آرم کلينيک"), {3150, 2040, 1860, 480}, &SettingsPanel::chooseLogo},
         {"Command69", QStringLiteral("خروج"), {3150, 2655, 1860, 480}, &SettingsPanel::closeRequested},
+        // In the room left under the column.
+        {"CmdAmar", QStringLiteral("آمار و هنجار مرکز"), {3150, 3165, 1860, 330}, &SettingsPanel::clinicStatisticsRequested},
     };
     ScreenKit::addButtons(this, this, buttons);
 }

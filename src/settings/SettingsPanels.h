@@ -40,6 +40,7 @@ Q_SIGNALS:
     void themeRequested();
     void clinicDetailsRequested();
     void questionsRequested();
+    void clinicStatisticsRequested();
     void closeRequested();
     // Choosing a logo keeps this panel alone on the window.
     void closeOthersRequested();

@@ -8,6 +8,7 @@ class QWidget;
 
 namespace velmar {
 
+class PagedReport;
 class ReportLayout;
 
 // Everything a screen shows or starts outside its own window: message boxes, the auto-closing
@@ -42,6 +43,8 @@ public:
                                  const QString &filter) = 0;
     // The report in its preview window, from which the user prints it or saves it as PDF.
     virtual void showReport(QWidget *owner, const ReportLayout &report) = 0;
+    // The same for a report that paints its own pages.
+    virtual void showReport(QWidget *owner, const PagedReport &report) = 0;
     virtual bool openAddress(const QUrl &address) = 0;
     virtual bool startProgram(const QString &program, const QStringList &arguments) = 0;
     virtual void endProgram(int exitCode) = 0;

@@ -247,6 +247,7 @@ void Frm1::buildPanels()
         m_questionPanel->open();
     });
     connect(m_settingsPanel, &SettingsPanel::closeRequested, this, &Frm1::ClosePanels);
+    connect(m_settingsPanel, &SettingsPanel::clinicStatisticsRequested, this, &Frm1::clinicStatisticsRequested);
 
     connect(m_themePanel, &ThemePanel::skinChosen, this, &QWidget::setStyleSheet);
     connect(m_clinicPanel, &ClinicDetailsPanel::nameChanged, m_clinicName, &QLabel::setText);

@@ -61,6 +61,7 @@ Q_SIGNALS:
     void introductionRequested();
     void aboutRequested();
     void updateRequested();
+    void clinicStatisticsRequested();
     // Leaving: the exit prompt is wanted at this top place (twips); the window unloads next.
     void exitRequested(int promptTopTwips);
 

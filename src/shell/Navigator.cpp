@@ -12,6 +12,7 @@
 #include "online/FrmUpdate.h"
 #include "online/Frmravansanji.h"
 #include "online/Progress.h"
+#include "scoring/ClinicStatisticsScreen.h"
 #include "scoring/FrmkLID.h"
 #include "store/Frmbackup.h"
 #include "subjects/FrmCode.h"
@@ -37,6 +38,7 @@ Frm1 *Navigator::load()
     connect(m_main.get(), &Frm1::introductionRequested, this, &Navigator::openIntroduction);
     connect(m_main.get(), &Frm1::aboutRequested, this, &Navigator::openAbout);
     connect(m_main.get(), &Frm1::updateRequested, this, &Navigator::openUpdate);
+    connect(m_main.get(), &Frm1::clinicStatisticsRequested, this, &Navigator::openClinicStatistics);
     return m_main.get();
 }
 
@@ -119,6 +121,12 @@ void Navigator::openUpdate()
         Progress download(m_ctx, m_main.get());
         download.exec();
     }
+}
+
+void Navigator::openClinicStatistics()
+{
+    ClinicStatisticsScreen statistics(m_ctx, m_main.get());
+    statistics.exec();
 }
 
 void Navigator::openAnswerSheet()

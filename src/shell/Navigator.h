@@ -41,6 +41,7 @@ private:
     void openIntroduction();
     void openAbout();
     void openUpdate();
+    void openClinicStatistics();
     void leave(int promptTopTwips);
     void promptConfirmed(bool backUpFirst);
     void promptCancelled();

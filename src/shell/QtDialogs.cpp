@@ -118,6 +118,11 @@ void QtDialogs::showReport(QWidget *owner, const ReportLayout &report)
     showReportPreview(report, *this, owner);
 }
 
+void QtDialogs::showReport(QWidget *owner, const PagedReport &report)
+{
+    showReportPreview(report, *this, owner);
+}
+
 bool QtDialogs::openAddress(const QUrl &address)
 {
     return QDesktopServices::openUrl(address);

@@ -18,6 +18,7 @@ public:
     QString saveFileName(QWidget *owner, const QString &title, const QString &folder,
                          const QString &filter) override;
     void showReport(QWidget *owner, const ReportLayout &report) override;
+    void showReport(QWidget *owner, const PagedReport &report) override;
     bool openAddress(const QUrl &address) override;
     bool startProgram(const QString &program, const QStringList &arguments) override;
     void endProgram(int exitCode) override;

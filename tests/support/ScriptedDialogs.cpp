@@ -1,5 +1,6 @@
 #include "ScriptedDialogs.h"
 
+#include "reports/PagedReport.h"
 #include "shell/AppVersion.h"
 
 namespace velmar::test {
@@ -46,6 +47,11 @@ QString ScriptedDialogs::saveFileName(QWidget *, const QString &title, const QSt
 void ScriptedDialogs::showReport(QWidget *, const ReportLayout &report)
 {
     shownReports.append(report);
+}
+
+void ScriptedDialogs::showReport(QWidget *, const PagedReport &report)
+{
+    shownPagedReports.append(report.title());
 }
 
 bool ScriptedDialogs::openAddress(const QUrl &address)

@@ -31,6 +31,7 @@ public:
     QQueue<QString> inputs;      // input boxes; empty (cancel) when empty
     QQueue<QString> fileNames;   // file dialogs; empty (cancel) when empty
     QList<ReportLayout> shownReports;
+    QStringList shownPagedReports; // their titles
     QList<QUrl> openedAddresses;
     QList<QPair<QString, QStringList>> startedPrograms;
     std::optional<int> endedWith;
@@ -48,6 +49,7 @@ public:
     QString saveFileName(QWidget *owner, const QString &title, const QString &folder,
                          const QString &filter) override;
     void showReport(QWidget *owner, const ReportLayout &report) override;
+    void showReport(QWidget *owner, const PagedReport &report) override;
     bool openAddress(const QUrl &address) override;
     bool startProgram(const QString &program, const QStringList &arguments) override;
     void endProgram(int exitCode) override;

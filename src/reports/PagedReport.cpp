@@ -1,0 +1,53 @@
+#include "PagedReport.h"
+
+#include "store/SafeFile.h"
+
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace velmar {
+
+bool PagedReport::paint(QPagedPaintDevice &device) const
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    painter.scale(device.logicalDpiX() / 1440.0, device.logicalDpiY() / 1440.0);
+    for (int page = 0; page < pageCount(); ++page) {
+        if (page > 0 && !device.newPage())
+            return false;
+        painter.save();
+        paintPage(painter, page);
+        painter.restore();
+    }
+    return painter.end();
+}
+
+bool PagedReport::writePdf(const QString &path, QString *error) const
+{
+    SafeFile file(path);
+    if (!file.open()) {
+        *error = file.errorString();
+        return false;
+    }
+    {
+        QPdfWriter pdf(&file);
+        pdf.setTitle(title());
+        pdf.setCreator(QStringLiteral("VELMAR"));
+        pdf.setResolution(1440);
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        if (!paint(pdf)) {
+            *error = QStringLiteral("cannot draw the report");
+            return false;
+        }
+    }
+    // QPdfWriter does not report failed writes; the file does, and then refuses to commit.
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace velmar
