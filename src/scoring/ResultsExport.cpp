@@ -363,7 +363,8 @@ public:
         if (!quoted) {
             if (formula)
                 m_block[m_used++] = '\'';
-            std::memcpy(m_block.data() + m_used, data, size);
+            if (size > 0) // an empty cell may have no bytes at all
+                std::memcpy(m_block.data() + m_used, data, size);
             m_used += size;
             return;
         }
