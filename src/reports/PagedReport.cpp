@@ -1,6 +1,9 @@
 #include "PagedReport.h"
 
+#include "PdfText.h"
 #include "store/SafeFile.h"
+
+#include <QBuffer>
 
 #include <QPageLayout>
 #include <QPainter>
@@ -13,6 +16,7 @@ bool PagedReport::paint(QPagedPaintDevice &device) const
     QPainter painter;
     if (!painter.begin(&device))
         return false;
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(device.logicalDpiX() / 1440.0, device.logicalDpiY() / 1440.0);
     for (int page = 0; page < pageCount(); ++page) {
         if (page > 0 && !device.newPage())
@@ -26,13 +30,12 @@ bool PagedReport::paint(QPagedPaintDevice &device) const
 
 bool PagedReport::writePdf(const QString &path, QString *error) const
 {
-    SafeFile file(path);
-    if (!file.open()) {
-        *error = file.errorString();
-        return false;
-    }
+    QByteArray bytes;
+    PdfTextRuns texts;
     {
-        QPdfWriter pdf(&file);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
         pdf.setTitle(title());
         pdf.setCreator(QStringLiteral("VELMAR"));
         pdf.setResolution(1440);
@@ -42,8 +45,10 @@ bool PagedReport::writePdf(const QString &path, QString *error) const
             return false;
         }
     }
-    // QPdfWriter does not report failed writes; the file does, and then refuses to commit.
-    if (!file.commit()) {
+    if (!texts.addActualText(bytes, error))
+        return false;
+    SafeFile file(path);
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.commit()) {
         *error = file.errorString();
         return false;
     }

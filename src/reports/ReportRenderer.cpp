@@ -2,12 +2,7 @@
 
 #include "PdfText.h"
 
-#include "store/SafeFile.h"
-
-#include <QPageLayout>
-#include <QBuffer>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -252,21 +247,9 @@ void ReportRenderer::paintPage(QPainter &painter, int page) const
         paintSection(painter, *footer, kPageHeight - kMargin - footer->height, 0, p);
 }
 
-bool ReportRenderer::paint(QPagedPaintDevice &device) const
+QString ReportRenderer::title() const
 {
-    QPainter painter;
-    if (!painter.begin(&device))
-        return false;
-    painter.setRenderHint(QPainter::Antialiasing);
-    scaleToTwips(painter, device);
-    for (int page = 0; page < pageCount(); ++page) {
-        if (page > 0 && !device.newPage())
-            return false;
-        painter.save();
-        paintPage(painter, page);
-        painter.restore();
-    }
-    return painter.end();
+    return m_layout.title();
 }
 
 QList<QImage> ReportRenderer::pages(int dotsPerInch) const
@@ -289,29 +272,7 @@ QList<QImage> ReportRenderer::pages(int dotsPerInch) const
 
 bool writeReportPdf(const ReportLayout &layout, const QString &path, QString *error)
 {
-    QByteArray bytes;
-    PdfTextRuns texts;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter pdf(&buffer);
-        pdf.setTitle(layout.title());
-        pdf.setCreator(QStringLiteral("VELMAR"));
-        pdf.setResolution(1440);
-        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-        if (!ReportRenderer(layout).paint(pdf)) {
-            *error = QStringLiteral("cannot draw the report");
-            return false;
-        }
-    }
-    if (!texts.addActualText(bytes, error))
-        return false;
-    SafeFile file(path);
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    return ReportRenderer(layout).writePdf(path, error);
 }
 
 } // namespace velmar

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PagedReport.h"
 #include "ReportLayout.h"
 
 #include <QFont>
@@ -22,7 +23,7 @@ QRect reportTextArea(const QRect &place);
 // when there is no data source, never for an empty one), numbered from 1 on each rendering.
 // In a report without a data source, a text that runs on (the interpretation) and needs more
 // than its place continues down to the footer and onto further pages instead of being cut.
-class ReportRenderer
+class ReportRenderer : public PagedReport
 {
 public:
     static constexpr int kPageWidth = 11906;  // A4, twips
@@ -33,15 +34,14 @@ public:
 
     static constexpr int kContinuationHeight = 480; // the continuation header and the space under it
 
-    int pageCount() const { return int(m_pages.size()); }
+    QString title() const override;
+    int pageCount() const override { return int(m_pages.size()); }
     // The line at the top of a page of running text after the first: whose report, the page's
     // number of the pages in Persian digits; empty for a page without one.
     QString continuationLine(int page) const;
     // Paints one page; the painter's coordinates are twips from the page's top-left corner.
-    void paintPage(QPainter &painter, int page) const;
+    void paintPage(QPainter &painter, int page) const override;
 
-    // Every page on a paged device (printer or PDF writer), newPage() between them.
-    bool paint(QPagedPaintDevice &device) const;
     QList<QImage> pages(int dotsPerInch) const;
 
 private:
