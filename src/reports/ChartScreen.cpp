@@ -251,6 +251,7 @@ void FrmNemudar1::buildInterpretationPanel()
     m_panel->hide();
     m_text = new QPlainTextEdit(m_panel);
     m_text->setObjectName(QStringLiteral("Txttaf1"));
+    m_text->setAccessibleName(QStringLiteral("تفسير"));
     m_text->setGeometry(Place{180, 120, 8340, 5820}.rect());
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ScreenKit::rightToLeftText(m_text);

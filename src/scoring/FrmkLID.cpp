@@ -132,6 +132,9 @@ void FrmkLID::buildSubjectPanel()
         for (const Field &f : fields) {
             const int width = metrics.horizontalAdvance(f.caption) + 6;
             auto *label = new QLabel(f.caption, m_subjectPanel);
+            ScreenKit::nameAfter(label, f.widgets.first().first);
+            for (const auto &[widget, twips] : f.widgets.mid(1)) // the sex list beside its box
+                widget->setAccessibleName(ScreenKit::spokenCaption(f.caption));
             label->setGeometry(right - width, Twips::toPixels(top), width, Twips::toPixels(kRowHeight));
             right -= width + 2;
             for (const auto &[widget, twips] : f.widgets) {
@@ -212,6 +215,7 @@ void FrmkLID::buildResultsPanel()
         box->setReadOnly(true);
         box->setAlignment(Qt::AlignCenter);
         box->setFont(scoreFont);
+        box->setAccessibleName(QStringLiteral("نمره خام ") + factorName(f));
         m_rawBoxes << box;
     }
 }
@@ -249,6 +253,7 @@ void FrmkLID::buildHelpPanel()
     // The green of the help text on a background of its own, dark enough to read it on.
     ScreenKit::fixedColours(text, QColor(0, 192, 0), QColor(20, 24, 20));
     text->setPlainText(helpLines().join(u'\n') + u'\n');
+    text->setAccessibleName(QStringLiteral("راهنما"));
     auto *close = new QPushButton(QStringLiteral("خروج"), m_helpPanel);
     close->setObjectName(QStringLiteral("Command7"));
     close->setGeometry(Twips::rect(3090, 3930, 1440, 495));

@@ -4,8 +4,10 @@
 #include "settings/ApplySkin.h"
 
 #include <QColor>
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
@@ -45,6 +47,25 @@ QString captionText(const QString &caption)
     if (!words.startsWith(u':') || words.size() < 2)
         return caption;
     return words.mid(1).trimmed() + u':';
+}
+
+QString spokenCaption(const QString &caption)
+{
+    QString words = caption.trimmed();
+    while (words.startsWith(u':'))
+        words.remove(0, 1);
+    while (words.endsWith(u':'))
+        words.chop(1);
+    return words.trimmed();
+}
+
+void nameAfter(QLabel *caption, QWidget *control)
+{
+    caption->setBuddy(control);
+    control->setAccessibleName(spokenCaption(caption->text()));
+    // An editable list's typing box is reached on its own.
+    if (auto *list = qobject_cast<QComboBox *>(control); list && list->lineEdit())
+        list->lineEdit()->setAccessibleName(control->accessibleName());
 }
 
 QLabel *label(QWidget *parent, const char *name, const QString &text, const Place &at)
