@@ -1,5 +1,6 @@
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
+#include "ModalStep.h"
 #include "TestSubjects.h"
 
 #include "capture/FrmFile.h"
@@ -12,11 +13,18 @@
 #include "reports/ChartScreen.h"
 #include "scoring/FrmkLID.h"
 #include "shell/ExitPrompt.h"
+#include "store/RecordSet.h"
 #include "store/Frmbackup.h"
 #include "subjects/FrmCode.h"
 
 #include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <memory>
 
@@ -30,6 +38,8 @@ class AccessibilityTest : public QObject
 private Q_SLOTS:
     void everyFocusableControlIsNamed_data();
     void everyFocusableControlIsNamed();
+    void optionGroupNamesTheQuestionOnScreen();
+    void keyboardAloneRegistersTakesTheTestAndComesBackFromTheExitPrompt();
 };
 
 namespace {
@@ -147,6 +157,154 @@ void AccessibilityTest::everyFocusableControlIsNamed()
     QCoreApplication::processEvents();
     const QStringList unnamed = unnamedControls(shown);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+}
+
+namespace {
+
+QString spokenName(QWidget *control)
+{
+    return QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+}
+
+// A key pressed as the keyboard presses it: into the control of the window that has focus
+// (a window need not be the active one on every platform the tests run on).
+void press(QWidget *window, int key, const QString &text = {})
+{
+    QWidget *focused = window->focusWidget();
+    QVERIFY2(focused, "nothing has keyboard focus");
+    if (text.isEmpty())
+        QTest::keyClick(focused, Qt::Key(key));
+    else
+        typeText(focused, text);
+}
+
+QString focusedName(QWidget *window)
+{
+    QWidget *focused = window->focusWidget();
+    return focused ? focused->objectName() : QString();
+}
+
+} // namespace
+
+// Start and each Next put focus on the options, whose group a screen reader speaks as the item
+// and its question.
+void AccessibilityTest::optionGroupNamesTheQuestionOnScreen()
+{
+    ScoredFixture f;
+    FrmTest test(f.context, f.window);
+    test.prepareFor(u"1"_s);
+    test.show();
+    test.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&test));
+    findControl<QPushButton>(&test, "Command1")->click();
+    auto *options = findControl<QGroupBox>(&test, "Frame2");
+    const auto questionOnScreen = [&test] { return findControl<QLabel>(&test, "SkinLbl5")->text(); };
+    QVERIFY(!questionOnScreen().isEmpty());
+    QCOMPARE(spokenName(options), u"سؤال 1: "_s + questionOnScreen());
+    QCOMPARE(QApplication::focusWidget()->parentWidget(), options);
+
+    findControl<QPushButton>(&test, "CmdNext")->click();
+    QCOMPARE(spokenName(options), u"سؤال 2: "_s + questionOnScreen());
+    QCOMPARE(QApplication::focusWidget()->parentWidget(), options);
+    findControl<QPushButton>(&test, "CmdBack")->click();
+    QCOMPARE(spokenName(options), u"سؤال 1: "_s + questionOnScreen());
+    // The stored answer is where focus lands.
+    auto *focused = qobject_cast<QRadioButton *>(QApplication::focusWidget());
+    QVERIFY(focused && focused->isChecked());
+}
+
+// Without a mouse: register a client from the menu, answer two items, save and leave the test,
+// then reach the exit prompt's cancel with Tab and get the main window back.
+void AccessibilityTest::keyboardAloneRegistersTakesTheTestAndComesBackFromTheExitPrompt()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window));
+
+    // Registration: Return on the menu button, then Tab from box to box.
+    f.control("Command1")->setFocus(Qt::TabFocusReason);
+    press(f.window, Qt::Key_Return);
+    QCOMPARE(focusedName(f.window), u"Text6"_s);
+    const QHash<QString, QString> typed = {{u"Text11"_s, u"1"_s}, {u"Text6"_s, u"مريم"_s}, {u"Text4"_s, u"احمدي"_s},
+                                           {u"Text5"_s, u"34"_s},   {u"Text7"_s, u"کارشناسي"_s}};
+    QSet<QString> visited;
+    const auto allTyped = [&] {
+        for (const QString &box : typed.keys())
+            if (!visited.contains(box))
+                return false;
+        return true;
+    };
+    for (int tab = 0; tab < 40 && !(focusedName(f.window) == u"Command8" && allTyped()); ++tab) {
+        const QString name = focusedName(f.window);
+        if (!visited.contains(name)) {
+            visited << name;
+            if (typed.contains(name))
+                press(f.window, 0, typed.value(name));
+            else if (qobject_cast<QComboBox *>(f.window->focusWidget()))
+                press(f.window, Qt::Key_Down);
+        }
+        press(f.window, Qt::Key_Tab);
+    }
+    QCOMPARE(focusedName(f.window), u"Command8"_s);
+    for (const QString &box : typed.keys())
+        QVERIFY2(visited.contains(box), qPrintable(box + u" not reached by Tab"_s));
+    press(f.window, Qt::Key_Return);
+    QVERIFY2(!f.control("Frame10")->isVisible(), f.dialogs.last() ? qPrintable(f.dialogs.last()->text) : "");
+    const QString code = u"1"_s;
+
+    // The test: Return on the menu button, the code typed into the input box (scripted), Return on
+    // Start, Space on an option, Return for Next, an arrow and Space, Esc saves and leaves.
+    f.control("Command2")->setFocus(Qt::TabFocusReason);
+    f.dialogs.inputs.enqueue(code);
+    QString firstItemName, secondItemName;
+    const ModalStep takeTest(0, [&](QWidget *modal) {
+        if (!qobject_cast<FrmTest *>(modal) || !QTest::qWaitForWindowActive(modal))
+            return;
+        QTest::keyClick(findControl(modal, "Command1"), Qt::Key_Return);
+        firstItemName = modal->focusWidget()->parentWidget()->accessibleName();
+        press(modal, Qt::Key_Space);
+        press(modal, Qt::Key_Return);
+        secondItemName = modal->focusWidget()->parentWidget()->accessibleName();
+        press(modal, Qt::Key_Down);
+        press(modal, Qt::Key_Space);
+        press(modal, Qt::Key_Escape);
+    });
+    press(f.window, Qt::Key_Return);
+    QVERIFY(takeTest.ran());
+    QVERIFY2(firstItemName.startsWith(u"سؤال 1: "_s), qPrintable(firstItemName));
+    QVERIFY2(secondItemName.startsWith(u"سؤال 2: "_s), qPrintable(secondItemName));
+    RecordSet answers(f.store, u"Answer"_s);
+    answers.select(u"Code"_s, code);
+    QVERIFY(!answers.get(u"1"_s).isEmpty());
+    QVERIFY(!answers.get(u"2"_s).isEmpty());
+
+    // The exit prompt: Tab reaches the tick box, confirm and cancel; cancel brings the main
+    // window back.
+    f.control("Command6")->setFocus(Qt::TabFocusReason);
+    press(f.window, Qt::Key_Return); // the main window unloads behind the prompt
+    QWidget *prompt = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<ExitPrompt *>(w) && w->isVisible())
+            prompt = w;
+    QVERIFY(prompt);
+    prompt->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(prompt));
+    QStringList reached;
+    for (int tab = 0; tab < 3; ++tab) {
+        QVERIFY(prompt->focusWidget());
+        reached << spokenName(prompt->focusWidget());
+        if (focusedName(prompt) != u"c1"_s)
+            press(prompt, Qt::Key_Tab);
+    }
+    QCOMPARE(reached, QStringList({findControl<QCheckBox>(prompt, "Check1")->text(), u"تأييد"_s, u"انصراف"_s}));
+    QCOMPARE(focusedName(prompt), u"c1"_s);
+    QPointer<QWidget> cancelled = prompt;
+    press(prompt, Qt::Key_Return);
+    QTRY_VERIFY(cancelled.isNull());
+    QVERIFY(f.navigator.mainWindow() && f.navigator.mainWindow()->isVisible());
+    QVERIFY(!f.dialogs.endedWith);
 }
 
 VELMAR_GUI_TEST_MAIN(AccessibilityTest)
