@@ -87,6 +87,11 @@ ChartScreen::ChartScreen(AppContext &context, const ProfileChart &chart, const Q
 
     m_view = new ChartView(m_chart, this);
     m_view->setGeometry(rect());
+    // Painted only: a screen reader reads the values and warnings from its description, once
+    // Tab has reached it.
+    m_view->setAccessibleName(QStringLiteral("نمودار نيمرخ ") + m_chart.subjects.join(QStringLiteral(" / ")));
+    m_view->setAccessibleDescription(Chart::spokenValues(m_chart));
+    m_view->setFocusPolicy(Qt::TabFocus);
     const bool couple = chart.kind == ChartKind::Couple;
     for (int row = 0; row < 2; ++row) {
         const QStringList &texts = row == 0 ? m_chart.profile : m_chart.lowerRow;

@@ -207,6 +207,8 @@ void Frm1::buildLinks()
     banner->setPixmap(bannerPicture(banner->size(), web.siteHome().host()));
     banner->setCursor(Qt::PointingHandCursor);
     banner->setToolTip(QStringLiteral("جهت ورود به سايت کليک کنيد"));
+    banner->setAccessibleName(QStringLiteral("ورود به سايت"));
+    banner->setFocusPolicy(Qt::TabFocus);
     connect(banner, &ClickableLabel::clicked, this, [this] {
         m_ctx.dialogs.openAddress(m_ctx.web.siteHome());
         m_ctx.dialogs.openAddress(m_ctx.web.shopHome());

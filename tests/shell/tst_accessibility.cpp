@@ -11,6 +11,7 @@
 #include "online/Frmravansanji.h"
 #include "online/Progress.h"
 #include "reports/ChartScreen.h"
+#include "scoring/Factors.h"
 #include "scoring/FrmkLID.h"
 #include "shell/ExitPrompt.h"
 #include "store/RecordSet.h"
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void everyFocusableControlIsNamed_data();
     void everyFocusableControlIsNamed();
     void optionGroupNamesTheQuestionOnScreen();
+    void chartReadsItsValuesAndWarnings();
     void keyboardAloneRegistersTakesTheTestAndComesBackFromTheExitPrompt();
 };
 
@@ -213,6 +215,35 @@ void AccessibilityTest::optionGroupNamesTheQuestionOnScreen()
     QVERIFY(focused && focused->isChecked());
 }
 
+// The painted chart gives a screen reader every factor's raw and T score and the warnings.
+void AccessibilityTest::chartReadsItsValuesAndWarnings()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    registerTestSubject(f.store, testSubject(u"1"_s));
+    storeTestAnswers(f.store, u"1"_s, QStringList(60, QString())); // nothing answered: flagged
+    FrmkLID keying(f.context);
+    f.dialogs.inputs.enqueue(u"1"_s);
+    keying.chooseSubject();
+    FrmNemudar1 chart(f.context, keying.chosen());
+    chart.show();
+    QWidget *view = findControl(&chart, "Chart");
+    QVERIFY(view->focusPolicy() & Qt::TabFocus);
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(spoken->text(QAccessible::Name).startsWith(u"نمودار نيمرخ "_s));
+    const QString description = spoken->text(QAccessible::Description);
+    const ProfileChart &shown = chart.chart();
+    QVERIFY(!shown.warnings.isEmpty());
+    for (Factor factor : kFactors) {
+        const int i = int(factor);
+        QVERIFY(!shown.profile.value(i).isEmpty());
+        const QString values = u"%1: نمره خام %2، نمره T %3"_s.arg(factorName(factor), shown.lowerRow.value(i), shown.profile.value(i));
+        QVERIFY2(description.contains(values), qPrintable(description));
+    }
+    for (const QString &warning : shown.warnings)
+        QVERIFY2(description.contains(warning), qPrintable(description));
+}
+
 // Without a mouse: register a client from the menu, answer two items, save and leave the test,
 // then reach the exit prompt's cancel with Tab and get the main window back.
 void AccessibilityTest::keyboardAloneRegistersTakesTheTestAndComesBackFromTheExitPrompt()
@@ -222,6 +253,10 @@ void AccessibilityTest::keyboardAloneRegistersTakesTheTestAndComesBackFromTheExi
     f.window->show();
     f.window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.window));
+
+    // The site banner is a link that Tab reaches.
+    QCOMPARE(QAccessible::queryAccessibleInterface(f.control("Picture1"))->role(), QAccessible::Link);
+    QVERIFY(f.control("Picture1")->focusPolicy() & Qt::TabFocus);
 
     // Registration: Return on the menu button, then Tab from box to box.
     f.control("Command1")->setFocus(Qt::TabFocusReason);
