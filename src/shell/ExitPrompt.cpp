@@ -100,7 +100,7 @@ protected:
         if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
             p.setPen(QPen(Qt::black, 1, Qt::DotLine));
             p.setBrush(Qt::NoBrush);
-            p.drawRect(at.adjusted(-2, -2, 1, 1));
+            p.drawRect(at.adjusted(3, 3, -4, -4)); // inside the face: the picture fills the button
         }
     }
 
