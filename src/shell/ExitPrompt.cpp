@@ -1,6 +1,7 @@
 #include "ExitPrompt.h"
 
 #include "ScreenKit.h"
+#include "ScreenReader.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -155,11 +156,15 @@ ExitPrompt::ExitPrompt(QWidget *parent)
     m_timer3 = timer("Timer3");
     m_captionTimer = timer("tmCaptionAnimate");
     connect(m_timer2, &QTimer::timeout, this, [this] {
+        if (holdCaption())
+            return;
         setWindowTitle(caption());
         m_timer3->start();
         m_timer2->stop();
     });
     connect(m_timer3, &QTimer::timeout, this, [this] {
+        if (holdCaption())
+            return;
         setWindowTitle(QStringLiteral("پشتيبان گيري"));
         m_timer2->start();
         m_timer3->stop();
@@ -167,6 +172,7 @@ ExitPrompt::ExitPrompt(QWidget *parent)
     connect(m_captionTimer, &QTimer::timeout, this, &ExitPrompt::animateCaption);
 
     highlight(false, false);
+    holdCaption();
     placeAt(kOpeningTop);
 }
 
@@ -175,8 +181,19 @@ void ExitPrompt::placeAt(int topTwips)
     move(Twips::point(kLeft, topTwips));
 }
 
+bool ExitPrompt::holdCaption()
+{
+    if (!ScreenReader::isActive())
+        return false;
+    setWindowTitle(caption());
+    m_backUp->setText(caption().trimmed());
+    return true;
+}
+
 void ExitPrompt::animateCaption()
 {
+    if (holdCaption())
+        return;
     if (windowTitle().size() < 2)
         setWindowTitle(caption());
     else

@@ -40,6 +40,8 @@ protected:
 private:
     void highlight(bool confirmButton, bool cancelButton);
     void animateCaption();
+    // Under a screen reader the captions stand still (each change would be spoken); says so.
+    bool holdCaption();
 
     QCheckBox *m_backUp;    // Check1
     PictureButton *m_confirm; // k1

@@ -14,6 +14,8 @@
 #include "scoring/Factors.h"
 #include "scoring/FrmkLID.h"
 #include "shell/ExitPrompt.h"
+#include "shell/QtDialogs.h"
+#include "shell/ScreenReader.h"
 #include "store/RecordSet.h"
 #include "store/Frmbackup.h"
 #include "subjects/FrmCode.h"
@@ -24,6 +26,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -41,6 +44,7 @@ private Q_SLOTS:
     void everyFocusableControlIsNamed();
     void optionGroupNamesTheQuestionOnScreen();
     void chartReadsItsValuesAndWarnings();
+    void underAScreenReaderNothingChangesOrVanishesOnItsOwn();
     void keyboardAloneRegistersTakesTheTestAndComesBackFromTheExitPrompt();
 };
 
@@ -242,6 +246,35 @@ void AccessibilityTest::chartReadsItsValuesAndWarnings()
     }
     for (const QString &warning : shown.warnings)
         QVERIFY2(description.contains(warning), qPrintable(description));
+}
+
+// While a screen reader listens, the exit prompt's captions stand still and a message that
+// closes itself stays until dismissed.
+void AccessibilityTest::underAScreenReaderNothingChangesOrVanishesOnItsOwn()
+{
+    ScreenReader::standIn() = true;
+    const auto listening = qScopeGuard([] { ScreenReader::standIn().reset(); });
+    ExitPrompt prompt;
+    prompt.show();
+    auto *backUp = findControl<QCheckBox>(&prompt, "Check1");
+    QStringList seen;
+    for (int wait = 0; wait < 12; ++wait) {
+        QTest::qWait(100);
+        seen << backUp->text() << prompt.windowTitle();
+    }
+    seen.removeDuplicates();
+    QCOMPARE(seen, QStringList({ExitPrompt::caption().trimmed(), ExitPrompt::caption()}));
+
+    bool stayed = false;
+    const ModalStep look(600, [&stayed](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            stayed = true;
+            box->accept();
+        }
+    });
+    QtDialogs().autoClosingMessage(nullptr, u"ذخيره شد"_s, 100);
+    QVERIFY(look.ran());
+    QVERIFY(stayed);
 }
 
 // Without a mouse: register a client from the menu, answer two items, save and leave the test,
