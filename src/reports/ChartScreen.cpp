@@ -260,6 +260,7 @@ void FrmNemudar1::buildInterpretationPanel()
     m_text->setGeometry(Place{180, 120, 8340, 5820}.rect());
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ScreenKit::rightToLeftText(m_text);
+    ScreenKit::tabLeavesBox(m_text);
     QFont font(QStringLiteral("B Nazanin"));
     font.setPointSizeF(14.25);
     font.setBold(true);

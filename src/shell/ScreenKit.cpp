@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -47,6 +48,34 @@ QString captionText(const QString &caption)
     if (!words.startsWith(u':') || words.size() < 2)
         return caption;
     return words.mid(1).trimmed() + u':';
+}
+
+namespace {
+
+class CtrlTabTypesTab final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Tab || key->modifiers() != Qt::ControlModifier)
+            return false;
+        static_cast<QPlainTextEdit *>(watched)->insertPlainText(QStringLiteral("\t"));
+        return true;
+    }
+};
+
+} // namespace
+
+void tabLeavesBox(QPlainTextEdit *box)
+{
+    box->setTabChangesFocus(true);
+    box->installEventFilter(new CtrlTabTypesTab(box));
 }
 
 QString spokenCaption(const QString &caption)

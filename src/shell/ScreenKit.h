@@ -46,6 +46,8 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, const Plac
 
 // A multi-line box of Persian text: every line flush right, running right to left.
 void rightToLeftText(QPlainTextEdit *box);
+// Tab and Shift+Tab leave a box of typed text, as everywhere else; Ctrl+Tab types a tab.
+void tabLeavesBox(QPlainTextEdit *box);
 // A colour of the text that no skin overrides (a skin styles every box of its kind).
 void fixedTextColour(QWidget *box, const QColor &colour);
 // A caption written colon first («:نام», as a left-to-right window showed it) with its colon after

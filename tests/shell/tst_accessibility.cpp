@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void everyFocusableControlIsNamed();
     void optionGroupNamesTheQuestionOnScreen();
     void chartReadsItsValuesAndWarnings();
+    void tabShowsMenuHintsAndLeavesTheInterpretation();
     void underAScreenReaderNothingChangesOrVanishesOnItsOwn();
     void keyboardAloneRegistersTakesTheTestAndComesBackFromTheExitPrompt();
 };
@@ -246,6 +248,38 @@ void AccessibilityTest::chartReadsItsValuesAndWarnings()
     }
     for (const QString &warning : shown.warnings)
         QVERIFY2(description.contains(warning), qPrintable(description));
+}
+
+// Tab onto a menu button shows its hint, which is also its description; Tab leaves the
+// interpretation box, where Ctrl+Tab types a tab.
+void AccessibilityTest::tabShowsMenuHintsAndLeavesTheInterpretation()
+{
+    ScoredFixture f;
+    f.window->show();
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window));
+    auto *hint = f.control<QLabel>("SkinLabel2");
+    QWidget *runTest = f.control("Command2");
+    QVERIFY(!hint->isVisible());
+    f.control("Command1")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.control("Command1"), Qt::Key_Tab);
+    QCOMPARE(f.window->focusWidget(), runTest);
+    QVERIFY(hint->isVisible());
+    QCOMPARE(hint->text().trimmed(), runTest->accessibleDescription());
+    QVERIFY(!runTest->accessibleDescription().isEmpty());
+
+    auto chart = openScreen(u"FrmNemudar1"_s, f);
+    chart->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(chart.get()));
+    auto *box = findControl<QPlainTextEdit>(chart.get(), "Txttaf1");
+    box->setFocus(Qt::TabFocusReason);
+    const QString before = box->toPlainText();
+    QTest::keyClick(box, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(box->toPlainText().count(u'\t'), before.count(u'\t') + 1);
+    QVERIFY(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_Tab);
+    QVERIFY(!box->hasFocus());
+    QCOMPARE(box->toPlainText().count(u'\t'), before.count(u'\t') + 1);
 }
 
 // While a screen reader listens, the exit prompt's captions stand still and a message that
