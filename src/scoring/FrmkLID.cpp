@@ -50,6 +50,8 @@ FrmkLID::FrmkLID(AppContext &context, QWidget *parent)
     buildButtons();
     buildResultsPanel();
     buildHelpPanel();
+    for (qsizetype i = 1; i < m_readingOrder.size(); ++i)
+        setTabOrder(m_readingOrder.at(i - 1), m_readingOrder.at(i));
 
     ScreenKit::placeScreen(*this, m_ctx.programFolder);
     m_details = std::make_unique<RecordSet>(m_ctx.store, Tables::IDE);
@@ -138,6 +140,7 @@ void FrmkLID::buildSubjectPanel()
             label->setGeometry(right - width, Twips::toPixels(top), width, Twips::toPixels(kRowHeight));
             right -= width + 2;
             for (const auto &[widget, twips] : f.widgets) {
+                m_readingOrder << widget;
                 const QRect at = Twips::rect(0, top, twips, kRowHeight);
                 widget->setGeometry(right - at.width(), at.y(), at.width(), at.height());
                 right -= at.width() + 3;
@@ -150,6 +153,7 @@ void FrmkLID::buildSubjectPanel()
     save->setObjectName(QStringLiteral("Command8"));
     save->setGeometry(Twips::rect(120, 1470, 1800, 495));
     connect(save, &QPushButton::clicked, this, &FrmkLID::saveChanges);
+    m_readingOrder << save;
 }
 
 QString FrmkLID::chooseFirstText()
@@ -170,6 +174,8 @@ void FrmkLID::buildButtons()
         {"Command4", QStringLiteral(" خروج"), {135, 300, 1170, 555}, &FrmkLID::leave},
     };
     const QList<QPushButton *> built = ScreenKit::addButtons(this, row, buttons);
+    for (QPushButton *button : built)
+        m_readingOrder << button;
     m_viewChart = built.at(1);
     m_viewChart->setEnabled(false); // until a subject is chosen
     m_viewChart->setToolTip(chooseFirstText());
@@ -217,6 +223,7 @@ void FrmkLID::buildResultsPanel()
         box->setFont(scoreFont);
         box->setAccessibleName(QStringLiteral("نمره خام ") + factorName(f));
         m_rawBoxes << box;
+        m_readingOrder.insert(m_readingOrder.size() - int(f), box); // C, the rightmost, first
     }
 }
 

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void optionGroupNamesTheQuestionOnScreen();
     void chartReadsItsValuesAndWarnings();
     void tabShowsMenuHintsAndLeavesTheInterpretation();
+    void keyingScreenTabsInReadingOrder();
     void underAScreenReaderNothingChangesOrVanishesOnItsOwn();
     void keyboardAloneRegistersTakesTheTestAndComesBackFromTheExitPrompt();
 };
@@ -280,6 +281,34 @@ void AccessibilityTest::tabShowsMenuHintsAndLeavesTheInterpretation()
     QTest::keyClick(box, Qt::Key_Tab);
     QVERIFY(!box->hasFocus());
     QCOMPARE(box->toPlainText().count(u'\t'), before.count(u'\t') + 1);
+}
+
+// Tab on the keying screen reads as the screen does: rows from the top, each right to left.
+void AccessibilityTest::keyingScreenTabsInReadingOrder()
+{
+    ScoredFixture f;
+    const auto keying = openScreen(u"FrmkLID"_s, f);
+    keying->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(keying.get()));
+    QWidget *first = findControl(keying.get(), "Text15");
+    first->setFocus(Qt::TabFocusReason);
+    QStringList visited;
+    QRect previous;
+    for (QWidget *at = first; visited.size() < 30; at = keying->focusWidget()) {
+        if (visited.contains(at->objectName()))
+            break;
+        visited << at->objectName();
+        const QRect here(at->mapTo(keying.get(), QPoint()), at->size());
+        if (previous.isValid()) {
+            const bool sameRow = qAbs(here.center().y() - previous.center().y()) < here.height() / 2;
+            QVERIFY2(sameRow ? here.right() < previous.left() : here.top() > previous.top(),
+                     qPrintable(visited.join(u" → "_s)));
+        }
+        previous = here;
+        QTest::keyClick(at, Qt::Key_Tab);
+    }
+    for (const char *name : {"Text15", "Combo2", "Text9", "Command8", "Command1", "Command4", "TextC", "TextN"})
+        QVERIFY2(visited.contains(QString::fromLatin1(name)), qPrintable(visited.join(u" → "_s)));
 }
 
 // While a screen reader listens, the exit prompt's captions stand still and a message that
