@@ -98,8 +98,11 @@ std::unique_ptr<QWidget> openScreen(const QString &name, ScoredFixture &f)
         return keying;
     };
     std::unique_ptr<QWidget> screen;
-    if (name == u"Frm1") {
+    if (name.startsWith(u"Frm1")) {
+        // The main window, with the side panel that the named buttons open.
         f.window->show();
+        for (const QString &button : name.split(u'/').mid(1))
+            findControl<QPushButton>(f.window, qPrintable(button))->click();
         return nullptr;
     } else if (name == u"FrmTest") {
         auto test = std::make_unique<FrmTest>(f.context, f.window);
@@ -149,7 +152,8 @@ std::unique_ptr<QWidget> openScreen(const QString &name, ScoredFixture &f)
 void AccessibilityTest::everyFocusableControlIsNamed_data()
 {
     QTest::addColumn<QString>("screen");
-    for (const char *screen : {"Frm1", "FrmTest", "Frmpas2", "FrmFile", "FrmCode", "FrmkLID", "FrmNemudar1",
+    for (const char *screen : {"Frm1", "Frm1/Command1", "Frm1/Command9", "Frm1/Command9/Command67",
+                               "Frm1/Command9/Cmndedit", "Frm1/Command9/Command68", "FrmTest", "Frmpas2", "FrmFile", "FrmCode", "FrmkLID", "FrmNemudar1",
                                "FrmNemudarzooj", "exitpro", "Frmbackup", "About", "Frmravansanji", "FrmUpdate",
                                "Progress"})
         QTest::newRow(screen) << QString::fromLatin1(screen);
