@@ -119,6 +119,7 @@ void FrmTest::buildTestView()
     m_counter->setObjectName(QStringLiteral("Text6"));
     m_counter->setGeometry(Twips::rect(9120, 3420, 615, 495));
     m_counter->setAlignment(Qt::AlignCenter);
+    m_counter->setAccessibleName(QStringLiteral("شماره سؤال"));
     auto *digitsOnly = new DigitKeyFilter(m_ctx.dialogs, this);
     digitsOnly->watch(m_counter);
     connect(m_counter, &QLineEdit::textChanged, this, &FrmTest::counterChanged);
@@ -218,6 +219,7 @@ void FrmTest::buildDetailsPanel()
         auto *caption = label(m_details, "", f.label, {labelLeft, top, kLabelWidth, kHeight});
         caption->setObjectName(QStringLiteral("Label") + QString::fromLatin1(f.name));
         caption->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
+        ScreenKit::nameAfter(caption, box);
         m_boundBoxes.append({box, field});
     }
     QPushButton *saveDetails = ScreenKit::button(m_details, "Command8", QStringLiteral("ذخيره تغييرات"),
@@ -273,11 +275,22 @@ void FrmTest::start()
     loadDetails();
     for (QWidget *w : std::initializer_list<QWidget *>{m_details, m_options, m_counter, m_next, m_back})
         w->show();
-    m_boundBoxes.first().first->setFocus();
     m_start->hide();
     m_saveExit->show();
     setCounter(QStringLiteral("0"));
     setCounter(QStringLiteral("1"));
+    focusOptions();
+}
+
+void FrmTest::focusOptions()
+{
+    QAbstractButton *option = m_optionGroup->checkedButton();
+    if (!option)
+        option = m_optionGroup->button(1);
+    // Focus enters anew even where it already was, so that the new question is spoken.
+    if (option->hasFocus())
+        option->clearFocus();
+    option->setFocus(Qt::OtherFocusReason);
 }
 
 void FrmTest::setCounter(const QString &text)
@@ -316,6 +329,8 @@ void FrmTest::showItem(int item)
     m_question->setText(m_items->count() > 0 ? m_items->get(Fields::QUS) : QString());
     m_value->setText(m_answers->get(number));
     m_options->setTitle(number);
+    // A screen reader speaks the group's name as focus enters it: the item and its question.
+    m_options->setAccessibleName(QStringLiteral("سؤال %1: %2").arg(number, m_question->text()));
     ShowStoredAnswer();
 }
 
@@ -349,6 +364,7 @@ void FrmTest::step(int delta)
     if (!commitAnswers())
         return;
     setCounter(numberText(leadingNumber(m_counter->text()) + delta));
+    focusOptions();
 }
 
 bool FrmTest::commitAnswers()

@@ -48,6 +48,7 @@ private:
     void start();
     void counterChanged(const QString &text);
     void showItem(int item);
+    void focusOptions();
     void step(int delta);
     bool commitAnswers();
     bool commitDetails();

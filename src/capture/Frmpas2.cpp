@@ -42,6 +42,7 @@ Frmpas2::Frmpas2(AppContext &context, QWidget *parent)
     , m_ctx(context)
 {
     setObjectName(QStringLiteral("Frmpas2"));
+    setWindowTitle(QStringLiteral("پاسخنامه"));
     setModal(true);
     setFixedSize(Twips::size(9705, 6705));
 
@@ -62,10 +63,12 @@ Frmpas2::Frmpas2(AppContext &context, QWidget *parent)
     m_name->setReadOnly(true);
     m_name->setEnabled(false);
     m_name->setFrame(false);
+    m_name->setAccessibleName(QStringLiteral("نام آزمودني"));
     m_code = new QLineEdit(this);
     m_code->setObjectName(QStringLiteral("Text4"));
     m_code->setGeometry(kCode.rect());
     m_code->setAlignment(Qt::AlignCenter);
+    m_code->setAccessibleName(QStringLiteral("کد آزمودني"));
     m_code->installEventFilter(this);
 
     const QList<QPushButton *> buttons = ScreenKit::addButtons<Frmpas2>(
@@ -115,6 +118,8 @@ void Frmpas2::buildGrid()
         typed->setMaxLength(1);
         typed->setAlignment(Qt::AlignCenter);
         typed->setFont(entryFont);
+        number->setBuddy(typed);
+        typed->setAccessibleName(QStringLiteral("پاسخ سؤال ") + index);
         // Only the keys of the sheet reach the box: no pasting, dropping or editing menu.
         typed->setContextMenuPolicy(Qt::NoContextMenu);
         typed->setAcceptDrops(false);

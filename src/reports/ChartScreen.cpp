@@ -87,6 +87,11 @@ ChartScreen::ChartScreen(AppContext &context, const ProfileChart &chart, const Q
 
     m_view = new ChartView(m_chart, this);
     m_view->setGeometry(rect());
+    // Painted only: a screen reader reads the values and warnings from its description, once
+    // Tab has reached it.
+    m_view->setAccessibleName(QStringLiteral("نمودار نيمرخ ") + m_chart.subjects.join(QStringLiteral(" / ")));
+    m_view->setAccessibleDescription(Chart::spokenValues(m_chart));
+    m_view->setFocusPolicy(Qt::TabFocus);
     const bool couple = chart.kind == ChartKind::Couple;
     for (int row = 0; row < 2; ++row) {
         const QStringList &texts = row == 0 ? m_chart.profile : m_chart.lowerRow;
@@ -251,9 +256,11 @@ void FrmNemudar1::buildInterpretationPanel()
     m_panel->hide();
     m_text = new QPlainTextEdit(m_panel);
     m_text->setObjectName(QStringLiteral("Txttaf1"));
+    m_text->setAccessibleName(QStringLiteral("تفسير"));
     m_text->setGeometry(Place{180, 120, 8340, 5820}.rect());
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ScreenKit::rightToLeftText(m_text);
+    ScreenKit::tabLeavesBox(m_text);
     QFont font(QStringLiteral("B Nazanin"));
     font.setPointSizeF(14.25);
     font.setBold(true);

@@ -1,6 +1,7 @@
 #include "ProfileChart.h"
 
 #include "PdfText.h"
+#include "scoring/Factors.h"
 #include "settings/Contrast.h"
 #include "store/LeadingNumber.h"
 
@@ -145,6 +146,26 @@ QPen pen(const QColor &colour, int width, Qt::PenStyle style = Qt::SolidLine)
 } // namespace
 
 namespace Chart {
+
+QString spokenValues(const ProfileChart &chart)
+{
+    const bool couple = chart.kind == ChartKind::Couple;
+    const QString first = couple ? chart.subjects.value(0) : QString();
+    const QString second = couple ? chart.subjects.value(1) : QString();
+    QStringList parts;
+    for (Factor f : kFactors) {
+        const int i = int(f);
+        if (couple)
+            parts << QStringLiteral("%1: نمره T %2 %3، نمره T %4 %5")
+                         .arg(factorName(f), first, chart.profile.value(i), second, chart.lowerRow.value(i));
+        else
+            parts << QStringLiteral("%1: نمره خام %2، نمره T %3").arg(factorName(f), chart.lowerRow.value(i), chart.profile.value(i));
+    }
+    QString spoken = parts.join(QStringLiteral("؛ ")) + u'.';
+    for (const QString &warning : chart.warnings)
+        spoken += u'\n' + warning;
+    return spoken;
+}
 
 QSize windowSize(ChartKind kind)
 {

@@ -44,6 +44,10 @@ struct ChartStyle {
 
 namespace Chart {
 
+// The chart as a screen reader speaks it: each factor with its scores (single: raw and T; couple:
+// both subjects' T), then every validity warning.
+QString spokenValues(const ProfileChart &chart);
+
 inline constexpr int kSingleBase = 5820;
 inline constexpr int kCoupleBase = 5870;
 

@@ -50,6 +50,8 @@ FrmkLID::FrmkLID(AppContext &context, QWidget *parent)
     buildButtons();
     buildResultsPanel();
     buildHelpPanel();
+    for (qsizetype i = 1; i < m_readingOrder.size(); ++i)
+        setTabOrder(m_readingOrder.at(i - 1), m_readingOrder.at(i));
 
     ScreenKit::placeScreen(*this, m_ctx.programFolder);
     m_details = std::make_unique<RecordSet>(m_ctx.store, Tables::IDE);
@@ -132,9 +134,13 @@ void FrmkLID::buildSubjectPanel()
         for (const Field &f : fields) {
             const int width = metrics.horizontalAdvance(f.caption) + 6;
             auto *label = new QLabel(f.caption, m_subjectPanel);
+            ScreenKit::nameAfter(label, f.widgets.first().first);
+            for (const auto &[widget, twips] : f.widgets.mid(1)) // the sex list beside its box
+                widget->setAccessibleName(ScreenKit::spokenCaption(f.caption));
             label->setGeometry(right - width, Twips::toPixels(top), width, Twips::toPixels(kRowHeight));
             right -= width + 2;
             for (const auto &[widget, twips] : f.widgets) {
+                m_readingOrder << widget;
                 const QRect at = Twips::rect(0, top, twips, kRowHeight);
                 widget->setGeometry(right - at.width(), at.y(), at.width(), at.height());
                 right -= at.width() + 3;
@@ -147,6 +153,7 @@ void FrmkLID::buildSubjectPanel()
     save->setObjectName(QStringLiteral("Command8"));
     save->setGeometry(Twips::rect(120, 1470, 1800, 495));
     connect(save, &QPushButton::clicked, this, &FrmkLID::saveChanges);
+    m_readingOrder << save;
 }
 
 QString FrmkLID::chooseFirstText()
@@ -167,6 +174,8 @@ void FrmkLID::buildButtons()
         {"Command4", QStringLiteral(" خروج"), {135, 300, 1170, 555}, &FrmkLID::leave},
     };
     const QList<QPushButton *> built = ScreenKit::addButtons(this, row, buttons);
+    for (QPushButton *button : built)
+        m_readingOrder << button;
     m_viewChart = built.at(1);
     m_viewChart->setEnabled(false); // until a subject is chosen
     m_viewChart->setToolTip(chooseFirstText());
@@ -212,7 +221,9 @@ void FrmkLID::buildResultsPanel()
         box->setReadOnly(true);
         box->setAlignment(Qt::AlignCenter);
         box->setFont(scoreFont);
+        box->setAccessibleName(QStringLiteral("نمره خام ") + factorName(f));
         m_rawBoxes << box;
+        m_readingOrder.insert(m_readingOrder.size() - int(f), box); // C, the rightmost, first
     }
 }
 
@@ -249,6 +260,7 @@ void FrmkLID::buildHelpPanel()
     // The green of the help text on a background of its own, dark enough to read it on.
     ScreenKit::fixedColours(text, QColor(0, 192, 0), QColor(20, 24, 20));
     text->setPlainText(helpLines().join(u'\n') + u'\n');
+    text->setAccessibleName(QStringLiteral("راهنما"));
     auto *close = new QPushButton(QStringLiteral("خروج"), m_helpPanel);
     close->setObjectName(QStringLiteral("Command7"));
     close->setGeometry(Twips::rect(3090, 3930, 1440, 495));

@@ -186,6 +186,7 @@ void ClinicDetailsPanel::buildContents()
         }
         QLabel *label = ScreenKit::label(this, "", b.label, {5415, top, 1200, 405});
         label->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
+        ScreenKit::nameAfter(label, box);
         m_boxes.append({box, b.field});
         top += 480;
     }
@@ -247,15 +248,17 @@ QuestionEditorPanel::QuestionEditorPanel(AppContext &context, QWidget *mainWindo
 
 void QuestionEditorPanel::buildContents()
 {
-    ScreenKit::label(this, "SkinLabel7", QStringLiteral(": شماره سوال  "), {3780, 450, 1350, 435});
+    QLabel *numberCaption = ScreenKit::label(this, "SkinLabel7", QStringLiteral(": شماره سوال  "), {3780, 450, 1350, 435});
     m_number = new QLineEdit(this);
     m_number->setObjectName(QStringLiteral("Text18"));
+    ScreenKit::nameAfter(numberCaption, m_number);
     m_number->setGeometry(Twips::rect(3105, 450, 630, 435));
     m_number->setAlignment(Qt::AlignCenter);
     (new DigitKeyFilter(m_ctx.dialogs, this))->watch(m_number);
     connect(m_number, &QLineEdit::textChanged, this, &QuestionEditorPanel::numberChanged);
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("Text21"));
+    m_text->setAccessibleName(QStringLiteral("متن سؤال"));
     m_text->setGeometry(Twips::rect(225, 990, 6555, 1170));
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ScreenKit::rightToLeftText(m_text);
@@ -363,6 +366,7 @@ void ThemePanel::buildContents()
     caption->setAlignment(Qt::AlignCenter);
     m_number = new QLineEdit(this);
     m_number->setObjectName(QStringLiteral("Txtthema"));
+    ScreenKit::nameAfter(caption, m_number);
     m_number->setGeometry(Twips::rect(1620, 540, 675, 435));
     m_number->setAlignment(Qt::AlignCenter);
     (new DigitKeyFilter(m_ctx.dialogs, this))->watch(m_number);

@@ -5,14 +5,17 @@
 #include "Navigator.h"
 #include "store/ProgramFolder.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QLibraryInfo>
 #include <QProcessEnvironment>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QResource>
 #include <QTranslator>
 
@@ -46,6 +49,33 @@ public:
     }
 };
 
+// Return presses the button that has keyboard focus on every screen, as Space does. Buttons
+// that Qt already presses with Return (a dialog's auto-default buttons) and tick boxes and
+// options keep their own handling.
+class ReturnPressesFocusedButton final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat())
+            return false;
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (!button || !button->hasFocus() || !button->isEnabled() || button->isCheckable())
+            return false;
+        if (auto *push = qobject_cast<QPushButton *>(button); push && push->autoDefault())
+            return false;
+        button->click();
+        return true;
+    }
+};
+
 } // namespace
 
 void setUpPersianApplication(QApplication &app)
@@ -70,6 +100,7 @@ void setUpPersianApplication(QApplication &app)
     installFontSubstitutions();
     QApplication::setStyle(new PlainDialogButtons);
     QApplication::setFont(mappedFont(QStringLiteral("B Nazanin"), 11));
+    app.installEventFilter(new ReturnPressesFocusedButton(&app));
 
     auto *translator = new QTranslator(&app);
     if (translator->load(QStringLiteral("qtbase_fa"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

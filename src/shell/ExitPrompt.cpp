@@ -1,9 +1,11 @@
 #include "ExitPrompt.h"
 
-#include "ClickableLabel.h"
 #include "ScreenKit.h"
+#include "ScreenReader.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -59,19 +61,54 @@ QPixmap buttonPicture(bool confirm, bool lit)
     return picture;
 }
 
-template<typename Label>
-Label *picture(QWidget *parent, const char *name, const Place &at, bool confirm, bool lit)
-{
-    auto *made = new Label(parent);
-    made->setObjectName(QString::fromLatin1(name));
-    made->setGeometry(at.rect());
-    made->setAlignment(Qt::AlignCenter);
-    made->setPixmap(buttonPicture(confirm, lit));
-    made->setCursor(Qt::PointingHandCursor);
-    return made;
-}
-
 } // namespace
+
+// A picture that is a real button: it takes Tab and Space (and Return, as every button), a screen reader reads its
+// word, and it shows its lit face while the prompt says so (under the mouse).
+class PictureButton : public QAbstractButton
+{
+public:
+    PictureButton(QWidget *parent, const char *name, const Place &at, bool confirm)
+        : QAbstractButton(parent)
+        , m_normal(buttonPicture(confirm, false))
+        , m_lit(buttonPicture(confirm, true))
+    {
+        setObjectName(QString::fromLatin1(name));
+        setGeometry(at.rect());
+        setAccessibleName(confirm ? QStringLiteral("تأييد") : QStringLiteral("انصراف"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus); // a click leaves focus where it was, as the picture did
+        setMouseTracking(true);
+    }
+
+    void setLit(bool lit)
+    {
+        if (lit == property("lit").toBool())
+            return;
+        setProperty("lit", lit);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QPixmap &face = property("lit").toBool() ? m_lit : m_normal;
+        QRect at(QPoint(), kPicture);
+        at.moveCenter(rect().center());
+        p.drawPixmap(at, face);
+        // The keyboard's place, shown once the keyboard has moved focus.
+        if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+            p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(at.adjusted(3, 3, -4, -4)); // inside the face: the picture fills the button
+        }
+    }
+
+private:
+    QPixmap m_normal;
+    QPixmap m_lit;
+};
 
 ExitPrompt::ExitPrompt(QWidget *parent)
     // A window of its own, not a tool window: with the main window unloaded it is what keeps
@@ -95,19 +132,16 @@ ExitPrompt::ExitPrompt(QWidget *parent)
     m_backUp->setObjectName(QStringLiteral("Check1"));
     m_backUp->setGeometry(Place{840, 1440, 2475, 375}.rect());
 
-    m_confirm = picture<QLabel>(this, "k1", {2460, 2220, 1440, 525}, true, false);
-    m_confirmLit = picture<ClickableLabel>(this, "k2", {2460, 2220, 1440, 525}, true, true);
-    m_cancel = picture<QLabel>(this, "c1", {360, 2220, 1440, 525}, false, false);
-    m_cancelLit = picture<ClickableLabel>(this, "c2", {360, 2220, 1440, 525}, false, true);
-    for (QLabel *normal : {m_confirm, m_cancel}) {
-        normal->setMouseTracking(true);
-        normal->installEventFilter(this);
-    }
-    connect(m_confirmLit, &ClickableLabel::clicked, this, &ExitPrompt::confirm);
-    connect(m_cancelLit, &ClickableLabel::clicked, this, &ExitPrompt::cancel);
+    m_confirm = new PictureButton(this, "k1", {2460, 2220, 1440, 525}, true);
+    m_cancel = new PictureButton(this, "c1", {360, 2220, 1440, 525}, false);
+    for (PictureButton *button : {m_confirm, m_cancel})
+        button->installEventFilter(this);
+    connect(m_confirm, &QAbstractButton::clicked, this, &ExitPrompt::confirm);
+    connect(m_cancel, &QAbstractButton::clicked, this, &ExitPrompt::cancel);
 
     // The window's cancel button, out of sight: Esc presses it, and it confirms.
     m_escape = ScreenKit::button(this, "Command1", QString(), {-2000, -2000, 100, 100});
+    m_escape->setFocusPolicy(Qt::NoFocus);
     connect(m_escape, &QPushButton::clicked, this, &ExitPrompt::confirm);
 
     // The caption's animation: the tick box caption alternates about every half second.
@@ -122,11 +156,15 @@ ExitPrompt::ExitPrompt(QWidget *parent)
     m_timer3 = timer("Timer3");
     m_captionTimer = timer("tmCaptionAnimate");
     connect(m_timer2, &QTimer::timeout, this, [this] {
+        if (holdCaption())
+            return;
         setWindowTitle(caption());
         m_timer3->start();
         m_timer2->stop();
     });
     connect(m_timer3, &QTimer::timeout, this, [this] {
+        if (holdCaption())
+            return;
         setWindowTitle(QStringLiteral("پشتيبان گيري"));
         m_timer2->start();
         m_timer3->stop();
@@ -134,6 +172,7 @@ ExitPrompt::ExitPrompt(QWidget *parent)
     connect(m_captionTimer, &QTimer::timeout, this, &ExitPrompt::animateCaption);
 
     highlight(false, false);
+    holdCaption();
     placeAt(kOpeningTop);
 }
 
@@ -142,8 +181,19 @@ void ExitPrompt::placeAt(int topTwips)
     move(Twips::point(kLeft, topTwips));
 }
 
+bool ExitPrompt::holdCaption()
+{
+    if (!ScreenReader::isActive())
+        return false;
+    setWindowTitle(caption());
+    m_backUp->setText(caption().trimmed());
+    return true;
+}
+
 void ExitPrompt::animateCaption()
 {
+    if (holdCaption())
+        return;
     if (windowTitle().size() < 2)
         setWindowTitle(caption());
     else
@@ -152,10 +202,8 @@ void ExitPrompt::animateCaption()
 
 void ExitPrompt::highlight(bool confirmButton, bool cancelButton)
 {
-    m_confirm->setVisible(!confirmButton);
-    m_confirmLit->setVisible(confirmButton);
-    m_cancel->setVisible(!cancelButton);
-    m_cancelLit->setVisible(cancelButton);
+    m_confirm->setLit(confirmButton);
+    m_cancel->setLit(cancelButton);
 }
 
 bool ExitPrompt::eventFilter(QObject *watched, QEvent *event)

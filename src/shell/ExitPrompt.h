@@ -3,16 +3,15 @@
 #include <QWidget>
 
 class QCheckBox;
-class QLabel;
 class QPushButton;
 class QTimer;
 
 namespace velmar {
 
-class ClickableLabel;
+class PictureButton;
 
 // The exit prompt: "are you sure?", a tick box asking for a backup copy, a confirm and a cancel
-// picture button that light up under the mouse. Esc confirms.
+// picture button that light up under the mouse and take Tab, Space and Return. Esc confirms.
 class ExitPrompt : public QWidget
 {
     Q_OBJECT
@@ -41,12 +40,12 @@ protected:
 private:
     void highlight(bool confirmButton, bool cancelButton);
     void animateCaption();
+    // Under a screen reader the captions stand still (each change would be spoken); says so.
+    bool holdCaption();
 
     QCheckBox *m_backUp;    // Check1
-    QLabel *m_confirm;      // k1
-    ClickableLabel *m_confirmLit; // k2
-    QLabel *m_cancel;       // c1
-    ClickableLabel *m_cancelLit;  // c2
+    PictureButton *m_confirm; // k1
+    PictureButton *m_cancel;  // c1
     QPushButton *m_escape;  // Command1
     QTimer *m_timer2;
     QTimer *m_timer3;

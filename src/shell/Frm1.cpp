@@ -158,6 +158,7 @@ void Frm1::buildMenu()
             connect(button, &QPushButton::clicked, this, spec.clicked);
         if (!spec.hint.isEmpty()) {
             m_hints.insert(button, spec.hint);
+            button->setAccessibleDescription(spec.hint.trimmed());
             button->installEventFilter(this);
         }
         if (qstrcmp(spec.name, "Command1") == 0)
@@ -207,6 +208,8 @@ void Frm1::buildLinks()
     banner->setPixmap(bannerPicture(banner->size(), web.siteHome().host()));
     banner->setCursor(Qt::PointingHandCursor);
     banner->setToolTip(QStringLiteral("جهت ورود به سايت کليک کنيد"));
+    banner->setAccessibleName(QStringLiteral("ورود به سايت"));
+    banner->setFocusPolicy(Qt::TabFocus);
     connect(banner, &ClickableLabel::clicked, this, [this] {
         m_ctx.dialogs.openAddress(m_ctx.web.siteHome());
         m_ctx.dialogs.openAddress(m_ctx.web.shopHome());
@@ -487,7 +490,11 @@ void Frm1::clearHint()
 bool Frm1::eventFilter(QObject *watched, QEvent *event)
 {
     const bool moved = event->type() == QEvent::MouseMove || event->type() == QEvent::Enter;
-    if (moved) {
+    // Tab onto a menu button shows its hint, as the mouse over it does.
+    const bool tabbed = event->type() == QEvent::FocusIn
+                        && (static_cast<QFocusEvent *>(event)->reason() == Qt::TabFocusReason
+                            || static_cast<QFocusEvent *>(event)->reason() == Qt::BacktabFocusReason);
+    if (moved || tabbed) {
         if (auto hint = m_hints.constFind(watched); hint != m_hints.cend()) {
             showHint(*hint);
         } else if (watched == m_menu && event->type() == QEvent::MouseMove) {

@@ -1,6 +1,7 @@
 #include "QtDialogs.h"
 
 #include "AppVersion.h"
+#include "ScreenReader.h"
 #include "reports/ReportPreview.h"
 
 #include <QCoreApplication>
@@ -82,7 +83,9 @@ void QtDialogs::autoClosingMessage(QWidget *owner, const QString &text, int clos
     timer->setSingleShot(true);
     timer->setInterval(closeAfterMs);
     QObject::connect(timer, &QTimer::timeout, &box, [&box] { box.done(QMessageBox::Ok); });
-    timer->start();
+    // The box announces itself as an alert; for a screen reader's user it stays until dismissed.
+    if (!ScreenReader::isActive())
+        timer->start();
     box.exec();
 }
 

@@ -4,8 +4,11 @@
 #include "settings/ApplySkin.h"
 
 #include <QColor>
+#include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
@@ -45,6 +48,53 @@ QString captionText(const QString &caption)
     if (!words.startsWith(u':') || words.size() < 2)
         return caption;
     return words.mid(1).trimmed() + u':';
+}
+
+namespace {
+
+class CtrlTabTypesTab final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Tab || key->modifiers() != Qt::ControlModifier)
+            return false;
+        static_cast<QPlainTextEdit *>(watched)->insertPlainText(QStringLiteral("\t"));
+        return true;
+    }
+};
+
+} // namespace
+
+void tabLeavesBox(QPlainTextEdit *box)
+{
+    box->setTabChangesFocus(true);
+    box->installEventFilter(new CtrlTabTypesTab(box));
+}
+
+QString spokenCaption(const QString &caption)
+{
+    QString words = caption.trimmed();
+    while (words.startsWith(u':'))
+        words.remove(0, 1);
+    while (words.endsWith(u':'))
+        words.chop(1);
+    return words.trimmed();
+}
+
+void nameAfter(QLabel *caption, QWidget *control)
+{
+    caption->setBuddy(control);
+    control->setAccessibleName(spokenCaption(caption->text()));
+    // An editable list's typing box is reached on its own.
+    if (auto *list = qobject_cast<QComboBox *>(control); list && list->lineEdit())
+        list->lineEdit()->setAccessibleName(control->accessibleName());
 }
 
 QLabel *label(QWidget *parent, const char *name, const QString &text, const Place &at)

@@ -46,11 +46,18 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, const Plac
 
 // A multi-line box of Persian text: every line flush right, running right to left.
 void rightToLeftText(QPlainTextEdit *box);
+// Tab and Shift+Tab leave a box of typed text, as everywhere else; Ctrl+Tab types a tab.
+void tabLeavesBox(QPlainTextEdit *box);
 // A colour of the text that no skin overrides (a skin styles every box of its kind).
 void fixedTextColour(QWidget *box, const QColor &colour);
 // A caption written colon first («:نام», as a left-to-right window showed it) with its colon after
 // the words, where a right-to-left line shows it at the words' left («نام:»); others as they are.
 QString captionText(const QString &caption);
+// The words of a caption without its colon, as a screen reader should speak them.
+QString spokenCaption(const QString &caption);
+// A control named after the caption beside it: the caption becomes its buddy (a screen reader
+// announces them together), and the control's accessible name is the caption's words.
+void nameAfter(QLabel *caption, QWidget *control);
 // Text and background both fixed: a colour chosen in code never meets the other side from a skin.
 void fixedColours(QWidget *box, const QColor &text, const QColor &background);
 

@@ -83,6 +83,8 @@ Frmbackup::Frmbackup(AppContext &context, QWidget *parent)
 
     m_target = pathBox(this, "Text1", {360, 480, 4815, 375});
     m_source = pathBox(this, "Text2", {360, 1680, 4815, 375});
+    m_target->setAccessibleName(QStringLiteral("محل نسخه پشتيبان"));
+    m_source->setAccessibleName(QStringLiteral("نسخه پشتيبان براي بازيابي"));
     // A backup carried away holds every client's name and answers: it may be encrypted.
     m_encrypt = new QCheckBox(QStringLiteral("رمزگذاري نسخه پشتيبان"), this);
     m_encrypt->setObjectName(QStringLiteral("EncryptBackup"));
@@ -101,6 +103,9 @@ Frmbackup::Frmbackup(AppContext &context, QWidget *parent)
          {"VisualButtonEx3", QStringLiteral("REASTOR"), {5895, 1560, 1335, 615}, &Frmbackup::restore},
          {"Command3", QStringLiteral("راهنما"), {5880, 2460, 1335, 420}, &Frmbackup::showHelp},
          {"Command1", QStringLiteral("خروج"), {2460, 2220, 1335, 495}, &Frmbackup::leave}});
+    // The two small buttons show dots only; a screen reader says what they choose.
+    m_buttons.at(0)->setAccessibleName(QStringLiteral("انتخاب محل نسخه پشتيبان"));
+    m_buttons.at(2)->setAccessibleName(QStringLiteral("انتخاب نسخه پشتيبان براي بازيابي"));
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, m_buttons.last(),
             &QPushButton::click);
 

@@ -63,6 +63,7 @@ QComboBox *chooser(QComboBox *list, const char *name, int top, const QString &la
     auto *caption = new QLabel(ScreenKit::captionText(label), parent);
     caption->setGeometry(Twips::rect(9105, top, 1260, 405));
     caption->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
+    ScreenKit::nameAfter(caption, list);
     return list;
 }
 
@@ -86,6 +87,7 @@ FrmCode::FrmCode(AppContext &context, QWidget *parent)
     m_grid->setObjectName(QStringLiteral("DataGrid1"));
     m_grid->setGeometry(Twips::rect(300, 1125, 6255, 6330));
     m_grid->setModel(m_model);
+    ScreenKit::nameAfter(gridCaption, m_grid);
     connect(m_model, &SubjectTableModel::readFailed, this, &FrmCode::reportReadFailure, Qt::QueuedConnection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -123,6 +125,7 @@ FrmCode::FrmCode(AppContext &context, QWidget *parent)
     m_code->setObjectName(QStringLiteral("Text5"));
     m_code->setGeometry(Twips::rect(945, 900, 1500, 435));
     m_code->setAlignment(Qt::AlignCenter);
+    ScreenKit::nameAfter(prompt, m_code);
     connect(m_code, &QLineEdit::returnPressed, this, &FrmCode::deleteSubject);
     ScreenKit::addButtons<FrmCode>(this, deletion,
                                    {{"Command2", QStringLiteral("حذف "), {1020, 1440, 1350, 480}, &FrmCode::deleteSubject}});

@@ -446,12 +446,14 @@ void ShellTest::exitPromptConfirmsOrBringsTheMainWindowBack()
     QTRY_COMPARE(backUp->text(), u"تهيه نسخه پشتيبان"_s); // no leading blank
     QVERIFY(!backUp->isChecked());
 
-    // Under the mouse a picture lights up; its lit face takes the click.
-    QVERIFY(prompt->findChild<QWidget *>(u"c2"_s)->isHidden());
+    // Under the mouse a picture lights up and takes the click.
+    auto *cancel = prompt->findChild<QAbstractButton *>(u"c1"_s);
+    QVERIFY(!cancel->property("lit").toBool());
     QEvent enter(QEvent::Enter);
-    QApplication::sendEvent(prompt->findChild<QWidget *>(u"c1"_s), &enter);
-    QVERIFY(prompt->findChild<QWidget *>(u"c2"_s)->isVisible());
-    QTest::mouseClick(prompt->findChild<QWidget *>(u"c2"_s), Qt::LeftButton);
+    QApplication::sendEvent(cancel, &enter);
+    QVERIFY(cancel->property("lit").toBool());
+    QVERIFY(!prompt->findChild<QAbstractButton *>(u"k1"_s)->property("lit").toBool());
+    QTest::mouseClick(cancel, Qt::LeftButton);
     QPointer<ExitPrompt> cancelled = prompt;
     QTRY_VERIFY(cancelled.isNull());
     // The main window is back with its whole start-up.
