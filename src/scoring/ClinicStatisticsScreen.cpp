@@ -78,34 +78,39 @@ ClinicStatisticsScreen::ClinicStatisticsScreen(AppContext &context, QWidget *par
     setFont(ScreenKit::captionFont());
 
     // Right to left in twips from the window's left edge: the choice of sample on top.
-    ScreenKit::label(this, "LblGroup", QStringLiteral("گروه"), {10500, 150, 750, 420});
+    QLabel *groupCaption = ScreenKit::label(this, "LblGroup", QStringLiteral("گروه"), {10500, 150, 750, 420});
     m_group = new QComboBox(this);
     m_group->setObjectName(QStringLiteral("CmbGroup"));
     m_group->addItem(QStringLiteral("همه"), QString());
     for (const QString &group : Registration::groupTexts())
         m_group->addItem(group, group);
     m_group->setGeometry(Twips::rect(9300, 150, 1150, 420));
-    ScreenKit::label(this, "LblFrom", QStringLiteral("از تاريخ"), {8250, 150, 950, 420});
+    ScreenKit::nameAfter(groupCaption, m_group);
+    QLabel *fromCaption = ScreenKit::label(this, "LblFrom", QStringLiteral("از تاريخ"), {8250, 150, 950, 420});
     m_from = new QLineEdit(this);
     m_from->setObjectName(QStringLiteral("TxtFrom"));
     m_from->setPlaceholderText(QStringLiteral("1403/01/01"));
     m_from->setGeometry(Twips::rect(6750, 150, 1450, 420));
-    ScreenKit::label(this, "LblTo", QStringLiteral("تا تاريخ"), {5800, 150, 900, 420});
+    ScreenKit::nameAfter(fromCaption, m_from);
+    QLabel *toCaption = ScreenKit::label(this, "LblTo", QStringLiteral("تا تاريخ"), {5800, 150, 900, 420});
     m_to = new QLineEdit(this);
     m_to->setObjectName(QStringLiteral("TxtTo"));
     m_to->setPlaceholderText(QStringLiteral("1403/12/29"));
     m_to->setGeometry(Twips::rect(4300, 150, 1450, 420));
+    ScreenKit::nameAfter(toCaption, m_to);
     m_page = new QComboBox(this);
     m_page->setObjectName(QStringLiteral("CmbPage"));
     m_page->addItem(QStringLiteral("خلاصه عامل ها"));
     for (Factor f : kFactors)
         m_page->addItem(QStringLiteral("%1 (%2)").arg(factorName(f), factorLetter(f)));
     m_page->setGeometry(Twips::rect(150, 150, 2400, 420));
+    m_page->setAccessibleName(QStringLiteral("صفحه گزارش"));
     connect(m_page, &QComboBox::currentIndexChanged, this, &ClinicStatisticsScreen::showPage);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("PageView"));
     m_scroll->setGeometry(Twips::rect(150, 720, 11100, 6780));
+    m_scroll->setAccessibleName(QStringLiteral("گزارش آمار مرکز"));
     m_view = new ReportPageView;
     m_scroll->setWidget(m_view);
     m_view->fitWidth(m_scroll->viewport()->width());

@@ -1,5 +1,6 @@
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
+#include "scoring/ClinicStatisticsScreen.h"
 #include "ModalStep.h"
 #include "TestSubjects.h"
 
@@ -133,6 +134,8 @@ std::unique_ptr<QWidget> openScreen(const QString &name, ScoredFixture &f)
         screen = std::make_unique<ExitPrompt>();
     } else if (name == u"Frmbackup") {
         screen = std::make_unique<Frmbackup>(f.context);
+    } else if (name == u"FrmAmar") {
+        screen = std::make_unique<ClinicStatisticsScreen>(f.context, f.window);
     } else if (name == u"About") {
         screen = std::make_unique<About>(f.context, f.window);
     } else if (name == u"Frmravansanji") {
@@ -154,7 +157,7 @@ void AccessibilityTest::everyFocusableControlIsNamed_data()
     QTest::addColumn<QString>("screen");
     for (const char *screen : {"Frm1", "Frm1/Command1", "Frm1/Command9", "Frm1/Command9/Command67",
                                "Frm1/Command9/Cmndedit", "Frm1/Command9/Command68", "FrmTest", "Frmpas2", "FrmFile", "FrmCode", "FrmkLID", "FrmNemudar1",
-                               "FrmNemudarzooj", "exitpro", "Frmbackup", "About", "Frmravansanji", "FrmUpdate",
+                               "FrmNemudarzooj", "exitpro", "Frmbackup", "FrmAmar", "About", "Frmravansanji", "FrmUpdate",
                                "Progress"})
         QTest::newRow(screen) << QString::fromLatin1(screen);
 }
