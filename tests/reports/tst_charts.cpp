@@ -576,6 +576,7 @@ void ChartsTest::pictureFileStaysInTheProgramFolder_data()
     QTest::newRow("a folder") << u"a/b"_s << u"a_b.bmp"_s;
     QTest::newRow("hidden") << u".x"_s << u"_.x.bmp"_s;
     QTest::newRow("forbidden characters") << u"c:*?"_s << u"c___.bmp"_s;
+    QTest::newRow("longer than a file name") << QString(10000, u'ک') << QString(); // its start and a hash
 }
 
 void ChartsTest::pictureFileStaysInTheProgramFolder()
@@ -584,7 +585,9 @@ void ChartsTest::pictureFileStaysInTheProgramFolder()
     QFETCH(QString, name);
     QTemporaryDir folder;
     const QString path = ClientReport::pictureFile(folder.path(), code);
-    QCOMPARE(QFileInfo(path).fileName(), name);
+    if (!name.isEmpty())
+        QCOMPARE(QFileInfo(path).fileName(), name);
+    QVERIFY(QFileInfo(path).fileName().toUtf8().size() <= 255);
     QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(folder.path()).absoluteFilePath());
     QString error;
     QVERIFY2(ClientReport::exportDocument(folder.path(), code, {ChartKind::Single, scores("50", "50", "50", "50", "50"), {}, {}},
