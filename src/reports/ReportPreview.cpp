@@ -13,7 +13,6 @@
 #include <QScreen>
 #include <QToolBar>
 
-#include <functional>
 
 namespace velmar {
 
@@ -33,17 +32,25 @@ void fitIntoScreen(QWidget &window, const QScreen *screen)
                 room.y() + qMax(0, (room.height() - outer.height()) / 2));
 }
 
-// The preview window on pages that paint (a printer) and a PDF writer of the same report.
-void preview(const QString &title, const std::function<void(QPrinter *)> &paint,
-             const std::function<bool(const QString &, QString *)> &writePdf, Dialogs &dialogs, QWidget *parent)
+} // namespace
+
+void showReportPreview(const ReportLayout &report, Dialogs &dialogs, QWidget *parent)
+{
+    showReportPreview(ReportRenderer(report), dialogs, parent);
+}
+
+// The preview window on pages that paint (a printer), with a button that writes the same pages
+// as PDF.
+void showReportPreview(const PagedReport &report, Dialogs &dialogs, QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     QPrintPreviewDialog preview(&printer, parent);
     preview.setObjectName(QStringLiteral("ReportPreview"));
-    preview.setWindowTitle(title);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, paint);
+    preview.setWindowTitle(report.title());
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [&report](QPrinter *device) { report.paint(*device); });
     if (auto *tools = preview.findChild<QToolBar *>()) {
         QAction *save = tools->addAction(QStringLiteral("ذخيره PDF"));
         save->setObjectName(QStringLiteral("SavePdf"));
@@ -51,29 +58,13 @@ void preview(const QString &title, const std::function<void(QPrinter *)> &paint,
             const QString path = dialogs.saveFileName(&preview, QStringLiteral("ذخيره گزارش"), QDir::homePath(),
                                                       QStringLiteral("PDF (*.pdf)"));
             QString error;
-            if (!path.isEmpty() && !writePdf(path, &error))
+            if (!path.isEmpty() && !report.writePdf(path, &error))
                 dialogs.message(&preview, Messages::withDetail(QStringLiteral("فايل PDF نوشته نشد."), error),
                                 Messages::errorTitle(), Dialogs::Icon::Critical);
         });
     }
     fitIntoScreen(preview, parent ? parent->screen() : QGuiApplication::primaryScreen());
     preview.exec();
-}
-
-} // namespace
-
-void showReportPreview(const ReportLayout &report, Dialogs &dialogs, QWidget *parent)
-{
-    preview(
-        report.title(), [&report](QPrinter *device) { ReportRenderer(report).paint(*device); },
-        [&report](const QString &path, QString *error) { return writeReportPdf(report, path, error); }, dialogs, parent);
-}
-
-void showReportPreview(const PagedReport &report, Dialogs &dialogs, QWidget *parent)
-{
-    preview(
-        report.title(), [&report](QPrinter *device) { report.paint(*device); },
-        [&report](const QString &path, QString *error) { return report.writePdf(path, error); }, dialogs, parent);
 }
 
 } // namespace velmar
