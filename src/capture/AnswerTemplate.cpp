@@ -1,13 +1,12 @@
 #include "AnswerTemplate.h"
 
 #include "KeyingTables.h"
+#include "XlsxFile.h"
 #include "shell/Messages.h"
 #include "shell/WebAddresses.h"
 #include "store/DataStore.h"
 #include "store/RecordSet.h"
-#include "store/SafeFile.h"
 
-#include <QFile>
 #include <QHash>
 
 #include <xlsxwriter.h>
@@ -108,24 +107,10 @@ bool write(const DataStore &store, const WebAddresses &web, const QString &path,
     QHash<QString, QString> texts;
     if (!itemTexts(store, &texts, error))
         return false;
-    // libxlsxwriter opens the file itself: it gets a unique, owner-only name beside the
-    // destination, which replaces the destination only when the workbook closed without error.
-    TemporaryFile partial;
-    if (!partial.create(path, error))
-        return false;
-    lxw_workbook *workbook = workbook_new(QFile::encodeName(partial.path()).constData());
-    if (!workbook) {
-        *error = QStringLiteral("cannot create %1").arg(partial.path());
-        return false;
-    }
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName(web).toUtf8().constData());
-    const lxw_error filled = sheet ? fillSheet(workbook, sheet, texts) : LXW_ERROR_PARAMETER_VALIDATION;
-    const lxw_error closed = workbook_close(workbook);
-    if (filled != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
-        *error = QString::fromUtf8(lxw_strerror(filled != LXW_NO_ERROR ? filled : closed));
-        return false;
-    }
-    return partial.moveTo(path, Placement::Replace, error) == Placed::Done;
+    return writeXlsxFile(path, [&](lxw_workbook *workbook) {
+        lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName(web).toUtf8().constData());
+        return sheet ? fillSheet(workbook, sheet, texts) : LXW_ERROR_PARAMETER_VALIDATION;
+    }, error);
 }
 
 } // namespace velmar::AnswerTemplate

@@ -5,6 +5,7 @@
 #include "StatisticsFiles.h"
 #include "Validity.h"
 #include "capture/KeyingTables.h"
+#include "capture/XlsxFile.h"
 #include "store/DataStore.h"
 #include "store/DatabaseFile.h"
 #include "store/LetterFolding.h"
@@ -716,23 +717,10 @@ QList<DictionaryEntry> dictionary()
 
 bool writeDictionary(const QString &path, QString *error)
 {
-    if (QFileInfo(path).suffix().compare(u"xlsx", Qt::CaseInsensitive) == 0) {
-        TemporaryFile partial;
-        if (!partial.create(path, error))
-            return false;
-        lxw_workbook *workbook = workbook_new(QFile::encodeName(partial.path()).constData());
-        if (!workbook) {
-            *error = QStringLiteral("cannot create %1").arg(partial.path());
-            return false;
-        }
-        const lxw_error filled = fillDictionary(workbook_add_worksheet(workbook, kDictionarySheet));
-        const lxw_error closed = workbook_close(workbook);
-        if (filled != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
-            *error = QString::fromUtf8(lxw_strerror(filled != LXW_NO_ERROR ? filled : closed));
-            return false;
-        }
-        return partial.moveTo(path, Placement::Replace, error) == Placed::Done;
-    }
+    if (QFileInfo(path).suffix().compare(u"xlsx", Qt::CaseInsensitive) == 0)
+        return writeXlsxFile(path, [](lxw_workbook *workbook) {
+            return fillDictionary(workbook_add_worksheet(workbook, kDictionarySheet));
+        }, error);
     SafeFile file(path);
     if (!file.open()) {
         *error = file.errorString();

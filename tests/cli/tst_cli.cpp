@@ -23,24 +23,15 @@
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
+using velmar::test::Run;
 using velmar::test::TestFolder;
+using velmar::test::run;
 
 namespace {
 
-struct Run {
-    int status;
-    QString out;
-    QString err;
-};
-
 Run cli(const QStringList &arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(VELMAR_CLI_PATH), arguments);
-    if (!process.waitForFinished(60000))
-        qFatal("velmar-cli did not finish");
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return run(QStringLiteral(VELMAR_CLI_PATH), arguments);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
 #include "ModalStep.h"
+#include "ProcessChecks.h"
 #include "TestFolder.h"
 #include "reports/ClinicStatisticsReport.h"
 #include "scoring/ClinicStatistics.h"
@@ -30,25 +31,11 @@ using namespace Qt::StringLiterals;
 using velmar::test::MainWindowFixture;
 using velmar::test::ModalStep;
 using velmar::test::ScriptedDialogs;
+using velmar::test::Run;
 using velmar::test::TestFolder;
+using velmar::test::run;
 
 namespace {
-
-struct Run {
-    int status;
-    QString out;
-    QString err;
-};
-
-Run run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000))
-        qFatal("%s did not finish", qPrintable(program));
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 // The same figures computed apart from the program, exactly in fractions where Python can:
 // the subjects (all of them, each with what it is: ok, unanswered or flagged) from a JSON file,

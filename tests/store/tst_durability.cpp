@@ -1,5 +1,6 @@
 // The data files under crashes, several copies at once and a full disk, driven end to end
 // through velmar-cli.
+#include "ProcessChecks.h"
 #include "TestFolder.h"
 #include "shell/SingleInstanceGuard.h"
 #include "store/Backup.h"
@@ -26,28 +27,11 @@
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
+using velmar::test::Run;
 using velmar::test::TestFolder;
+using velmar::test::run;
 
 namespace {
-
-struct Run {
-    QProcess::ExitStatus exit;
-    int status;
-    QString out;
-    QString err;
-};
-
-Run run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted(60000))
-        return {QProcess::CrashExit, -1, {}, process.errorString()};
-    if (!process.waitForFinished(120000))
-        qFatal("%s did not finish", qPrintable(program));
-    return {process.exitStatus(), process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 Run cli(const QString &folder, const QStringList &arguments)
 {

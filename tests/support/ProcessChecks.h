@@ -9,6 +9,26 @@
 
 namespace velmar::test {
 
+// What a program run to its end returned and printed.
+struct Run {
+    QProcess::ExitStatus exit;
+    int status;
+    QString out;
+    QString err;
+};
+
+inline Run run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(60000))
+        return {QProcess::CrashExit, -1, {}, process.errorString()};
+    if (!process.waitForFinished(120000))
+        qFatal("%s did not finish", qPrintable(program));
+    return {process.exitStatus(), process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
 // The dynamic section of an executable (readelf -d): the libraries it names as needed.
 inline QString dynamicSection(const QString &executable)
 {
