@@ -96,23 +96,9 @@ bool PartFile::write(const QByteArray &bytes)
 
 bool PartFile::flush()
 {
-    const char *data = m_buffer.constData();
-    qsizetype left = m_buffer.size();
-    while (left > 0) {
-        const ssize_t written = ::write(m_fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = ENOSPC;
-            m_buffer.clear();
-            return fail(QStringLiteral("cannot write"), m_path);
-        }
-        data += written;
-        left -= written;
-    }
+    const bool written = writeAll(m_fd, m_buffer) || fail(QStringLiteral("cannot write"), m_path);
     m_buffer.clear();
-    return true;
+    return written;
 }
 
 bool PartFile::keepValidator(const QByteArray &validator)

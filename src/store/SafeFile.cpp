@@ -175,6 +175,25 @@ bool nameIsTaken(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
+bool writeAll(int fd, QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
 Placed moveIntoPlace(const QString &file, const QString &path, Placement placement, QString *error)
 {
     if (!syncFile(file, error)) {
@@ -272,17 +291,8 @@ bool SafeFile::fail(const QString &what)
 
 bool SafeFile::flushBuffer()
 {
-    const char *data = m_buffer.constData();
-    qsizetype left = m_buffer.size();
-    while (left > 0) {
-        const ssize_t written = ::write(m_fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return fail(QStringLiteral("cannot write"));
-        data += written;
-        left -= written;
-    }
+    if (!writeAll(m_fd, m_buffer))
+        return fail(QStringLiteral("cannot write"));
     m_buffer.clear();
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QIODevice>
 #include <QString>
 
@@ -46,6 +47,10 @@ private:
     QString m_path;
     int m_lock = -1;
 };
+
+// Writes every byte to fd, again after a signal. False with errno set on a failure (ENOSPC for
+// a write that took nothing).
+bool writeAll(int fd, QByteArrayView bytes);
 
 // Syncs a finished file, moves it to path and syncs the folder. The file is gone from its old
 // name afterwards, whatever the result. For files kept under names of their own (a download's
