@@ -8,6 +8,7 @@
 #include "capture/XlsxFile.h"
 #include "store/DataStore.h"
 #include "store/DatabaseFile.h"
+#include "store/LeadingNumber.h"
 #include "store/LetterFolding.h"
 #include "store/SafeFile.h"
 #include "store/SqliteStatement.h"
@@ -465,23 +466,6 @@ constexpr qsizetype kXlsxCellChars = 32767;
 // Each exported row takes some 4 kB of sheet XML: well under 4 GB up to this many subjects.
 constexpr qint64 kPlainZipSubjects = 200000;
 
-// A cell of a number column that holds a number and nothing else: a spreadsheet adds it up.
-bool isNumberText(QByteArrayView text)
-{
-    qsizetype i = text.startsWith('-') ? 1 : 0;
-    qsizetype digits = 0;
-    bool point = false;
-    for (; i < text.size(); ++i) {
-        if (text[i] >= '0' && text[i] <= '9')
-            ++digits;
-        else if (text[i] == '.' && !point)
-            point = true;
-        else
-            return false;
-    }
-    return digits > 0 && digits <= 15 && !text.endsWith('.');
-}
-
 const char *const kDictionarySheet = "راهنماي ستون ها";
 
 // A sheet laid out for Persian readers: right to left, its header row kept in view.
@@ -555,8 +539,9 @@ bool writeXlsx(const DataStore &store, const QString &path, const Selection &sel
         // Empty cells are left out, as a spreadsheet program saves them.
         if (*text == '\0')
             return;
-        if (row > 0 && !all.at(column).text && isNumberText(text)) {
-            const lxw_error e = worksheet_write_number(sheet, row, column, std::strtod(text, nullptr), nullptr);
+        // A number column's number is a number to the spreadsheet, as to the statistics files.
+        if (const std::optional<double> number = row > 0 && !all.at(column).text ? wholeNumber(text) : std::nullopt) {
+            const lxw_error e = worksheet_write_number(sheet, row, column, *number, nullptr);
             if (e != LXW_NO_ERROR && failed == LXW_NO_ERROR)
                 failed = e;
             return;
