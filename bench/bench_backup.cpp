@@ -1,6 +1,6 @@
 // Backup and restore of a 100,000-subject database, beside cp copying the same file.
 #include "BenchData.h"
-#include "store/Backup.h"
+#include "core/store/Backup.h"
 
 #include <QDir>
 #include <QFile>

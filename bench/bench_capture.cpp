@@ -1,11 +1,11 @@
 // Reading a filled answer template as .xlsx, .xls and .ods, and 1,000 imports (read and saved)
 // one after another. The filled workbooks are written once per run by Python's openpyxl, xlwt
 // and odfpy, the writers the tests use.
+#include "base/WebAddresses.h"
 #include "BenchData.h"
-#include "capture/AnswerImport.h"
-#include "shell/WebAddresses.h"
-#include "store/DataStore.h"
-#include "subjects/Registration.h"
+#include "core/capture/AnswerImport.h"
+#include "core/store/DataStore.h"
+#include "core/subjects/Registration.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

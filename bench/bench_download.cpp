@@ -3,7 +3,7 @@
 // socket drains, so that neither side holds it. One download per process.
 //
 //     bench_download [MIB] [--chunked]    prints: seconds, MiB/s, peak MiB resident
-#include "online/FileDownloader.h"
+#include "core/online/FileDownloader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,9 +3,9 @@
 // opening per process; run-performance.sh runs it several times and takes the medians.
 //
 //     bench_lookup_open FOLDER     prints: milliseconds, peak MiB
-#include "shell/Application.h"
-#include "shell/Frm1.h"
-#include "shell/Navigator.h"
+#include "app/Application.h"
+#include "app/MainWindow.h"
+#include "app/Navigator.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -1,16 +1,16 @@
 // The group list of 10,000 subjects written as PDF; the lookup grid shown and filtered with
 // 100,000 subjects on file (counted, and its first screenful read).
+#include "base/FontMap.h"
 #include "BenchData.h"
-#include "reports/ClientReport.h"
-#include "reports/Interpretation.h"
-#include "reports/ProfileChart.h"
-#include "reports/ReportLayouts.h"
-#include "reports/ReportRenderer.h"
-#include "scoring/SubjectScoring.h"
-#include "settings/ClinicDetails.h"
-#include "shell/FontMap.h"
-#include "store/RecordSet.h"
-#include "subjects/SubjectTableModel.h"
+#include "core/reports/ClientReport.h"
+#include "core/reports/Interpretation.h"
+#include "core/reports/ProfileChart.h"
+#include "core/reports/ReportLayouts.h"
+#include "core/reports/ReportRenderer.h"
+#include "core/scoring/SubjectScoring.h"
+#include "core/settings/ClinicDetails.h"
+#include "core/store/RecordSet.h"
+#include "core/subjects/SubjectTableModel.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -123,7 +123,7 @@ void BM_GroupListPdf10000(benchmark::State &state)
         RecordSet(store, QStringLiteral("IDE")).rows(ReportLayouts::groupListFields()).mid(0, 10000);
     QTemporaryDir out;
     for (auto _ : state) {
-        ReportLayout report = ReportLayouts::DataRPrint();
+        ReportLayout report = ReportLayouts::groupListLayout();
         ReportLayouts::fillGroupList(report, subjects, loadClinicData(store, populatedFolder()));
         QString error;
         if (!writeReportPdf(report, out.filePath(QStringLiteral("list.pdf")), &error))

@@ -2,9 +2,9 @@
 // 100,000 subjects on file; the export beside sqlite3 -csv dumping the same rows, and as the
 // statistics packages' files.
 #include "BenchData.h"
-#include "scoring/NormTable.h"
-#include "scoring/ResultsExport.h"
-#include "scoring/SubjectScoring.h"
+#include "core/scoring/NormTable.h"
+#include "core/scoring/ResultsExport.h"
+#include "core/scoring/SubjectScoring.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

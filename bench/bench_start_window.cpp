@@ -3,8 +3,8 @@
 // as soon as its window is painted, so the two compare as whole processes (run-performance.sh).
 //
 //     bench_start_window FOLDER | bench_start_window --bare
-#include "shell/Application.h"
-#include "shell/Navigator.h"
+#include "app/Application.h"
+#include "app/Navigator.h"
 
 #include "QuitWhenPainted.h"
 

@@ -1,9 +1,9 @@
 // Opening the four database files, and selecting one subject by code, with 100,000 subjects;
 // registering while another copy of the program registers too.
 #include "BenchData.h"
-#include "store/DataStore.h"
-#include "store/RecordSet.h"
-#include "subjects/Registration.h"
+#include "core/store/DataStore.h"
+#include "core/store/RecordSet.h"
+#include "core/subjects/Registration.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Proposing the next code, and registering a subject, with 100,000 subjects on file.
 #include "BenchData.h"
-#include "store/RecordSet.h"
-#include "subjects/Registration.h"
+#include "core/store/RecordSet.h"
+#include "core/subjects/Registration.h"
 
 using namespace velmar;
 using velmar::bench::populatedFolder;

@@ -1,41 +1,42 @@
-#include "Cli.h"
+#include "cli/Cli.h"
 
-#include "capture/AnswerImport.h"
-#include "capture/AnswerTemplate.h"
-#include "capture/AnswersRow.h"
-#include "capture/KeyingTables.h"
-#include "online/FileDownloader.h"
-#include "online/OnlineAccess.h"
-#include "online/UpdateCheck.h"
-#include "scoring/ClinicStatistics.h"
-#include "scoring/Factors.h"
-#include "scoring/NormTable.h"
-#include "scoring/ResultsExport.h"
-#include "scoring/StatisticsFiles.h"
-#include "scoring/SubjectScoring.h"
-#include "shell/AppVersion.h"
-#include "shell/Messages.h"
-#include "shell/SingleInstanceGuard.h"
-#include "reports/ClientReport.h"
-#include "reports/ClinicStatisticsReport.h"
-#include "reports/Interpretation.h"
-#include "reports/ProfileChart.h"
-#include "shell/FontMap.h"
-#include "shell/WebAddresses.h"
-#include "reports/ReportLayouts.h"
-#include "reports/ReportRenderer.h"
-#include "settings/ClinicDetails.h"
-#include "store/Backup.h"
-#include "store/ChosenFile.h"
-#include "store/DataStore.h"
-#include "store/LeadingNumber.h"
-#include "store/ProgramFolder.h"
-#include "store/RecordSet.h"
-#include "subjects/ClockTexts.h"
-#include "subjects/PersianCalendar.h"
-#include "subjects/Registration.h"
-#include "subjects/SubjectDeletion.h"
-#include "subjects/SubjectTableModel.h"
+#include "base/AppVersion.h"
+#include "base/ClockTexts.h"
+#include "base/FontMap.h"
+#include "base/LeadingNumber.h"
+#include "base/Messages.h"
+#include "base/PersianCalendar.h"
+#include "base/WebAddresses.h"
+#include "core/capture/AnswerImport.h"
+#include "core/capture/AnswersRow.h"
+#include "core/capture/AnswerTemplate.h"
+#include "core/capture/KeyingTables.h"
+#include "core/online/FileDownloader.h"
+#include "core/online/OnlineAccess.h"
+#include "core/online/UpdateCheck.h"
+#include "core/reports/ClientReport.h"
+#include "core/reports/ClinicStatisticsReport.h"
+#include "core/reports/Interpretation.h"
+#include "core/reports/ProfileChart.h"
+#include "core/reports/ReportLayouts.h"
+#include "core/reports/ReportRenderer.h"
+#include "core/scoring/ClinicStatistics.h"
+#include "core/scoring/Factors.h"
+#include "core/scoring/NormTable.h"
+#include "core/scoring/ResultsExport.h"
+#include "core/scoring/StatisticsFiles.h"
+#include "core/scoring/SubjectScoring.h"
+#include "core/settings/ClinicDetails.h"
+#include "core/settings/ProgramStart.h"
+#include "core/store/Backup.h"
+#include "core/store/ChosenFile.h"
+#include "core/store/DataStore.h"
+#include "core/store/ProgramFolder.h"
+#include "core/store/RecordSet.h"
+#include "core/store/SingleInstanceGuard.h"
+#include "core/subjects/Registration.h"
+#include "core/subjects/SubjectDeletion.h"
+#include "core/subjects/SubjectTableModel.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -558,7 +559,7 @@ int groupList(Call &call)
     const QList<QStringList> listed = subjects.rows(ReportLayouts::groupListFields());
     if (subjects.readFailed())
         return dataError(call, Messages::readFailed(), subjects.lastError());
-    ReportLayout report = ReportLayouts::DataRPrint();
+    ReportLayout report = ReportLayouts::groupListLayout();
     ReportLayouts::fillGroupList(report, listed, loadClinicData(*call.store, call.store->programFolder()));
     QString error;
     if (!writeReportPdf(report, call.positional.first(), &error))
@@ -1195,7 +1196,7 @@ int runCli(const QStringList &arguments, const QString &executableFolder, QTextS
         const QString arg = args.takeFirst();
         // After "--" every argument is positional; an answer sheet ("--" for two empty answers
         // first) is one wherever it stands.
-        if (onlyPositional || (name == u"answers" && arg.size() == Keying::kItems)) {
+        if (onlyPositional || (name == u"answers" && arg.size() == kItemCount)) {
             call.positional << arg;
         } else if (arg == u"--") {
             onlyPositional = true;

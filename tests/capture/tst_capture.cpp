@@ -1,13 +1,13 @@
+#include "core/capture/KeyingTables.h"
+#include "core/store/RecordSet.h"
+#include "core/subjects/Registration.h"
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
 #include "ModalStep.h"
+#include "screens/capture/AnswerSheetScreen.h"
+#include "screens/capture/SpreadsheetImportScreen.h"
+#include "screens/capture/TestScreen.h"
 #include "TestSubjects.h"
-#include "capture/FrmFile.h"
-#include "capture/FrmTest.h"
-#include "capture/Frmpas2.h"
-#include "capture/KeyingTables.h"
-#include "store/RecordSet.h"
-#include "subjects/Registration.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -43,16 +43,16 @@ int answersRows(DataStore &store, const QString &code)
 }
 
 // A test screen on one registered subject, as the main menu hands it over.
-struct TestScreen {
+struct OpenTestScreen {
     MainWindowFixture f;
-    std::unique_ptr<FrmTest> screen;
+    std::unique_ptr<TestScreen> screen;
 
-    explicit TestScreen(const QString &code = u"7"_s)
+    explicit OpenTestScreen(const QString &code = u"7"_s)
     {
         if (!f.window->startUp())
             qFatal("start-up failed");
         registerTestSubject(f.store, testSubject(code));
-        screen = std::make_unique<FrmTest>(f.context);
+        screen = std::make_unique<TestScreen>(f.context);
         screen->prepareFor(code);
         screen->show();
     }
@@ -77,7 +77,7 @@ struct TestScreen {
 // holding "7", which is no keyed answer), driven by a script of steps.
 struct SheetScreen {
     MainWindowFixture f;
-    std::unique_ptr<Frmpas2> screen;
+    std::unique_ptr<AnswerSheetScreen> screen;
 
     SheetScreen()
     {
@@ -88,7 +88,7 @@ struct SheetScreen {
         QStringList answers(60, u"4"_s);
         answers[5] = u"7"_s;
         velmar::test::storeTestAnswers(f.store, u"8"_s, answers);
-        screen = std::make_unique<Frmpas2>(f.context);
+        screen = std::make_unique<AnswerSheetScreen>(f.context);
         screen->show();
     }
     QLineEdit *entry(int item) const
@@ -235,7 +235,7 @@ void CaptureTest::counterRule()
     QFETCH(QString, item);
     QFETCH(QStringList, messages);
     QFETCH(QString, storedItem1);
-    TestScreen t;
+    OpenTestScreen t;
     t.click("Command1");
     QCOMPARE(t.counter()->text(), u"1"_s);
     for (const QString &step : steps) {
@@ -267,7 +267,7 @@ void CaptureTest::counterRule()
 
 void CaptureTest::interruptedTestShowsStoredAnswers()
 {
-    TestScreen t;
+    OpenTestScreen t;
     t.click("Command1");
     t.click("Option1"); // item 1, reverse keyed
     t.click("CmdNext");
@@ -282,7 +282,7 @@ void CaptureTest::interruptedTestShowsStoredAnswers()
     QCOMPARE(stored(t.f.store, u"7"_s, 4), QString());
 
     // Continued later: each answered item shows its option, and showing it changes nothing.
-    FrmTest again(t.f.context);
+    TestScreen again(t.f.context);
     again.prepareFor(u"7"_s);
     again.show();
     again.findChild<QPushButton *>(u"Command1"_s)->click();
@@ -306,7 +306,7 @@ void CaptureTest::interruptedTestShowsStoredAnswers()
 
 void CaptureTest::oddStoredValuesAndMissingTexts()
 {
-    TestScreen t;
+    OpenTestScreen t;
     {
         RecordSet answers(t.f.store, u"Answer"_s);
         answers.select(u"Code"_s, u"7"_s);
@@ -330,7 +330,7 @@ void CaptureTest::oddStoredValuesAndMissingTexts()
 
 void CaptureTest::failedAnswersCommitIsReportedAndKept()
 {
-    TestScreen t;
+    OpenTestScreen t;
     velmar::test::failWritesTo(t.f.store, StoreFile::Subjects, u"Answer"_s);
     t.click("Command1");
     t.click("Option5");
@@ -349,7 +349,7 @@ void CaptureTest::failedAnswersCommitIsReportedAndKept()
 
 void CaptureTest::closeBoxSavesAsSaveAndExit()
 {
-    TestScreen t;
+    OpenTestScreen t;
     t.click("Command1");
     t.click("Option5"); // item 1, reverse keyed: 0
     auto *age = t.control<QLineEdit>("Text5");
@@ -404,7 +404,7 @@ void CaptureTest::runTestButton()
     std::optional<ModalStep> takeTest; // only where the screen is expected to open
     if (opens)
         takeTest.emplace(0, [&](QWidget *modal) {
-            auto *screen = qobject_cast<FrmTest *>(modal);
+            auto *screen = qobject_cast<TestScreen *>(modal);
             if (!screen)
                 return;
             sawOpeningView = screen->findChild<QWidget *>(u"SkinLabel3"_s)->isVisible()
@@ -430,7 +430,7 @@ void CaptureTest::runTestButton()
     QCOMPARE(stored(f.store, code, 1), u"3"_s);
 
     // Back in the opening view; a second run adds no second row.
-    auto *screen = f.window->findChild<FrmTest *>();
+    auto *screen = f.window->findChild<TestScreen *>();
     QVERIFY(screen->findChild<QWidget *>(u"SkinLabel4"_s)->isVisibleTo(screen));
     QVERIFY(screen->findChild<QWidget *>(u"Command1"_s)->isVisibleTo(screen));
     QVERIFY(!screen->findChild<QWidget *>(u"CmdNext"_s)->isVisibleTo(screen));

@@ -1,16 +1,16 @@
+#include "base/Messages.h"
+#include "core/capture/AnswerImport.h"
+#include "core/capture/AnswerTemplate.h"
+#include "core/capture/Workbook.h"
+#include "core/capture/XlsReaderLimits.h"
+#include "core/scoring/NormTable.h"
+#include "core/scoring/SubjectScoring.h"
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
+#include "screens/capture/SpreadsheetImportScreen.h"
+#include "screens/capture/TestScreen.h"
 #include "TestSubjects.h"
 #include "WorkbookFixtures.h"
-#include "capture/AnswerImport.h"
-#include "capture/AnswerTemplate.h"
-#include "capture/FrmFile.h"
-#include "capture/FrmTest.h"
-#include "capture/Workbook.h"
-#include "capture/XlsReaderLimits.h"
-#include "scoring/NormTable.h"
-#include "scoring/SubjectScoring.h"
-#include "shell/Messages.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -474,7 +474,7 @@ void ImportTest::importScreen()
     QVERIFY(f.window->startUp());
     registerTestSubject(f.store, testSubject(u"7"_s));
     registerTestSubject(f.store, testSubject(u"8"_s));
-    FrmFile screen(f.context);
+    SpreadsheetImportScreen screen(f.context);
     screen.show();
     auto *choose = velmar::test::findControl<QPushButton>(&screen, "Print_Btn");
     auto *readFile = velmar::test::findControl<QPushButton>(&screen, "Send_BtnExcel");
@@ -594,7 +594,7 @@ void ImportTest::templateFilledByLibreOfficeScoresAsOnScreen()
     // The template, from the import screen's own button: the name gets its suffix.
     TestFolder work;
     {
-        FrmFile screen(f.context);
+        SpreadsheetImportScreen screen(f.context);
         f.dialogs.fileNames.enqueue(work.filePath(u"template"_s));
         velmar::test::findControl<QPushButton>(&screen, "Save_BtnTemplate")->click();
         QCOMPARE(f.dialogs.last()->text, Messages::saved());
@@ -640,7 +640,7 @@ wb.save(spec['filled'])
 
     // The same answers on screen, item by item.
     {
-        FrmTest test(f.context);
+        TestScreen test(f.context);
         test.prepareFor(u"2"_s);
         test.show();
         velmar::test::findControl<QPushButton>(&test, "Command1")->click();

@@ -1,13 +1,13 @@
+#include "base/LeadingNumber.h"
+#include "base/Messages.h"
+#include "core/capture/KeyingTables.h"
+#include "core/scoring/StatisticsFiles.h"
+#include "core/store/DataStore.h"
+#include "core/store/RecordSet.h"
 #include "ProcessChecks.h"
 #include "TestFolder.h"
-#include "scoring/StatisticsFiles.h"
 #include "TestSubjects.h"
 #include "WorkbookFixtures.h"
-#include "shell/Messages.h"
-#include "store/DataStore.h"
-#include "capture/KeyingTables.h"
-#include "store/LeadingNumber.h"
-#include "store/RecordSet.h"
 
 #include <QDir>
 #include <QImage>

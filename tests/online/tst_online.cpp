@@ -1,16 +1,16 @@
+#include "base/Twips.h"
+#include "core/online/AboutCredits.h"
+#include "core/online/FileDownloader.h"
+#include "core/online/InstallerSignature.h"
+#include "core/online/UpdateCheck.h"
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
 #include "ModalStep.h"
 #include "NginxServer.h"
 #include "RawHttpServer.h"
-#include "online/About.h"
-#include "online/AboutCredits.h"
-#include "online/FileDownloader.h"
-#include "online/FrmUpdate.h"
-#include "online/InstallerSignature.h"
-#include "online/Progress.h"
-#include "online/UpdateCheck.h"
-#include "shell/Twips.h"
+#include "screens/online/About.h"
+#include "screens/online/Progress.h"
+#include "screens/online/UpdateScreen.h"
 
 #include <QDir>
 #include <QFile>
@@ -780,7 +780,7 @@ void OnlineTest::updateScreenTellsWhatItFound()
     f.online.connected = [connected] { return connected; };
     QVERIFY(f.window->startUp());
 
-    FrmUpdate update(f.context, f.window);
+    UpdateScreen update(f.context, f.window);
     QCOMPARE(update.windowTitle(), u"VELMAR - V: 2.45"_s);
     QCOMPARE(f.control<QLabel>("SkinLabel9")->text(), update.findChild<QLabel *>(u"Label1"_s)->text());
     update.findChild<QPushButton *>(u"Command1"_s)->click();

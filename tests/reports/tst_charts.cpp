@@ -1,17 +1,17 @@
+#include "base/Messages.h"
+#include "core/capture/AnswersRow.h"
+#include "core/reports/ClientReport.h"
+#include "core/reports/Interpretation.h"
+#include "core/reports/ProfileChart.h"
+#include "core/reports/ReportRenderer.h"
+#include "core/scoring/NormTable.h"
+#include "core/scoring/Validity.h"
+#include "core/store/RecordSet.h"
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
+#include "screens/reports/ChartScreen.h"
+#include "screens/scoring/KeyingScreen.h"
 #include "TestSubjects.h"
-#include "reports/ChartScreen.h"
-#include "reports/ClientReport.h"
-#include "reports/ReportRenderer.h"
-#include "reports/Interpretation.h"
-#include "reports/ProfileChart.h"
-#include "capture/AnswersRow.h"
-#include "scoring/FrmkLID.h"
-#include "scoring/NormTable.h"
-#include "scoring/Validity.h"
-#include "shell/Messages.h"
-#include "store/RecordSet.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +71,7 @@ Screen *shownScreen()
 // A keying screen opened from the main menu, so that the navigator opens its charts.
 struct Keying {
     MainWindowFixture f;
-    FrmkLID *screen = nullptr;
+    KeyingScreen *screen = nullptr;
 
     Keying()
     {
@@ -83,7 +83,7 @@ struct Keying {
         registerTestSubject(f.store, testSubject(u"2"_s, u"زن"_s));
         storeTestAnswers(f.store, u"2"_s, QStringList(60, u"1"_s));
         f.control<QPushButton>("Command3")->click();
-        screen = shownScreen<FrmkLID>();
+        screen = shownScreen<KeyingScreen>();
         if (!screen)
             qFatal("no keying screen");
     }
@@ -256,12 +256,12 @@ void ChartsTest::viewChartHandsTheChosenSubjectOver()
     k.screen->viewChart();
     QCOMPARE(k.f.dialogs.last()->text, view->toolTip());
     QCOMPARE(k.f.dialogs.last()->closesAfterMs, 2000);
-    QVERIFY(!shownScreen<FrmNemudar1>());
+    QVERIFY(!shownScreen<SubjectChartScreen>());
 
     k.f.dialogs.inputs.enqueue(u"1"_s);
     k.click("Command1");
     k.click("Command5");
-    auto *chart = shownScreen<FrmNemudar1>();
+    auto *chart = shownScreen<SubjectChartScreen>();
     QVERIFY(chart);
     QVERIFY(k.screen->isHidden());
     for (int f = 0; f < 5; ++f) {
@@ -279,7 +279,7 @@ void ChartsTest::interpretationIsBuiltEditedAndSaved()
     k.f.dialogs.inputs.enqueue(u"2"_s);
     k.click("Command1");
     k.click("Command5");
-    auto *chart = shownScreen<FrmNemudar1>();
+    auto *chart = shownScreen<SubjectChartScreen>();
     QVERIFY(chart);
     chart->findChild<QPushButton *>(u"ComdTAF"_s)->click();
     QVERIFY(chart->findChild<QWidget *>(u"FramTaf"_s)->isVisible());
@@ -304,7 +304,7 @@ void ChartsTest::interpretationIsBuiltEditedAndSaved()
 
     // Another opening, and another start of the program, show it again.
     k.click("Command5");
-    chart = shownScreen<FrmNemudar1>();
+    chart = shownScreen<SubjectChartScreen>();
     chart->findChild<QPushButton *>(u"CmdTafalt"_s)->click();
     QCOMPARE(chart->findChild<QPlainTextEdit *>(u"Txttaf1"_s)->toPlainText(), u"تفسير ويرايش شده\nسطر دوم"_s);
     DataStore again(k.f.folder.path());
@@ -332,7 +332,7 @@ void ChartsTest::coupleRunStoppedAtTheSecondSubject()
     QCOMPARE(k.f.dialogs.last()->text, Messages::enterSubjectCode());
     for (const auto &shown : k.f.dialogs.shown)
         QVERIFY(shown.text != u"اطلاعات با موفقيت محاسبه و ذخيره شد"_s);
-    QVERIFY(!shownScreen<FrmNemudarzooj>());
+    QVERIFY(!shownScreen<CoupleChartScreen>());
     QVERIFY(k.screen->isVisible());
     QCOMPARE(k.screen->chosenCode(), u"1"_s);
     RecordSet stored(k.f.store, u"IDE"_s);
@@ -351,7 +351,7 @@ void ChartsTest::coupleChartShowsBothSubjects()
     k.click("Cmdzooji");
     QCOMPARE(k.f.dialogs.last()->title, u"خطا"_s); // the second subject's warning, as choose subject gives it
     QCOMPARE(k.f.dialogs.last()->text, u"شما به سوالات زير پاسخ نداده ايد \r\n\r\n 17  "_s);
-    auto *chart = shownScreen<FrmNemudarzooj>();
+    auto *chart = shownScreen<CoupleChartScreen>();
     QVERIFY(chart);
     QVERIFY(k.screen->isHidden());
     QCOMPARE(k.screen->chosenCode(), u"2"_s); // the second subject is the chosen one
@@ -387,7 +387,7 @@ void ChartsTest::validityWarningAndNormsWhereverScoresShow()
     QVERIFY(!k.screen->chosen().validity.flags.isEmpty());
 
     k.click("Command5");
-    auto *chart = shownScreen<FrmNemudar1>();
+    auto *chart = shownScreen<SubjectChartScreen>();
     QCOMPARE(chart->chart().warnings, QStringList{validityWarning(k.screen->chosen().validity)});
     QVERIFY(chart->chart().normNote.startsWith(u"هنجار موقت: "_s));
     // The report paints the same chart.
@@ -448,7 +448,7 @@ void ChartsTest::coupleStripCarriesBothWarningsInFull()
 
     // The couple screen is as tall as its chart.
     MainWindowFixture f;
-    FrmNemudarzooj screen(f.context, first, second);
+    CoupleChartScreen screen(f.context, first, second);
     QCOMPARE(screen.height(), Chart::pixelSize(chart).height());
     QVERIFY(screen.windowTitle().endsWith(u"1 / 2"_s));
 }
@@ -459,7 +459,7 @@ void ChartsTest::printAndExportTakeTheSavedInterpretation()
     k.f.dialogs.inputs.enqueue(u"1"_s);
     k.click("Command1");
     k.click("Command5");
-    auto *chart = shownScreen<FrmNemudar1>();
+    auto *chart = shownScreen<SubjectChartScreen>();
     chart->findChild<QPushButton *>(u"ComdTAF"_s)->click();
     chart->findChild<QPushButton *>(u"CmdTafneu"_s)->click();
     chart->findChild<QPushButton *>(u"Command3"_s)->click(); // saved

@@ -1,16 +1,16 @@
+#include "core/reports/ReportLayouts.h"
+#include "core/reports/ReportRenderer.h"
+#include "core/settings/ClinicDetails.h"
+#include "core/store/RecordSet.h"
+#include "core/subjects/Registration.h"
+#include "core/subjects/SubjectTableModel.h"
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
 #include "ModalStep.h"
+#include "screens/kit/ReportPreview.h"
+#include "screens/scoring/KeyingScreen.h"
+#include "screens/subjects/LookupScreen.h"
 #include "TestSubjects.h"
-#include "reports/ReportLayouts.h"
-#include "reports/ReportPreview.h"
-#include "reports/ReportRenderer.h"
-#include "scoring/FrmkLID.h"
-#include "settings/ClinicDetails.h"
-#include "store/RecordSet.h"
-#include "subjects/FrmCode.h"
-#include "subjects/Registration.h"
-#include "subjects/SubjectTableModel.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -108,7 +108,7 @@ void ReportsTest::groupListNumbersRowsOverPageBreaks()
     DataStore store(folder.path());
     QVERIFY(store.open());
     registerSubjects(store, 70);
-    ReportLayout report = ReportLayouts::DataRPrint();
+    ReportLayout report = ReportLayouts::groupListLayout();
     ReportLayouts::fillGroupList(report, RecordSet(store, u"IDE"_s).rows(ReportLayouts::groupListFields()), clinic(false));
     const ReportRenderer renderer(report);
     QVERIFY(renderer.pageCount() >= 2);
@@ -151,7 +151,7 @@ void ReportsTest::groupListLogoOnlyWhenPrinted_data()
 void ReportsTest::groupListLogoOnlyWhenPrinted()
 {
     QFETCH(bool, printLogo);
-    ReportLayout report = ReportLayouts::DataRPrint();
+    ReportLayout report = ReportLayouts::groupListLayout();
     ReportLayouts::fillGroupList(report, {}, clinic(printLogo));
     const QImage page = ReportRenderer(report).pages(72).first();
     // The logo's place: 162,81 in the report header, plus the page margin.
@@ -164,7 +164,7 @@ void ReportsTest::groupListLogoOnlyWhenPrinted()
 void ReportsTest::singleSubjectReportWithoutLogo()
 {
     TestFolder folder;
-    ReportLayout report = ReportLayouts::DataR1();
+    ReportLayout report = ReportLayouts::clientReportLayout();
     QVERIFY(report.setCaption(u"Section1"_s, u"Label185"_s, u"کلينيک آرامش"_s));
     QVERIFY(report.setCaption(u"Section1"_s, u"Label16"_s, u"مريم احمدي"_s));
     QVERIFY(report.setCaption(u"Section3"_s, u"Label5"_s, u"تهران"_s));
@@ -194,7 +194,7 @@ void ReportsTest::groupListPrintsOneLinePerRowAndNoneForNone()
 {
     QFETCH(int, subjects);
     const QList<QStringList> rows(subjects, QStringList(ReportLayouts::groupListFields().size(), u"K"_s));
-    ReportLayout report = ReportLayouts::DataRPrint();
+    ReportLayout report = ReportLayouts::groupListLayout();
     ReportLayouts::fillGroupList(report, rows, clinic(false));
     const ReportRenderer renderer(report);
     QCOMPARE(renderer.pageCount(), 1); // headers and footer all the same
@@ -214,7 +214,7 @@ void ReportsTest::captionsHaveTheRoomTheirTextNeeds_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QFont>("font");
     QTest::addColumn<int>("room");
-    for (const ReportLayout &layout : {ReportLayouts::DataR1(), ReportLayouts::DataRPrint()})
+    for (const ReportLayout &layout : {ReportLayouts::clientReportLayout(), ReportLayouts::groupListLayout()})
         for (const ReportSection &section : layout.sections())
             for (const ReportControl &c : section.controls)
                 if (c.kind == ReportControl::Kind::Label && !c.wrap && !c.caption.isEmpty())
@@ -244,7 +244,7 @@ void ReportsTest::previewFitsItsScreenUnderTheReportsTitle()
 {
     QFETCH(QString, layout);
     QFETCH(QString, title);
-    ReportLayout report = layout == u"DataR1" ? ReportLayouts::DataR1() : ReportLayouts::DataRPrint();
+    ReportLayout report = layout == u"DataR1" ? ReportLayouts::clientReportLayout() : ReportLayouts::groupListLayout();
     ScriptedDialogs dialogs;
     QWidget owner;
     QRect shownAt;
@@ -277,7 +277,7 @@ void ReportsTest::keyingScreenPrintsEverySubjectAsStoredNow()
         theme.set(u"Check1"_s, u"0"_s);
         QVERIFY(theme.commit());
     }
-    FrmkLID keying(f.context);
+    KeyingScreen keying(f.context);
     // A score stored during the visit is on the list.
     RecordSet subject(f.store, u"IDE"_s);
     subject.select(u"Code"_s, u"K2"_s);
@@ -315,7 +315,7 @@ void ReportsTest::lookupFilters()
     MainWindowFixture f;
     QVERIFY(f.window->startUp());
     registerSubjects(f.store, 6);
-    FrmCode lookup(f.context);
+    LookupScreen lookup(f.context);
     QCOMPARE(lookup.grid().rows().size(), 6);
     auto *group = lookup.findChild<QComboBox *>(u"Combo3"_s);
     auto *first = lookup.findChild<QComboBox *>(u"DataCombo6"_s);
@@ -367,7 +367,7 @@ void ReportsTest::lookupNameListsReadWhenFirstUsed()
             QVERIFY(subjects.commit());
         }
     }
-    FrmCode lookup(f.context);
+    LookupScreen lookup(f.context);
     lookup.show();
     QVERIFY(QTest::qWaitForWindowActive(&lookup));
     auto *first = lookup.findChild<QComboBox *>(u"DataCombo6"_s);
@@ -434,7 +434,7 @@ void ReportsTest::lookupDelete()
         extra.set(u"Tafsirr"_s, u"تفسير"_s);
         QVERIFY(extra.commit());
     }
-    FrmCode lookup(f.context);
+    LookupScreen lookup(f.context);
     lookup.show();
     lookup.findChild<QComboBox *>(u"Combo3"_s)->setEditText(u"A"_s);
     if (answer >= 0)
@@ -485,7 +485,7 @@ void ReportsTest::deletionIsAllOrNothing()
         QVERIFY(extra.commit());
     }
     velmar::test::failWritesTo(f.store, StoreFile::Norms, u"Otherr"_s);
-    FrmCode lookup(f.context);
+    LookupScreen lookup(f.context);
     f.dialogs.answers.enqueue(Dialogs::Answer::Yes);
     lookup.findChild<QLineEdit *>(u"Text5"_s)->setText(u"K1"_s);
     lookup.findChild<QPushButton *>(u"Command2"_s)->click();
@@ -501,7 +501,7 @@ void ReportsTest::groupPrint()
     MainWindowFixture f;
     QVERIFY(f.window->startUp());
     registerSubjects(f.store, 5);
-    FrmCode lookup(f.context);
+    LookupScreen lookup(f.context);
     lookup.findChild<QPushButton *>(u"Command1"_s)->click();
     QCOMPARE(f.dialogs.last()->text, u"شما بايد گروه آزمودني مورد نظر را انتخاب كنيد"_s);
     QVERIFY(f.dialogs.shownReports.isEmpty());
@@ -522,13 +522,13 @@ void ReportsTest::mainWindowUnloadsWhileLookupIsOpen()
     QVERIFY(f.store.open());
     registerSubjects(f.store, 1);
     QVERIFY(f.navigator.start());
-    QPointer<Frm1> first = f.navigator.mainWindow();
+    QPointer<MainWindow> first = f.navigator.mainWindow();
     first->setExitPromptFlag(u"2"_s);
     first->findChild<QPushButton *>(u"Command4"_s)->click();
     QTRY_VERIFY(first.isNull()); // unloaded
-    FrmCode *lookup = nullptr;
+    LookupScreen *lookup = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *candidate = qobject_cast<FrmCode *>(w); candidate && candidate->isVisible())
+        if (auto *candidate = qobject_cast<LookupScreen *>(w); candidate && candidate->isVisible())
             lookup = candidate;
     QVERIFY(lookup);
     QCOMPARE(lookup->grid().rows().size(), 1);

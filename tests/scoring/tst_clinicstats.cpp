@@ -1,15 +1,15 @@
+#include "base/PersianCalendar.h"
+#include "core/reports/ClinicStatisticsReport.h"
+#include "core/scoring/ClinicStatistics.h"
+#include "core/scoring/NormTable.h"
+#include "core/scoring/Validity.h"
+#include "core/store/DataStore.h"
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
 #include "ModalStep.h"
 #include "ProcessChecks.h"
+#include "screens/scoring/ClinicStatisticsScreen.h"
 #include "TestFolder.h"
-#include "reports/ClinicStatisticsReport.h"
-#include "scoring/ClinicStatistics.h"
-#include "scoring/ClinicStatisticsScreen.h"
-#include "scoring/NormTable.h"
-#include "scoring/Validity.h"
-#include "store/DataStore.h"
-#include "subjects/PersianCalendar.h"
 
 #include <QComboBox>
 #include <QPushButton>

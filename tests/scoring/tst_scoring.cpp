@@ -1,20 +1,20 @@
-#include "GuiTestMain.h"
+#include "base/Messages.h"
+#include "core/capture/AnswersRow.h"
+#include "core/capture/KeyingTables.h"
+#include "core/reports/Interpretation.h"
+#include "core/scoring/NormTable.h"
+#include "core/scoring/RawScores.h"
+#include "core/scoring/ResultsExport.h"
+#include "core/scoring/StatisticsFiles.h"
+#include "core/scoring/SubjectScoring.h"
+#include "core/scoring/Validity.h"
+#include "core/store/RecordSet.h"
+#include "core/subjects/Registration.h"
 #include "FileSizeLimit.h"
+#include "GuiTestMain.h"
 #include "MainWindowFixture.h"
+#include "screens/scoring/KeyingScreen.h"
 #include "TestSubjects.h"
-#include "capture/AnswersRow.h"
-#include "scoring/FrmkLID.h"
-#include "scoring/NormTable.h"
-#include "scoring/RawScores.h"
-#include "scoring/ResultsExport.h"
-#include "scoring/StatisticsFiles.h"
-#include "scoring/SubjectScoring.h"
-#include "reports/Interpretation.h"
-#include "scoring/Validity.h"
-#include "capture/KeyingTables.h"
-#include "shell/Messages.h"
-#include "store/RecordSet.h"
-#include "subjects/Registration.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -68,16 +68,16 @@ QStringList rawStored(DataStore &store, const QString &code)
     return raw;
 }
 
-struct KeyingScreen {
+struct OpenKeyingScreen {
     MainWindowFixture f;
-    std::unique_ptr<FrmkLID> screen;
+    std::unique_ptr<KeyingScreen> screen;
 
-    KeyingScreen()
+    OpenKeyingScreen()
     {
         if (!f.window->startUp())
             qFatal("start-up failed");
         useTestNorms(f.store);
-        screen = std::make_unique<FrmkLID>(f.context);
+        screen = std::make_unique<KeyingScreen>(f.context);
         screen->show();
     }
     void choose(const QString &code)
@@ -302,7 +302,7 @@ void ScoringTest::descriptionLineLetterForLetter()
 
 void ScoringTest::chooseSubjectScoresStoresAndLooksUp()
 {
-    KeyingScreen k;
+    OpenKeyingScreen k;
     registerTestSubject(k.f.store, testSubject(u"12"_s, u"مرد"_s));
     QStringList answers = items(u"1"_s);
     answers[56] = QString(); // item 57: E
@@ -346,7 +346,7 @@ void ScoringTest::chooseSubjectRefusals()
 {
     QFETCH(QString, typed);
     QFETCH(QString, message);
-    KeyingScreen k;
+    OpenKeyingScreen k;
     registerTestSubject(k.f.store, testSubject(u"12"_s));
     storeTestAnswers(k.f.store, u"12"_s, items(u"2"_s));
     registerTestSubject(k.f.store, testSubject(u"8"_s));
@@ -371,7 +371,7 @@ void ScoringTest::chooseSubjectRefusals()
 
 void ScoringTest::scoresThatCannotBeStoredAreReported()
 {
-    KeyingScreen k;
+    OpenKeyingScreen k;
     // Answers on file for a code nobody is registered under.
     storeTestAnswers(k.f.store, u"5"_s, items(u"3"_s));
     k.choose(u"5"_s);
@@ -394,7 +394,7 @@ void ScoringTest::scoresThatCannotBeStoredAreReported()
 
 void ScoringTest::damagedAnswersAreAnErrorNotNoSubject()
 {
-    KeyingScreen k;
+    OpenKeyingScreen k;
     registerTestSubject(k.f.store, testSubject(u"12"_s));
     storeTestAnswers(k.f.store, u"12"_s, items(u"2"_s));
     k.choose(u"12"_s);
@@ -412,7 +412,7 @@ void ScoringTest::damagedAnswersAreAnErrorNotNoSubject()
 
 void ScoringTest::subjectPanelSavesAndReportsFailure()
 {
-    KeyingScreen k;
+    OpenKeyingScreen k;
     registerTestSubject(k.f.store, testSubject(u"12"_s));
     storeTestAnswers(k.f.store, u"12"_s, items(u"2"_s));
     k.choose(u"12"_s);
@@ -444,9 +444,9 @@ void ScoringTest::helpPanelAndExit()
     f.control<QPushButton>("Command3")->click();
     QVERIFY(f.window->isHidden());
     QCOMPARE(f.window->exitPromptFlag(), u"1"_s);
-    FrmkLID *keying = nullptr;
+    KeyingScreen *keying = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *candidate = qobject_cast<FrmkLID *>(w); candidate && candidate->isVisible())
+        if (auto *candidate = qobject_cast<KeyingScreen *>(w); candidate && candidate->isVisible())
             keying = candidate;
     QVERIFY(keying);
 
@@ -455,7 +455,7 @@ void ScoringTest::helpPanelAndExit()
     keying->findChild<QPushButton *>(u"Command2"_s)->click();
     QVERIFY(help->isVisible());
     auto *text = keying->findChild<QPlainTextEdit *>(u"Text4"_s);
-    QCOMPARE(text->toPlainText(), FrmkLID::helpLines().join(u'\n') + u'\n');
+    QCOMPARE(text->toPlainText(), KeyingScreen::helpLines().join(u'\n') + u'\n');
     // Green whatever the skin, and every line flush right: all lines end at one right edge.
     const QImage shot = text->viewport()->grab().toImage();
     QList<int> lineEnds;
@@ -482,11 +482,11 @@ void ScoringTest::helpPanelAndExit()
     for (int lineEnd : lineEnds)
         QVERIFY2(lineEnds.first() - lineEnd <= 12 && lineEnd - lineEnds.first() <= 12,
                  qPrintable(u"%1 / %2"_s.arg(lineEnd).arg(lineEnds.first())));
-    QCOMPARE(FrmkLID::helpLines().size(), 9);
+    QCOMPARE(KeyingScreen::helpLines().size(), 9);
     keying->findChild<QPushButton *>(u"Command7"_s)->click();
     QVERIFY(help->isHidden());
 
-    QPointer<FrmkLID> guard(keying);
+    QPointer<KeyingScreen> guard(keying);
     keying->findChild<QPushButton *>(u"Command4"_s)->click();
     QVERIFY(f.window->isVisible());
     QTRY_VERIFY(guard.isNull()); // unloaded

@@ -1,26 +1,26 @@
+#include "app/ExitPrompt.h"
+#include "base/Messages.h"
+#include "core/settings/ClinicDetails.h"
+#include "core/settings/Contrast.h"
+#include "core/settings/QuestionNumber.h"
+#include "core/settings/SkinFiles.h"
+#include "core/store/RecordSet.h"
+#include "core/subjects/Registration.h"
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
+#include "screens/capture/AnswerSheetScreen.h"
+#include "screens/capture/SpreadsheetImportScreen.h"
+#include "screens/capture/TestScreen.h"
+#include "screens/online/About.h"
+#include "screens/online/IntroductionScreen.h"
+#include "screens/online/Progress.h"
+#include "screens/online/UpdateScreen.h"
+#include "screens/reports/ChartScreen.h"
+#include "screens/scoring/KeyingScreen.h"
+#include "screens/settings/SettingsPanels.h"
+#include "screens/store/BackupScreen.h"
+#include "screens/subjects/LookupScreen.h"
 #include "TestSubjects.h"
-#include "capture/FrmTest.h"
-#include "capture/FrmFile.h"
-#include "capture/Frmpas2.h"
-#include "online/About.h"
-#include "online/FrmUpdate.h"
-#include "online/Frmravansanji.h"
-#include "online/Progress.h"
-#include "reports/ChartScreen.h"
-#include "scoring/FrmkLID.h"
-#include "settings/Contrast.h"
-#include "shell/Messages.h"
-#include "shell/ExitPrompt.h"
-#include "store/Frmbackup.h"
-#include "subjects/FrmCode.h"
-#include "settings/ClinicDetails.h"
-#include "settings/QuestionNumber.h"
-#include "settings/SettingsPanels.h"
-#include "settings/SkinFiles.h"
-#include "store/RecordSet.h"
-#include "subjects/Registration.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -346,7 +346,7 @@ void SettingsTest::savedQuestionIsWhatTheTestShows()
     QCOMPARE(f.dialogs.last()->kind, ScriptedDialogs::Kind::AutoClosing);
 
     registerTestSubject(f.store, testSubject(u"1"_s));
-    FrmTest test(f.context);
+    TestScreen test(f.context);
     test.prepareFor(u"1"_s);
     test.show();
     test.findChild<QPushButton *>(u"Command1"_s)->click();
@@ -588,39 +588,39 @@ void SettingsTest::everyTextReadsUnderEverySkin()
         measure(f.window, number);
         f.control("Frame2")->hide();
 
-        FrmTest test(f.context, f.window);
+        TestScreen test(f.context, f.window);
         measure(&test, number);
-        Frmpas2 sheet(f.context, f.window);
+        AnswerSheetScreen sheet(f.context, f.window);
         measure(&sheet, number);
-        FrmFile import(f.context, f.window);
+        SpreadsheetImportScreen import(f.context, f.window);
         measure(&import, number);
-        Frmravansanji introduction(f.context, f.window);
+        IntroductionScreen introduction(f.context, f.window);
         measure(&introduction, number);
         About about(f.context, f.window);
         measure(&about, number);
-        FrmUpdate update(f.context, f.window);
+        UpdateScreen update(f.context, f.window);
         measure(&update, number);
         Progress download(f.context, f.window);
         measure(&download, number);
-        FrmCode lookup(f.context);
+        LookupScreen lookup(f.context);
         measure(&lookup, number);
-        Frmbackup backup(f.context);
+        BackupScreen backup(f.context);
         measure(&backup, number);
         ExitPrompt prompt;
         measure(&prompt, number);
         // The keying screen with a flagged subject chosen, its help open.
-        FrmkLID keying(f.context);
+        KeyingScreen keying(f.context);
         keying.show();
         f.dialogs.inputs.enqueue(u"1"_s);
         keying.chooseSubject();
         measure(&keying, number);
         keying.findChild<QPushButton *>(u"Command2"_s)->click();
         measure(keying.findChild<QWidget *>(u"Frame2"_s), number); // the help, over the rest
-        FrmNemudar1 chart(f.context, keying.chosen());
+        SubjectChartScreen chart(f.context, keying.chosen());
         chart.showInterpretationPanel();
         chart.showNewInterpretation();
         measure(&chart, number);
-        FrmNemudarzooj couple(f.context, keying.chosen(), keying.chosen());
+        CoupleChartScreen couple(f.context, keying.chosen(), keying.chosen());
         measure(&couple, number);
     }
     failures.removeDuplicates();

@@ -1,12 +1,12 @@
+#include "base/Messages.h"
+#include "core/store/Backup.h"
+#include "core/store/DatabaseFile.h"
+#include "core/store/RecordSet.h"
 #include "FileSizeLimit.h"
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
+#include "screens/store/BackupScreen.h"
 #include "TestSubjects.h"
-#include "shell/Messages.h"
-#include "store/Backup.h"
-#include "store/DatabaseFile.h"
-#include "store/Frmbackup.h"
-#include "store/RecordSet.h"
 
 #include <QCheckBox>
 #include <QCryptographicHash>
@@ -406,7 +406,7 @@ void BackupTest::screenBacksUpAndEndsTheProgram()
     MainWindowFixture f;
     QVERIFY(f.store.open());
     registerTestSubject(f.store, testSubject(u"1"_s));
-    Frmbackup screen(f.context);
+    BackupScreen screen(f.context);
     screen.show();
     QCOMPARE(screen.findChild<QLabel *>(u"Label3"_s)->text(), u"1403.1.6"_s);
     QCOMPARE(screen.findChild<QLabel *>(u"Label2"_s)->text(), u"9.05"_s);
@@ -449,7 +449,7 @@ void BackupTest::screenRestoresAndRefuses()
     QString error;
     QVERIFY(backupDatabase(f.store, backup, {}, &error));
     registerTestSubject(f.store, testSubject(u"2"_s));
-    Frmbackup screen(f.context);
+    BackupScreen screen(f.context);
     auto *restore = screen.findChild<QPushButton *>(u"VisualButtonEx3"_s);
 
     restore->click();
@@ -486,7 +486,7 @@ void BackupTest::screenEncryptsAndAsksForThePassphrase()
     MainWindowFixture f;
     QVERIFY(f.store.open());
     registerTestSubject(f.store, testSubject(u"1"_s));
-    Frmbackup screen(f.context);
+    BackupScreen screen(f.context);
     const QString target = f.folder.filePath(u"carried.mdbB"_s);
     screen.findChild<QLineEdit *>(u"Text1"_s)->setText(target);
     screen.findChild<QCheckBox *>(u"EncryptBackup"_s)->setChecked(true);
@@ -527,7 +527,7 @@ void BackupTest::dialogFilterShowsTheBackups()
 {
     MainWindowFixture f;
     QVERIFY(f.store.open());
-    Frmbackup screen(f.context);
+    BackupScreen screen(f.context);
     screen.findChild<QPushButton *>(u"b2"_s)->click();
     const QString filter = f.dialogs.last()->filter;
     writeBytes(QDir(Backup::folder(f.folder.path())).filePath(u"ZEP60 backup.mdbB"_s), "x");

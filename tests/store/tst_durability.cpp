@@ -1,14 +1,14 @@
 // The data files under crashes, several copies at once and a full disk, driven end to end
 // through velmar-cli.
+#include "core/store/Backup.h"
+#include "core/store/DatabaseFile.h"
+#include "core/store/DataStore.h"
+#include "core/store/RecordSet.h"
+#include "core/store/Schema.h"
+#include "core/store/SingleInstanceGuard.h"
+#include "core/subjects/Registration.h"
 #include "ProcessChecks.h"
 #include "TestFolder.h"
-#include "shell/SingleInstanceGuard.h"
-#include "store/Backup.h"
-#include "store/DataStore.h"
-#include "store/DatabaseFile.h"
-#include "store/RecordSet.h"
-#include "store/Schema.h"
-#include "subjects/Registration.h"
 
 #include <QDirIterator>
 #include <QProcess>

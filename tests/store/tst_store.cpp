@@ -1,13 +1,13 @@
+#include "base/LeadingNumber.h"
+#include "core/store/DataStore.h"
+#include "core/store/ProgramFolder.h"
+#include "core/store/RecordSet.h"
+#include "core/store/SafeFile.h"
+#include "core/store/Schema.h"
 #include "FileSizeLimit.h"
 #include "ProcessChecks.h"
 #include "TestFolder.h"
 #include "TestSubjects.h"
-#include "store/DataStore.h"
-#include "store/LeadingNumber.h"
-#include "store/ProgramFolder.h"
-#include "store/RecordSet.h"
-#include "store/SafeFile.h"
-#include "store/Schema.h"
 
 #include <QDir>
 #include <QFile>

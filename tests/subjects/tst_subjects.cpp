@@ -1,12 +1,12 @@
+#include "base/ClockTexts.h"
+#include "base/PersianCalendar.h"
+#include "core/store/DatabaseFile.h"
+#include "core/store/RecordSet.h"
+#include "core/subjects/Registration.h"
+#include "core/subjects/SubjectTableModel.h"
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
 #include "TestSubjects.h"
-#include "store/DatabaseFile.h"
-#include "store/RecordSet.h"
-#include "subjects/ClockTexts.h"
-#include "subjects/PersianCalendar.h"
-#include "subjects/Registration.h"
-#include "subjects/SubjectTableModel.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "app/MainWindow.h"
+#include "app/Navigator.h"
+#include "base/Clock.h"
+#include "base/WebAddresses.h"
+#include "core/online/OnlineAccess.h"
+#include "core/store/DataStore.h"
+#include "core/store/SingleInstanceGuard.h"
+#include "screens/kit/AppContext.h"
 #include "ScriptedDialogs.h"
-#include "online/OnlineAccess.h"
 #include "TestFolder.h"
-#include "shell/AppContext.h"
-#include "shell/Frm1.h"
-#include "shell/Navigator.h"
-#include "shell/SingleInstanceGuard.h"
-#include "shell/WebAddresses.h"
-#include "store/DataStore.h"
-#include "subjects/Clock.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -56,7 +56,7 @@ struct MainWindowFixture {
     OnlineAccess online{[] { return true; }, {}, 5000};
     AppContext context{folder.path(), store, dialogs, web, clock, guard, online};
     Navigator navigator{context};
-    Frm1 *window = nullptr;
+    MainWindow *window = nullptr;
 
     MainWindowFixture()
     {

@@ -1,7 +1,7 @@
 #include "ScriptedDialogs.h"
 
-#include "reports/PagedReport.h"
-#include "shell/AppVersion.h"
+#include "base/AppVersion.h"
+#include "core/reports/PagedReport.h"
 
 namespace velmar::test {
 

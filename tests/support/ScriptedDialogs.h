@@ -1,7 +1,7 @@
 #pragma once
 
-#include "reports/ReportLayout.h"
-#include "shell/Dialogs.h"
+#include "core/reports/ReportLayout.h"
+#include "screens/kit/Dialogs.h"
 
 #include <QList>
 #include <QPair>

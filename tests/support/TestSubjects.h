@@ -1,9 +1,9 @@
 #pragma once
 
-#include "capture/AnswersRow.h"
-#include "store/DataStore.h"
-#include "store/RecordSet.h"
-#include "subjects/Registration.h"
+#include "core/capture/AnswersRow.h"
+#include "core/store/DataStore.h"
+#include "core/store/RecordSet.h"
+#include "core/subjects/Registration.h"
 
 #include <QFile>
 #include <QSqlQuery>

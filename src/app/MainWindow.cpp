@@ -1,0 +1,527 @@
+#include "app/MainWindow.h"
+
+#include "base/AppVersion.h"
+#include "base/FontMap.h"
+#include "base/Messages.h"
+#include "base/WebAddresses.h"
+#include "core/capture/AnswersRow.h"
+#include "core/online/OnlineAccess.h"
+#include "core/online/UpdateCheck.h"
+#include "core/settings/ProgramStart.h"
+#include "core/store/DataStore.h"
+#include "core/store/ProgramFolder.h"
+#include "core/store/RecordSet.h"
+#include "core/store/SingleInstanceGuard.h"
+#include "core/subjects/Registration.h"
+#include "screens/capture/TestSubjectNotice.h"
+#include "screens/kit/ApplySkin.h"
+#include "screens/kit/ClickableLabel.h"
+#include "screens/kit/Dialogs.h"
+#include "screens/kit/ScreenKit.h"
+#include "screens/settings/SettingsPanels.h"
+#include "screens/subjects/RegistrationPanel.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+
+namespace velmar {
+
+namespace {
+
+using ScreenKit::Place;
+
+constexpr Place kWindow{2340, 765, 10590, 8445};
+constexpr Place kMenu{8280, 540, 2235, 7065};
+constexpr int kMenuButtonLeft = 240, kMenuButtonTop = 150, kMenuButtonStep = 615;
+constexpr int kMenuButtonWidth = 1785, kMenuButtonHeight = 555;
+constexpr Place kHintBar{45, 7650, 10425, 795};
+constexpr Place kClinicName{1740, 120, 5955, 495};
+constexpr Place kVersionCaption{135, 1080, 2400, 375};
+constexpr Place kVersionValue{135, 1485, 2400, 375};
+constexpr Place kHelpButton{180, 180, 855, 855};
+constexpr Place kChannelHint{720, 5250, 6270, 420};
+constexpr Place kSoftwareListButton{720, 5790, 3015, 555};
+constexpr Place kChannelButton{3975, 5790, 3015, 555};
+constexpr Place kBanner{720, 6690, 6270, 690};
+constexpr Place kNewVersionPanel{2625, 780, 5340, 3795};
+constexpr Place kQuestionPanel{720, 720, 6915, 2970};
+// The exit prompt's top: where it opens, and where the main window's unload puts it.
+constexpr int kPromptOpeningTop = 2500, kPromptUnloadTop = 1500;
+
+// The banner shows the site address; drawn here so it always names the configured site.
+QPixmap bannerPicture(const QSize &size, const QString &address)
+{
+    QPixmap picture(size);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, size.width(), 0);
+    gradient.setColorAt(0, QColor(0, 96, 128));
+    gradient.setColorAt(1, QColor(0, 160, 176));
+    painter.fillRect(picture.rect(), gradient);
+    painter.setPen(Qt::white);
+    QFont font = mappedFont(QStringLiteral("Arial"), 16);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(picture.rect(), Qt::AlignCenter, address);
+    return picture;
+}
+
+} // namespace
+
+// Main menu, top to bottom, with what a click runs.
+struct MainWindow::MenuButton {
+    const char *name;
+    QString caption;
+    QString hint; // empty: the button leaves the hint bar alone
+    void (MainWindow::*clicked)() = nullptr; // none yet: its screen is built in a later step
+};
+
+const QList<MainWindow::MenuButton> &MainWindow::menuButtons()
+{
+    static const QList<MenuButton> buttons = {
+        {"Command1", QStringLiteral("ثبت نام آزمودني"),
+         QStringLiteral(" شما بايد هر آزمودني را ابتدا ثبت نام کرده و سپس روي دکمه اجراي تست کليک کرده و کد آزمودني را وارد کنيد"),
+         &MainWindow::openRegistration},
+        {"Command2", QStringLiteral("اجراي تست"),
+         QStringLiteral(" جهت جواب دادن به سؤالها روي اين دکمه کليک کنيد و کد آزمودني مورد نظر را وارد کنيد "), &MainWindow::runTest},
+        {"Command3", QStringLiteral("کليد گذاري"), QStringLiteral(" جهت کليد گذاري روي اين دکمه کليک مي کنيد"),
+         &MainWindow::openKeyingScreen},
+        {"Command4", QStringLiteral("نمايش کد آزمودني"),
+         QStringLiteral(" درصورتيکه کد آزمودني را فراموش کرده ايد با کليک بر روي  اين قسمت مي توانيد آن را بدست بياوريد"),
+         &MainWindow::openLookupScreen},
+        {"Command11", QStringLiteral("معرفي پرسشنامه"), {}, &MainWindow::openIntroduction},
+        {"Cmdpasokh", QStringLiteral("پاسخنامه"), {}, &MainWindow::openAnswerSheet},
+        {"Command5", QStringLiteral("فايل آزمودني"), {}, &MainWindow::openSpreadsheetImport},
+        {"Command9", QStringLiteral("تنظيمات"),
+         QStringLiteral("با کليک بر روي اين دکمه شمامي توانيد:- تم برنامه را عوض کنيد - نام و آدرس کلينيک و... را وارد کنيد"),
+         &MainWindow::openSettings},
+        {"Command12", QStringLiteral("درباره ما"), {}, &MainWindow::openAbout},
+        {"Cmdupdate", QStringLiteral("بروز رساني"), {}, &MainWindow::openUpdate},
+        {"Command6", QStringLiteral("خروج"), {}, &MainWindow::leave},
+    };
+    return buttons;
+}
+
+MainWindow::MainWindow(AppContext &context, QWidget *parent)
+    : QWidget(parent, ScreenKit::kFixedWindowFlags)
+    , m_ctx(context)
+    , m_settings(context.store)
+{
+    using ScreenKit::label;
+    setObjectName(QStringLiteral("Frm1"));
+    setWindowTitle(caption());
+    setFixedSize(Twips::size(kWindow.width, kWindow.height));
+    setMouseTracking(true);
+
+    m_clinicName = label(this, "SkinLabel1", QString(), kClinicName);
+    m_clinicName->setAlignment(Qt::AlignCenter);
+    m_clinicName->setFont(ScreenKit::captionFont());
+    label(this, "SkinLabel10", QStringLiteral("ورژن نرم افزار شما"), kVersionCaption);
+    m_version = label(this, "SkinLabel9", QString(), kVersionValue);
+    m_hintBar = label(this, "SkinLabel2", QString(), kHintBar);
+    m_hintBar->setWordWrap(true);
+    m_hintBar->setFont(ScreenKit::captionFont());
+    m_hintBar->hide();
+
+    buildMenu();
+    buildLinks();
+    buildPanels();
+    buildNewVersionPanel();
+
+    m_updateCheckTimer = new QTimer(this);
+    m_updateCheckTimer->setObjectName(QStringLiteral("Timer3"));
+    m_updateCheckTimer->setInterval(10000);
+    connect(m_updateCheckTimer, &QTimer::timeout, this, &MainWindow::runUpdateCheck);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildMenu()
+{
+    m_menu = ScreenKit::panel(this, "Frame7", kMenu);
+    m_menu->setMouseTracking(true);
+    m_menu->installEventFilter(this);
+
+    int top = kMenuButtonTop;
+    for (const MenuButton &spec : menuButtons()) {
+        QPushButton *button = ScreenKit::button(m_menu, spec.name, spec.caption,
+                                                {kMenuButtonLeft, top, kMenuButtonWidth, kMenuButtonHeight});
+        // Enter presses a focused menu button, as Space does.
+        button->setAutoDefault(true);
+        if (spec.clicked)
+            connect(button, &QPushButton::clicked, this, spec.clicked);
+        if (!spec.hint.isEmpty()) {
+            m_hints.insert(button, spec.hint);
+            button->setAccessibleDescription(spec.hint.trimmed());
+            button->installEventFilter(this);
+        }
+        if (qstrcmp(spec.name, "Command1") == 0)
+            m_register = button;
+        if (qstrcmp(spec.name, "Command6") == 0) {
+            // The exit button is the window's cancel button.
+            auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+            connect(escape, &QShortcut::activated, button, &QPushButton::click);
+        }
+        top += kMenuButtonStep;
+    }
+
+    m_exitPromptFlag = new QLineEdit(m_menu);
+    m_exitPromptFlag->setObjectName(QStringLiteral("Text3"));
+    m_exitPromptFlag->hide();
+}
+
+void MainWindow::buildLinks()
+{
+    const auto button = [this](const char *name, const QString &caption, const Place &at) {
+        QPushButton *made = ScreenKit::button(this, name, caption, at);
+        made->setFont(ScreenKit::captionFont());
+        return made;
+    };
+    const WebAddresses &web = m_ctx.web;
+
+    QPushButton *help = button("CmdHelp", QStringLiteral("Help"), kHelpButton);
+    help->setToolTip(QStringLiteral("براي مشاهده اين قسمت بايد سيستم شما به اينترنت متصل باشد"));
+    connect(help, &QPushButton::clicked, this, [this] { m_ctx.dialogs.openAddress(m_ctx.web.discussionsPage()); });
+
+    QLabel *channelHint = ScreenKit::label(
+        this, "SkinLabel21_10",
+        QStringLiteral("جهت اطلاع از بروزرساني نرم افزارها، در کانال تلگرام ما عضو شويد") + u' '
+            + Messages::leftToRight(web.channelHandle()),
+        kChannelHint);
+    channelHint->setAlignment(Qt::AlignCenter);
+
+    QPushButton *channel = button("Cmandkanal", QStringLiteral("عضويت در کانال"), kChannelButton);
+    connect(channel, &QPushButton::clicked, this, [this] { m_ctx.dialogs.openAddress(m_ctx.web.channel()); });
+
+    QPushButton *softwareList = button("Command14", QStringLiteral("دانلود ليست نرم افزار "), kSoftwareListButton);
+    connect(softwareList, &QPushButton::clicked, this, [this] { m_ctx.dialogs.openAddress(m_ctx.web.softwareList()); });
+
+    auto *banner = new ClickableLabel(this);
+    banner->setObjectName(QStringLiteral("Picture1"));
+    banner->setGeometry(kBanner.rect());
+    banner->setPixmap(bannerPicture(banner->size(), web.siteHome().host()));
+    banner->setCursor(Qt::PointingHandCursor);
+    banner->setToolTip(QStringLiteral("جهت ورود به سايت کليک کنيد"));
+    banner->setAccessibleName(QStringLiteral("ورود به سايت"));
+    banner->setFocusPolicy(Qt::TabFocus);
+    connect(banner, &ClickableLabel::clicked, this, [this] {
+        m_ctx.dialogs.openAddress(m_ctx.web.siteHome());
+        m_ctx.dialogs.openAddress(m_ctx.web.shopHome());
+    });
+}
+
+void MainWindow::buildPanels()
+{
+    // The side panels own their places and their data; the main window only decides which one
+    // is open, and follows what they report.
+    m_themePanel = new ThemePanel(m_ctx, this);
+    m_registrationPanel = new RegistrationPanel(m_ctx, this);
+    m_settingsPanel = new SettingsPanel(m_ctx, this);
+    m_clinicPanel = new ClinicDetailsPanel(m_ctx, this);
+    m_questionPanel = new QuestionEditorPanel(m_ctx, this);
+
+    connect(m_registrationPanel, &RegistrationPanel::registered, this, [this] {
+        ClosePanels();
+        setExitPromptFlag(QStringLiteral("1"));
+    });
+    connect(m_registrationPanel, &RegistrationPanel::cancelled, this, &MainWindow::ClosePanels);
+
+    connect(m_settingsPanel, &SettingsPanel::closeOthersRequested, this, [this] {
+        ClosePanels();
+        m_settingsPanel->show();
+    });
+    connect(m_settingsPanel, &SettingsPanel::themeRequested, this, [this] {
+        ClosePanels();
+        m_settingsPanel->show();
+        m_themePanel->open();
+    });
+    connect(m_settingsPanel, &SettingsPanel::clinicDetailsRequested, this, [this] {
+        ClosePanels();
+        m_clinicPanel->open();
+    });
+    connect(m_settingsPanel, &SettingsPanel::questionsRequested, this, [this] {
+        ClosePanels();
+        m_questionPanel->open();
+    });
+    connect(m_settingsPanel, &SettingsPanel::closeRequested, this, &MainWindow::ClosePanels);
+    connect(m_settingsPanel, &SettingsPanel::clinicStatisticsRequested, this, &MainWindow::clinicStatisticsRequested);
+
+    connect(m_themePanel, &ThemePanel::skinChosen, this, &QWidget::setStyleSheet);
+    connect(m_clinicPanel, &ClinicDetailsPanel::nameChanged, m_clinicName, &QLabel::setText);
+    connect(m_clinicPanel, &ClinicDetailsPanel::saved, this, &MainWindow::BuildContactBlock);
+}
+
+void MainWindow::buildNewVersionPanel()
+{
+    m_newVersionPanel = ScreenKit::panel(this, "Frame2", kNewVersionPanel);
+    m_newVersionPanel->setFrameShape(QFrame::Box);
+    m_newVersionPanel->hide();
+    const struct {
+        const char *name;
+        QString text;
+        Place at;
+    } lines[] = {
+        {"Label3", QStringLiteral("آپديت جديد نرم افزار"), {240, 240, 4860, 495}},
+        {"Label4", QStringLiteral("ورژن جديد نرم افزار بر روي سايت قرار گرفته است جهت آپديت روي دكمه بروزرساني كليك كنيد"),
+         {240, 900, 4860, 1215}},
+        {"Label5", QStringLiteral("قبل از بروزرساني حتما بكاپ بگيريد"), {240, 2235, 4860, 495}},
+    };
+    for (const auto &line : lines) {
+        QLabel *label = ScreenKit::label(m_newVersionPanel, line.name, line.text, line.at);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+    }
+    QPushButton *close = ScreenKit::button(m_newVersionPanel, "Command13", QStringLiteral("بستن"), {1950, 3000, 1440, 495});
+    connect(close, &QPushButton::clicked, m_newVersionPanel, &QWidget::hide);
+}
+
+bool MainWindow::startUp()
+{
+    // 1. One running copy only.
+    if (!m_ctx.instanceGuard.acquire()) {
+        m_ctx.dialogs.message(this, QStringLiteral("برنامه در حال اجراست"), QStringLiteral("Warnnig"),
+                              Dialogs::Icon::Information);
+        m_ctx.dialogs.endProgram(0);
+        return false;
+    }
+    // A first start creates what is missing; a file that is not ours stops the program untouched.
+    QString problem;
+    if (!prepareProgramFolder(m_ctx.store, &problem)) {
+        m_ctx.dialogs.message(this, problem, Messages::errorTitle(), Dialogs::Icon::Critical);
+        m_ctx.dialogs.endProgram(3);
+        return false;
+    }
+    ScreenKit::placeScreen(*this, m_ctx.programFolder); // 2, 3
+    m_version->setText(AppVersion::label());            // 4
+    // 5: each panel opens its own record sets.
+    m_settingsPanel->loadLogo();                        // 6
+    m_newVersionPanel->setGeometry(kNewVersionPanel.rect()); // 7
+    m_updateCheckTimer->start();                        // 8
+    setExitPromptFlag(QStringLiteral("2"));             // 9
+    m_questionPanel->setGeometry(kQuestionPanel.rect()); // 10
+    // 11: a missing settings row is made here, so the clinic's details always have a place.
+    if (!m_settings.load(&problem))
+        m_ctx.dialogs.message(this, Messages::withDetail(Messages::readFailed(), problem), Messages::errorTitle(),
+                              Dialogs::Icon::Critical);
+    // The title shows the clinic's name, as the clinic panel's name box will when it is opened.
+    m_clinicName->setText(m_settings.value(Fields::Name));
+    m_settingsPanel->showLogoFlag(m_settings.value(Fields::Check1));
+    BuildContactBlock();                                // 12
+    return true;
+}
+
+void MainWindow::BuildContactBlock()
+{
+    m_settings.load();
+    m_contactBlockText = contactBlock(m_settings.contactLines());
+}
+
+void MainWindow::ClosePanels()
+{
+    m_themePanel->hide();
+    m_registrationPanel->hide();
+    m_settingsPanel->hide();
+    m_clinicPanel->hide();
+    m_questionPanel->hide();
+    m_register->setEnabled(true);
+    showWaitingNewVersion();
+}
+
+ClinicData MainWindow::clinicData() const
+{
+    return loadClinicData(m_ctx.store, m_ctx.programFolder);
+}
+
+QString MainWindow::exitPromptFlag() const
+{
+    return m_exitPromptFlag->text();
+}
+
+void MainWindow::setExitPromptFlag(const QString &flag)
+{
+    m_exitPromptFlag->setText(flag);
+}
+
+bool MainWindow::tableHasRows(const QString &table)
+{
+    const RecordSet rows(m_ctx.store, table);
+    if (rows.readFailed())
+        m_ctx.dialogs.message(this, Messages::withDetail(Messages::readFailed(), rows.lastError()), Messages::errorTitle(),
+                              Dialogs::Icon::Critical);
+    return !rows.atEnd();
+}
+
+void MainWindow::openRegistration()
+{
+    ClosePanels();
+    m_registrationPanel->open();
+    m_register->setEnabled(false);
+}
+
+void MainWindow::runTest()
+{
+    if (!tableHasRows(Tables::Answer))
+        return;
+    ClosePanels();
+    const QString code = subjectCode(
+        m_ctx.dialogs.inputBox(this, QStringLiteral(" Plese Insert Code "), QStringLiteral("Enter Code ")));
+    if (code.isEmpty()) {
+        m_ctx.dialogs.autoClosingMessage(this, Messages::enterSubjectCode());
+        return;
+    }
+    QString error;
+    if (readyOrSaidWhyNot(m_ctx.dialogs, this, prepareTestSubject(m_ctx.store, code, &error), error))
+        Q_EMIT testRequested(code);
+}
+
+void MainWindow::openAnswerSheet()
+{
+    Q_EMIT answerSheetRequested();
+}
+
+void MainWindow::openSpreadsheetImport()
+{
+    ClosePanels();
+    Q_EMIT spreadsheetImportRequested();
+}
+
+void MainWindow::openKeyingScreen()
+{
+    const bool subjects = tableHasRows(Tables::IDE);
+    ClosePanels();
+    if (!subjects)
+        return;
+    setExitPromptFlag(QStringLiteral("1"));
+    Q_EMIT keyingRequested();
+}
+
+void MainWindow::openLookupScreen()
+{
+    if (!tableHasRows(Tables::Answer))
+        return;
+    ClosePanels();
+    Q_EMIT lookupRequested();
+}
+
+void MainWindow::openSettings()
+{
+    ClosePanels();
+    m_settingsPanel->open();
+}
+
+void MainWindow::openIntroduction()
+{
+    Q_EMIT introductionRequested();
+}
+
+void MainWindow::openAbout()
+{
+    ClosePanels();
+    Q_EMIT aboutRequested();
+}
+
+void MainWindow::openUpdate()
+{
+    Q_EMIT updateRequested();
+}
+
+void MainWindow::leave()
+{
+    ClosePanels();
+    Q_EMIT exitRequested(kPromptOpeningTop);
+    close(); // the unload moves the prompt up unless the flag is "1"
+}
+
+void MainWindow::runUpdateCheck()
+{
+    // Once per start, whatever the outcome; a version file that cannot be read says nothing.
+    m_updateCheckTimer->stop();
+    if (!m_ctx.online.connected())
+        return;
+    auto *check = new VersionCheck(this);
+    connect(check, &VersionCheck::finished, this, [this, check](const VersionCheckResult &result) {
+        if (result.outcome == VersionCheckResult::Outcome::Newer)
+            offerNewVersion();
+        check->deleteLater();
+    });
+    check->start(m_ctx.web.versionFile(), m_ctx.online.silenceLimitMs);
+}
+
+void MainWindow::offerNewVersion()
+{
+    m_newVersionWaiting = true;
+    showWaitingNewVersion();
+}
+
+void MainWindow::showWaitingNewVersion()
+{
+    // Never over an open side panel, where a click or a key meant for a form would land on it;
+    // and shown without taking the focus from where the user is typing.
+    const bool panelOpen = m_themePanel->isVisible() || m_registrationPanel->isVisible() || m_settingsPanel->isVisible()
+        || m_clinicPanel->isVisible() || m_questionPanel->isVisible();
+    if (!m_newVersionWaiting || panelOpen)
+        return;
+    m_newVersionWaiting = false;
+    QWidget *focused = QApplication::focusWidget();
+    m_newVersionPanel->show();
+    m_newVersionPanel->raise();
+    if (focused && QApplication::focusWidget() != focused)
+        focused->setFocus();
+}
+
+void MainWindow::showHint(const QString &text)
+{
+    m_hintBar->setText(text);
+    m_hintBar->show();
+}
+
+void MainWindow::clearHint()
+{
+    m_hintBar->clear();
+    m_hintBar->hide();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool moved = event->type() == QEvent::MouseMove || event->type() == QEvent::Enter;
+    // Tab onto a menu button shows its hint, as the mouse over it does.
+    const bool tabbed = event->type() == QEvent::FocusIn
+                        && (static_cast<QFocusEvent *>(event)->reason() == Qt::TabFocusReason
+                            || static_cast<QFocusEvent *>(event)->reason() == Qt::BacktabFocusReason);
+    if (moved || tabbed) {
+        if (auto hint = m_hints.constFind(watched); hint != m_hints.cend()) {
+            showHint(*hint);
+        } else if (watched == m_menu && event->type() == QEvent::MouseMove) {
+            // Only the bare frame clears: a move over a button reaches the frame too.
+            const auto *move = static_cast<QMouseEvent *>(event);
+            if (!m_menu->childAt(move->position().toPoint()))
+                clearHint();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!childAt(event->position().toPoint()))
+        clearHint();
+    QWidget::mouseMoveEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (exitPromptFlag() != u"1") {
+        ClosePanels();
+        Q_EMIT exitRequested(kPromptUnloadTop);
+    }
+    event->accept();
+}
+
+} // namespace velmar

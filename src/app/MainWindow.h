@@ -1,0 +1,125 @@
+#pragma once
+
+#include "core/settings/ClinicDetails.h"
+#include "screens/kit/AppContext.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace velmar {
+
+class ClinicDetailsPanel;
+class QuestionEditorPanel;
+class SettingsPanel;
+class ThemePanel;
+class RegistrationPanel;
+
+// The main window: start-up, the main menu with its hover hints, the link controls, and its
+// side panels. What lies beyond the window it asks of the navigator by signal.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(AppContext &context, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The start-up steps in order. False when the program must end (a second copy, or data
+    // that cannot be opened); the user has then been told why.
+    bool startUp();
+
+    // Hides the side panels before any menu action.
+    void ClosePanels();
+    // A newer version was found: its panel shows now, or when the open side panel closes.
+    void offerNewVersion();
+    // Rebuilds the contact block from the clinic's contact fields.
+    void BuildContactBlock();
+
+    QString exitPromptFlag() const;
+    void setExitPromptFlag(const QString &flag);
+
+    // The clinic's details as the reports print them.
+    ClinicData clinicData() const;
+    const QString &contactBlockText() const { return m_contactBlockText; }
+
+    static QString caption() { return QStringLiteral("VELMAR"); }
+
+Q_SIGNALS:
+    // A registered subject with an answers row is to take the test.
+    void testRequested(const QString &code);
+    void keyingRequested();
+    void lookupRequested();
+    void answerSheetRequested();
+    void spreadsheetImportRequested();
+    void introductionRequested();
+    void aboutRequested();
+    void updateRequested();
+    void clinicStatisticsRequested();
+    // Leaving: the exit prompt is wanted at this top place (twips); the window unloads next.
+    void exitRequested(int promptTopTwips);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct MenuButton;
+    static const QList<MenuButton> &menuButtons();
+
+    void buildMenu();
+    void buildLinks();
+    void buildPanels();
+    void buildNewVersionPanel();
+
+    // Menu handlers.
+    void openRegistration();
+    void runTest();
+    void openKeyingScreen();
+    void openLookupScreen();
+    void openAnswerSheet();
+    void openSpreadsheetImport();
+    void openSettings();
+    void openIntroduction();
+    void openAbout();
+    void openUpdate();
+    void leave();
+
+    bool tableHasRows(const QString &table);
+    void showHint(const QString &text);
+    void clearHint();
+    void runUpdateCheck();
+    void showWaitingNewVersion();
+
+    AppContext &m_ctx;
+    ClinicSettings m_settings; // Adodc1 and Adodc41: the clinic's settings row
+
+    QFrame *m_menu = nullptr;           // Frame7
+    QLineEdit *m_exitPromptFlag = nullptr; // Text3
+    QLabel *m_hintBar = nullptr;        // SkinLabel2
+    QLabel *m_clinicName = nullptr;     // SkinLabel1
+    QLabel *m_version = nullptr;        // SkinLabel9
+    QPushButton *m_register = nullptr;  // Command1
+    QFrame *m_newVersionPanel = nullptr;   // Frame2
+    bool m_newVersionWaiting = false;      // found, not shown yet: a side panel was open
+    ThemePanel *m_themePanel = nullptr;               // Frame6
+    RegistrationPanel *m_registrationPanel = nullptr; // Frame10
+    SettingsPanel *m_settingsPanel = nullptr;         // Frame8
+    ClinicDetailsPanel *m_clinicPanel = nullptr;      // Frame9
+    QuestionEditorPanel *m_questionPanel = nullptr;   // Frame1
+    QHash<QObject *, QString> m_hints;
+
+    // The contact block, lines ending in CR LF. Kept as text only (Txtmosh): nothing shows it,
+    // and a hidden text box laid out at every start cost a millisecond.
+    QString m_contactBlockText;
+    QTimer *m_updateCheckTimer = nullptr; // Timer3
+};
+
+} // namespace velmar

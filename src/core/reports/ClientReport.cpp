@@ -1,0 +1,160 @@
+#include "core/reports/ClientReport.h"
+
+#include "core/reports/ReportLayouts.h"
+#include "core/reports/WordDocument.h"
+#include "core/scoring/SubjectScoring.h"
+#include "core/settings/ClinicDetails.h"
+#include "core/store/SafeFile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QPainter>
+
+namespace velmar::ClientReport {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+const QString kDetail = QStringLiteral("Section1");
+const QString kFooter = QStringLiteral("Section3");
+
+void setChartAndClinic(ReportLayout &report, const ProfileChart &chart, const ClinicData &clinic)
+{
+    // The chart is painted into the report by the chart painter: vectors on paper and in PDF.
+    report.setDrawing(kDetail, QStringLiteral("Image2"), Chart::windowSize(chart), [chart](QPainter &painter) {
+        Chart::paint(painter, chart, {ChartLook::Print, false, true});
+    });
+    report.setPicture(kDetail, QStringLiteral("Image4"), clinic.printLogo ? clinic.logo : QImage());
+    report.setCaption(kDetail, QStringLiteral("Label185"), clinic.name);
+    report.setCaption(kFooter, QStringLiteral("Label5"), clinic.address);
+    report.setCaption(kFooter, QStringLiteral("Label9"), clinic.contactBlock);
+}
+
+} // namespace
+
+ProfileChart chartOf(const SubjectScoring &subject)
+{
+    QStringList warnings;
+    if (subject.validity.raised())
+        warnings << validityWarning(subject.validity);
+    return {ChartKind::Single, subject.t, {}, subject.raw, subject.normNote, warnings, {subjectCaption(subject)}};
+}
+
+ProfileChart coupleChartOf(const SubjectScoring &first, const SubjectScoring &second)
+{
+    // Each partner's warning in full, on a line of its own, named.
+    QStringList warnings;
+    if (first.validity.raised())
+        warnings << QStringLiteral("آزمودني اول: ") + validityWarning(first.validity);
+    if (second.validity.raised())
+        warnings << QStringLiteral("آزمودني دوم: ") + validityWarning(second.validity);
+    return {ChartKind::Couple, first.t, second.t, second.t, first.normNote, warnings,
+            {subjectCaption(first), subjectCaption(second)}};
+}
+
+QString subjectCaption(const SubjectScoring &subject)
+{
+    const QString name = (subject.subject.firstName + u' ' + subject.subject.lastName).trimmed();
+    return name.isEmpty() ? subject.code : subject.code + QStringLiteral(" - ") + name;
+}
+
+ReportLayout profile(const SubjectScoring &subject, const QString &savedInterpretation, const ClinicData &clinic)
+{
+    ReportLayout report = ReportLayouts::clientReportLayout();
+    setChartAndClinic(report, chartOf(subject), clinic);
+    const SubjectDetails &d = subject.subject;
+    const std::pair<const char *, QString> values[] = {
+        {"Label8", savedInterpretation}, {"Label15", subject.code},      {"Label16", d.firstName + u' ' + d.lastName},
+        {"Label19", d.age},              {"Label20", d.sex},              {"Label21", d.maritalStatus},
+        {"Label22", d.education},        {"Label188", d.date},
+    };
+    for (const auto &[control, text] : values)
+        report.setCaption(kDetail, QString::fromLatin1(control), text);
+    for (int f = 0; f < 5; ++f)
+        report.setCaption(kDetail, QStringLiteral("Label%1").arg(23 + f), subject.t.value(f));
+    // A text lengthened past the page runs on: each further page says whose it is.
+    report.setContinuationHeader(QStringLiteral("كد آزمودني: %1  -  %2").arg(subject.code, (d.firstName + u' ' + d.lastName).trimmed()));
+    return report;
+}
+
+ReportLayout couple(const ProfileChart &chart, const QString &coupleDetails, const ClinicData &clinic)
+{
+    ReportLayout report = ReportLayouts::clientReportLayout();
+    setChartAndClinic(report, chart, clinic);
+    for (const char *single : {"Label2",  "Label3",  "Label4",  "Label6",  "Label7",  "Label10", "Label11",
+                               "Label12", "Label13", "Label17", "Label18", "Label187", "Label8", "Label15",
+                               "Label16", "Label19", "Label20", "Label21", "Label22", "Label23", "Label24",
+                               "Label25", "Label26", "Label27", "Label188"})
+        report.setVisible(kDetail, QString::fromLatin1(single), false);
+    report.setCaption(kDetail, QStringLiteral("Label14"), coupleDetails);
+    return report;
+}
+
+QImage picture(const ProfileChart &chart)
+{
+    QImage image(Chart::pixelSize(chart), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(1.0 / kTwipsPerPixel, 1.0 / kTwipsPerPixel);
+    Chart::paint(painter, chart, {ChartLook::Print, true, true});
+    return image;
+}
+
+QString documentText(const QString &description, const QString &savedInterpretation)
+{
+    return description + QStringLiteral("\r\n\r\n") + savedInterpretation;
+}
+
+QString coupleDocumentText(const QString &coupleDetails)
+{
+    return coupleDetails + QStringLiteral("\r\n");
+}
+
+QString pictureFile(const QString &programFolder, const QString &code)
+{
+    QString name = code;
+    for (QChar &c : name)
+        if (c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>'
+            || c == u'|' || c.category() == QChar::Other_Control)
+            c = u'_';
+    name.replace(QStringLiteral(".."), QStringLiteral("__"));
+    if (name.isEmpty() || name.startsWith(u'.'))
+        name.prepend(u'_');
+    // A file name holds 255 bytes: a longer code (stored before codes were limited) keeps its
+    // start and a hash of the whole, so that two such codes still get two files.
+    constexpr qsizetype kNameBytes = 180;
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    for (; end < name.size(); ++end) {
+        const char16_t c = name.at(end).unicode();
+        bytes += c < 0x80 ? 1 : c < 0x800 || QChar::isSurrogate(c) ? 2 : 3;
+        if (bytes > kNameBytes)
+            break;
+    }
+    if (end < name.size()) {
+        if (end > 0 && name.at(end - 1).isHighSurrogate())
+            --end;
+        name = name.left(end) + u'-'
+               + QString::fromLatin1(QCryptographicHash::hash(code.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
+    }
+    return QDir(programFolder).filePath(name + QStringLiteral(".bmp"));
+}
+
+QString documentFile()
+{
+    return QDir(QDir::homePath()).filePath(QStringLiteral(" ZEP60pic.docx"));
+}
+
+bool exportDocument(const QString &programFolder, const QString &code, const ProfileChart &chart, const QString &text,
+                    const QString &documentPath, QString *error)
+{
+    const QImage image = picture(chart);
+    SafeFile bitmap(pictureFile(programFolder, code));
+    if (!bitmap.open() || !image.save(&bitmap, "BMP") || !bitmap.commit()) {
+        *error = bitmap.errorString();
+        return false;
+    }
+    return writeWordDocument(documentPath, image, QStringLiteral("نمودار نيمرخ آزمودني ") + code, text, error);
+}
+
+} // namespace velmar::ClientReport

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/scoring/Factors.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace velmar {
+
+class DataStore;
+class RecordSet;
+
+// The stock interpretation paragraphs and the interpretation they make of a profile.
+namespace Interpretation {
+
+enum class Level { High = 1, Average = 2, Low = 3 }; // X1, X2, X3
+
+// The paragraph of a factor at a level, exactly as it stands.
+QString paragraph(Factor factor, Level level);
+// By T score: below 45 low, 45 to 55 average, above 55 high; an empty or non-numeric text counts 0.
+Level levelFor(const QString &tScore);
+
+// The new interpretation of five T scores N … C: each factor's heading, CR LF and its chosen
+// paragraph, two CR LF between factors, nothing after the last. A caveat, when given, comes
+// first, on a line of its own.
+QString build(const QStringList &tScores, const QString &caveat = {});
+
+} // namespace Interpretation
+
+// Makes sure the subject has an IDE row, so that an interpretation can be saved: a missing one is
+// added holding only the code. False, with the reason, when it cannot be read or added.
+bool ensureSubjectRow(const DataStore &store, const QString &code, QString *error);
+
+// A subject's saved interpretation: field Tafsirr of its IDE row or, when that row cannot be had,
+// of its row in Otherr (made when missing).
+class SavedInterpretation
+{
+public:
+    explicit SavedInterpretation(const DataStore &store);
+    ~SavedInterpretation();
+
+    bool BindSavedInterpretation(const QString &code, QString *error);
+    QString text() const; // empty when nothing has been saved
+    // False, with the reason, when nothing was stored; the bound text then stays as it was.
+    bool save(const QString &text, QString *error);
+
+private:
+    const DataStore &m_store;
+    QString m_code;
+    std::unique_ptr<RecordSet> m_row; // the IDE row, or the Otherr row
+};
+
+} // namespace velmar

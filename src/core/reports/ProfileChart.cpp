@@ -1,0 +1,384 @@
+#include "core/reports/ProfileChart.h"
+
+#include "base/LeadingNumber.h"
+#include "core/reports/PdfText.h"
+#include "core/scoring/Factors.h"
+#include "core/settings/Contrast.h"
+
+#include <QFontMetrics>
+#include <QPaintEngine>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace velmar {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+constexpr int kTwipsPerPoint = 20;
+constexpr int kPixel = kTwipsPerPixel; // a screen pixel's width, for pens
+
+const QColor kSingleBackground(134, 191, 135);
+const QColor kCoupleBackground(248, 244, 101);
+const QColor kGreen(0, 192, 0);
+
+// Everything below is placed for the single chart; the couple chart moves it 495 right, 45 down.
+constexpr QPoint kCoupleShift{495, 45};
+
+struct Band {
+    QRect place;
+    QColor colour;
+};
+
+// Drawn in this order: the low band over the very-low band where they overlap.
+const QList<Band> &bands()
+{
+    static const QList<Band> list = {
+        {{1620, 4680, 5580, 1155}, QColor(252, 199, 245)}, // very low
+        {{1590, 4005, 5580, 885}, QColor(247, 168, 233)},  // low
+        {{1590, 3105, 5580, 870}, QColor(234, 142, 163)},  // average
+        {{1590, 2220, 5580, 885}, QColor(202, 111, 182)},  // high
+        {{1620, 855, 5580, 1365}, QColor(220, 65, 147)},   // very high
+    };
+    return list;
+}
+
+struct Text {
+    QString text;
+    QPoint at; // top-left, twips
+    int width;
+};
+
+const QList<Text> &axisLabels()
+{
+    static const QList<Text> list = {
+        {QStringLiteral(">=80"), {975, 765}, 600},   {QStringLiteral("70"), {1140, 1680}, 400},
+        {QStringLiteral("60"), {1125, 2565}, 400},   {QStringLiteral("50"), {1095, 3450}, 400},
+        {QStringLiteral("40"), {1095, 4335}, 400},   {QStringLiteral("30"), {1095, 5265}, 400},
+        {QStringLiteral("25=>"), {900, 5745}, 600},  {QStringLiteral(">=80"), {7380, 765}, 600},
+        {QStringLiteral("70"), {7350, 1680}, 400},   {QStringLiteral("60"), {7335, 2565}, 400},
+        {QStringLiteral("50"), {7350, 3450}, 400},   {QStringLiteral("40"), {7395, 4380}, 400},
+        {QStringLiteral("30"), {7350, 5265}, 400},   {QStringLiteral("<=25"), {7380, 5760}, 600},
+    };
+    return list;
+}
+
+const QList<Text> &bandNames()
+{
+    static const QList<Text> list = {
+        {QStringLiteral("بسيار بالا"), {7695, 1215}, 1000}, {QStringLiteral("بسيار بالا"), {540, 1170}, 1000},
+        {QStringLiteral("بالا"), {7785, 2565}, 800},        {QStringLiteral("بالا"), {630, 2520}, 800},
+        {QStringLiteral("متوسط"), {7695, 3420}, 1000},      {QStringLiteral("متوسط"), {450, 3420}, 1000},
+        {QStringLiteral("پايين"), {7785, 4275}, 800},       {QStringLiteral("پايين"), {540, 4275}, 1000},
+        {QStringLiteral("بسيار پايين"), {7695, 5130}, 1000}, {QStringLiteral("بسيار پايين"), {540, 5085}, 1000},
+    };
+    return list;
+}
+
+const QList<Text> &factorLetters()
+{
+    static const QList<Text> list = {{QStringLiteral("N"), {1980, 5985}, 255}, {QStringLiteral("E"), {3060, 5985}, 255},
+                                     {QStringLiteral("O"), {4140, 5985}, 255}, {QStringLiteral("A"), {5220, 5985}, 255},
+                                     {QStringLiteral("C"), {6525, 5985}, 255}};
+    return list;
+}
+
+constexpr int kMajorTicks[] = {855, 1755, 2655, 3555, 4455, 5355, 5850};
+constexpr int kBoundaries[] = {2205, 3105, 4005, 4905};
+constexpr int kColumns[] = {2130, 3045, 4185, 5415, 6735};
+constexpr int kValueLeft[] = {1980, 3015, 4095, 5265, 6570};
+constexpr int kVertexX[] = {2115, 3060, 4185, 5400, 6705};
+
+QFont font(const char *family, qreal points, bool bold = true)
+{
+    QFont f(QString::fromLatin1(family));
+    f.setPixelSize(qRound(points * kTwipsPerPoint)); // one unit is one twip
+    f.setBold(bold);
+    return f;
+}
+
+void drawText(QPainter &p, const QRect &box, const QString &text, const QFont &font, const QColor &colour,
+              Qt::Alignment alignment, bool rightToLeft = false)
+{
+    p.setFont(font);
+    p.setPen(colour);
+    QTextOption option(alignment | Qt::AlignAbsolute);
+    option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    drawTextRun(p, box, text, option);
+}
+
+// The validity warnings' box at the top right: one line's height; taller text moves the chart down.
+constexpr QRect kWarningBox{2850, 45, 5580, 270};
+
+QFont warningFont()
+{
+    return font("Tahoma", 7.5);
+}
+
+QTextOption warningOption()
+{
+    QTextOption option(Qt::AlignRight | Qt::AlignAbsolute);
+    option.setTextDirection(Qt::RightToLeft);
+    option.setWrapMode(QTextOption::WordWrap);
+    return option;
+}
+
+// The height of the warnings wrapped to the box's width, each from a line of its own; measured
+// a little narrower, so that a device whose glyphs come out wider still has the room.
+constexpr int kWarningSlack = 150;
+int warningHeight(const QStringList &warnings)
+{
+    const QFontMetrics metrics(warningFont());
+    int height = 0;
+    for (const QString &warning : warnings)
+        height += metrics.boundingRect(QRect(0, 0, kWarningBox.width() - kWarningSlack, 1 << 20), Qt::TextWordWrap, warning).height();
+    return height;
+}
+
+QPen pen(const QColor &colour, int width, Qt::PenStyle style = Qt::SolidLine)
+{
+    QPen made(colour, width, style, Qt::FlatCap);
+    return made;
+}
+
+} // namespace
+
+namespace Chart {
+
+QString spokenValues(const ProfileChart &chart)
+{
+    const bool couple = chart.kind == ChartKind::Couple;
+    const QString first = couple ? chart.subjects.value(0) : QString();
+    const QString second = couple ? chart.subjects.value(1) : QString();
+    QStringList parts;
+    for (Factor f : kFactors) {
+        const int i = int(f);
+        if (couple)
+            parts << QStringLiteral("%1: نمره T %2 %3، نمره T %4 %5")
+                         .arg(factorName(f), first, chart.profile.value(i), second, chart.lowerRow.value(i));
+        else
+            parts << QStringLiteral("%1: نمره خام %2، نمره T %3").arg(factorName(f), chart.lowerRow.value(i), chart.profile.value(i));
+    }
+    QString spoken = parts.join(QStringLiteral("؛ ")) + u'.';
+    for (const QString &warning : chart.warnings)
+        spoken += u'\n' + warning;
+    return spoken;
+}
+
+QSize windowSize(ChartKind kind)
+{
+    return kind == ChartKind::Single ? QSize(8895, 7935) : QSize(9975, 7770);
+}
+
+QSize windowSize(const ProfileChart &chart)
+{
+    return windowSize(chart.kind) + QSize(0, warningDrop(chart));
+}
+
+QSize pixelSize(ChartKind kind)
+{
+    const QSize twips = windowSize(kind);
+    return {twips.width() / kTwipsPerPixel, twips.height() / kTwipsPerPixel};
+}
+
+QSize pixelSize(const ProfileChart &chart)
+{
+    const QSize twips = windowSize(chart);
+    return {twips.width() / kTwipsPerPixel, twips.height() / kTwipsPerPixel};
+}
+
+QColor secondSubjectText(ChartLook look)
+{
+    return Contrast::readableOn(kGreen, look == ChartLook::Print ? QColor(Qt::white) : kCoupleBackground);
+}
+
+int warningDrop(const ProfileChart &chart)
+{
+    if (chart.warnings.isEmpty())
+        return 0;
+    const int needed = warningHeight(chart.warnings);
+    const int extra = std::max(0, needed - kWarningBox.height());
+    return (extra + kTwipsPerPixel - 1) / kTwipsPerPixel * kTwipsPerPixel;
+}
+
+QList<int> vertexX(ChartKind kind)
+{
+    const int dx = kind == ChartKind::Couple ? kCoupleShift.x() : 0;
+    QList<int> xs;
+    for (int x : kVertexX)
+        xs << x + dx;
+    return xs;
+}
+
+QList<QPoint> valuePlaces(ChartKind kind, bool lowerRow)
+{
+    const QPoint shift = kind == ChartKind::Couple ? kCoupleShift : QPoint();
+    QList<QPoint> places;
+    for (int x : kValueLeft)
+        places << QPoint(x, lowerRow ? 6660 : 6345) + shift;
+    return places;
+}
+
+int ScoreToY(const QString &tScore, int base)
+{
+    const double t = std::min(leadingNumber(tScore), 80.0);
+    if (t - 25 < 1)
+        return base;
+    return qRound(base - 90 * (t - 25));
+}
+
+void paint(QPainter &p, const ProfileChart &chart, const ChartStyle &style)
+{
+    const bool couple = chart.kind == ChartKind::Couple;
+    const bool print = style.look == ChartLook::Print;
+    const QPoint shift = couple ? kCoupleShift : QPoint();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    const QColor background = print ? QColor(Qt::white) : couple ? kCoupleBackground : kSingleBackground;
+    p.fillRect(QRect(QPoint(), windowSize(chart)), background);
+
+    // The top strip: which norms gave the T scores at the left, and every validity warning in
+    // full at the right, wrapped; what lies below moves down as far as the warnings need.
+    if (!chart.normNote.isEmpty()) {
+        const QFont noteFont = font("Tahoma", 7.5, false);
+        const QRect box(QPoint(45, 45) + shift, QSize(2700, 270));
+        drawText(p, box, QFontMetrics(noteFont).elidedText(chart.normNote, Qt::ElideRight, box.width()), noteFont,
+                 QColor(64, 64, 64), Qt::AlignLeft | Qt::AlignVCenter, true);
+    }
+    if (!chart.warnings.isEmpty()) {
+        const int height = warningHeight(chart.warnings);
+        QRect box = kWarningBox.translated(shift);
+        if (height < box.height()) // one short line stays in the middle of the strip
+            box.setTop(box.top() + (box.height() - height) / 2);
+        box.setHeight(std::max(height, kWarningBox.height()));
+        p.setFont(warningFont());
+        p.setPen(Contrast::readableOn(QColor(200, 0, 0), background)); // a darker red on the screen's green
+        drawTextRun(p, box, chart.warnings.join(u'\n'), warningOption());
+    }
+    p.translate(0, warningDrop(chart));
+
+    for (const Band &band : bands()) {
+        QRect place = band.place.translated(shift);
+        if (couple && band.place.top() == 855)
+            place.moveLeft(2085); // the couple chart's very-high band starts 30 twips further left
+        p.fillRect(place, print ? QColor(Qt::white) : band.colour);
+    }
+
+    // The grid inverts what lies beneath it where the device has pixels to invert; on paper and
+    // in vector files a dark grey dotted line stands for it.
+    const bool raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
+    for (int y = 1035; y <= 5715; y += 180) {
+        const QLine line = QLine(1575, y, 7200, y).translated(shift);
+        if (y == 5175) {
+            p.setPen(pen(QColor(128, 128, 128), kPixel, Qt::DotLine));
+            p.drawLine(line);
+            continue;
+        }
+        if (raster) {
+            p.setCompositionMode(QPainter::CompositionMode_Difference);
+            p.setPen(pen(Qt::white, kPixel, Qt::DotLine));
+        } else {
+            p.setPen(pen(QColor(64, 64, 64), kPixel, Qt::DotLine));
+        }
+        p.drawLine(line);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+
+    p.setPen(pen(Qt::black, 2 * kPixel));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(QPoint(1575, 810), QPoint(7200, 5880)).translated(shift));
+    for (int y : kBoundaries)
+        p.drawLine(QLine(1035, y, 7560, y).translated(shift));
+    for (int y : kMajorTicks) {
+        p.drawLine(QLine(y == 855 ? 1440 : 1395, y, y == 855 ? 1575 : 1530, y).translated(shift));
+        p.drawLine(QLine(7155, y, 7290, y).translated(shift));
+    }
+    p.setPen(pen(Qt::black, kPixel));
+    for (int i = 0; i + 1 < int(std::size(kMajorTicks)); ++i) {
+        for (int y = kMajorTicks[i] + 180; y < kMajorTicks[i + 1]; y += 180) {
+            p.drawLine(QLine(1440, y, 1530, y).translated(shift));
+            p.drawLine(QLine(7155, y, 7245, y).translated(shift));
+        }
+    }
+    p.setPen(pen(Qt::black, kPixel, Qt::DotLine));
+    for (int x : kColumns)
+        p.drawLine(QLine(x, 810, x, x == 4185 ? 5850 : 5805).translated(shift));
+
+    const QFont small = font("MS Sans Serif", 8.25);
+    for (const Text &t : axisLabels())
+        drawText(p, QRect(t.at + shift, QSize(t.width, 240)), t.text, small, Qt::black, Qt::AlignLeft | Qt::AlignTop);
+    const QFont bandFont = font("Tahoma", 8.25);
+    // Each name clear of the axis numbers: those at the right start at their place, those at the
+    // left end a space before the numbers, however wide the face draws them.
+    constexpr int kLeftNamesEnd = 1035;
+    for (const Text &t : bandNames()) {
+        const bool left = t.at.x() < kLeftNamesEnd;
+        const QRect box = left ? QRect(QPoint(0, t.at.y()), QPoint(kLeftNamesEnd - 1, t.at.y() + 239))
+                               : QRect(t.at, QSize(t.width, 240));
+        drawText(p, box.translated(shift), t.text, bandFont, Qt::black, (left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop,
+                 true);
+    }
+    for (const Text &t : factorLetters())
+        drawText(p, QRect(t.at + shift, QSize(t.width, 255)), t.text, small, Qt::black, Qt::AlignCenter);
+    if (style.title)
+        drawText(p, QRect(QPoint(45, 360) + shift, QSize(8385, 330)),
+                 QStringLiteral(" Revised  ZEP Five-Factor  Inventory (VELMAR-R)  "), font("MS Sans Serif", 12),
+                 Qt::black, Qt::AlignCenter);
+
+    // The value rows: their captions, and their texts exactly as handed over.
+    const QFont captionFont = font("Tahoma", 8.25);
+    const struct {
+        QString caption;
+        QPoint at;
+        QColor colour;
+    } captions[] = {
+        {couple ? QStringLiteral("آزمودني اول") : QStringLiteral("نمره T"), couple ? QPoint(7830, 6300) : QPoint(7335, 6255),
+         Qt::black},
+        {couple ? QStringLiteral("آزمودني دوم") : QStringLiteral("نمره خام"), couple ? QPoint(7830, 6615) : QPoint(7245, 6570),
+         couple ? secondSubjectText(style.look) : QColor(Qt::black)},
+    };
+    for (const auto &c : captions)
+        drawText(p, QRect(c.at, QSize(1100, 300)), c.caption, captionFont, c.colour, Qt::AlignLeft | Qt::AlignVCenter,
+                 true);
+    // Whose values they are, at the rows' left: the subject, or each partner in the row's colour.
+    for (int row = 0; row < chart.subjects.size() && row < 2; ++row) {
+        const QRect box(QPoint(45, couple ? captions[row].at.y() : captions[0].at.y()), QSize(couple ? 2340 : 1860, 300));
+        drawText(p, box, QFontMetrics(captionFont).elidedText(chart.subjects.at(row), Qt::ElideRight, box.width()),
+                 captionFont, captions[row].colour, Qt::AlignLeft | Qt::AlignVCenter, true);
+    }
+    if (style.values) {
+        for (int row = 0; row < 2; ++row) {
+            const QStringList &texts = row == 0 ? chart.profile : chart.lowerRow;
+            const QList<QPoint> places = valuePlaces(chart.kind, row == 1);
+            const QColor colour = couple && row == 1 ? secondSubjectText(style.look) : QColor(Qt::black);
+            for (int f = 0; f < places.size() && f < texts.size(); ++f)
+                drawText(p, QRect(places.at(f), kValueSize), texts.at(f), small, colour, Qt::AlignCenter);
+        }
+    }
+
+    // The profile lines last: black, and green over it for the second subject.
+    p.setRenderHint(QPainter::Antialiasing);
+    const int base = couple ? kCoupleBase : kSingleBase;
+    const QList<int> xs = vertexX(chart.kind);
+    const auto line = [&](const QStringList &scores, const QColor &colour) {
+        if (scores.isEmpty())
+            return;
+        QPolygon vertices;
+        for (int f = 0; f < xs.size(); ++f)
+            vertices << QPoint(xs.at(f), ScoreToY(scores.value(f), base));
+        p.setPen(QPen(colour, 3 * kPixel, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(vertices);
+    };
+    line(chart.profile, Qt::black);
+    if (couple)
+        line(chart.secondProfile, kGreen);
+    p.restore();
+}
+
+} // namespace Chart
+
+} // namespace velmar

@@ -1,0 +1,456 @@
+#include "core/scoring/StatisticsFiles.h"
+
+#include "base/LeadingNumber.h"
+#include "base/Messages.h"
+#include "base/PersianCalendar.h"
+#include "core/capture/KeyingTables.h"
+#include "core/scoring/Factors.h"
+#include "core/store/SafeFile.h"
+#include "core/store/Schema.h"
+#include "core/subjects/Registration.h"
+
+#include <QFileInfo>
+
+#include <readstat.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace velmar::StatisticsFiles {
+
+namespace {
+
+// Value labels: code i + 1 stands for texts[i].
+struct LabelSet {
+    QByteArray name;
+    QStringList texts;
+};
+
+const LabelSet &sexLabels()
+{
+    static const LabelSet set{"Jens", Registration::sexTexts()};
+    return set;
+}
+
+const LabelSet &maritalLabels()
+{
+    static const LabelSet set{"Taahol", Registration::maritalStatusTexts()};
+    return set;
+}
+
+const LabelSet &answerLabels()
+{
+    static const LabelSet set{"Response", Messages::answerWords()};
+    return set;
+}
+
+// How a variable's value is read from its column's text.
+enum class Kind {
+    Text,   // as it is
+    Number, // a number and nothing else
+    Coded,  // one of its label set's texts, as its code
+    Answer, // a stored keyed answer, as the answer given 1..5
+    Date,   // a Persian date, as its Gregorian day
+};
+
+struct Spec {
+    Variable variable;
+    Kind kind;
+    const LabelSet *labels = nullptr;
+    int item = 0; // Answer: the item, for its direction
+    readstat_measure_t measure = READSTAT_MEASURE_SCALE;
+};
+
+// The variables in order. A new variable is one more entry here.
+const std::vector<Spec> &specs()
+{
+    static const std::vector<Spec> list = [] {
+        std::vector<Spec> v;
+        const auto add = [&v](const QString &name, const QString &label, const QString &column, Kind kind,
+                              readstat_measure_t measure, const LabelSet *labels = nullptr, int item = 0) {
+            v.push_back({{name, label, column, kind == Kind::Text, kind != Kind::Date && kind != Kind::Answer}, kind,
+                         labels, item, measure});
+        };
+        // The captions of the keying screen's subject panel.
+        add(QStringLiteral("Code"), QStringLiteral("کدآزمودني"), Fields::Code, Kind::Text, READSTAT_MEASURE_NOMINAL);
+        add(QStringLiteral("FName"), QStringLiteral("نام"), Fields::FName, Kind::Text, READSTAT_MEASURE_NOMINAL);
+        add(QStringLiteral("LName"), QStringLiteral("نام خانوادگي"), Fields::LName, Kind::Text, READSTAT_MEASURE_NOMINAL);
+        add(QStringLiteral("Sen"), QStringLiteral("سن"), Fields::Sen, Kind::Number, READSTAT_MEASURE_SCALE);
+        add(QStringLiteral("Jens"), QStringLiteral("جنس"), Fields::Jens, Kind::Coded, READSTAT_MEASURE_NOMINAL,
+            &sexLabels());
+        add(QStringLiteral("Taahol"), QStringLiteral("وضعيت تاهل"), Fields::Taahol, Kind::Coded,
+            READSTAT_MEASURE_NOMINAL, &maritalLabels());
+        add(QStringLiteral("Tahsil"), QStringLiteral("ميزان تحصيلات"), Fields::Tahsil, Kind::Text,
+            READSTAT_MEASURE_NOMINAL);
+        add(QStringLiteral("Group"), QStringLiteral("گروه"), Fields::Group, Kind::Text, READSTAT_MEASURE_NOMINAL);
+        add(QStringLiteral("Date"), QStringLiteral("تاريخ"), Fields::Date, Kind::Text, READSTAT_MEASURE_NOMINAL);
+        add(QStringLiteral("Time"), QStringLiteral("ساعت"), Fields::Time, Kind::Text, READSTAT_MEASURE_NOMINAL);
+        add(QStringLiteral("RegDate"), QStringLiteral("تاريخ ثبت، ميلادي"), Fields::Date, Kind::Date,
+            READSTAT_MEASURE_SCALE);
+        for (int item = 1; item <= kItemCount; ++item)
+            add(u'Q' + QString::number(item), QStringLiteral("سؤال %1، پاسخ کليدگذاري شده (0 تا 4)").arg(item),
+                QString::number(item), Kind::Number, READSTAT_MEASURE_ORDINAL);
+        for (int item = 1; item <= kItemCount; ++item)
+            add(u'R' + QString::number(item), QStringLiteral("سؤال %1، پاسخ داده شده (1 تا 5)").arg(item),
+                QString::number(item), Kind::Answer, READSTAT_MEASURE_ORDINAL, &answerLabels(), item);
+        const auto caption = [](Factor f) { return factorName(f) + QStringLiteral(" (") + factorLetter(f) + u')'; };
+        for (Factor f : kFactors)
+            add(factorLetter(f), caption(f), factorLetter(f), Kind::Number, READSTAT_MEASURE_SCALE);
+        for (Factor f : kFactors)
+            add(QStringLiteral("T_") + factorLetter(f), QStringLiteral("نمره T ") + caption(f), u'T' + factorLetter(f),
+                Kind::Number, READSTAT_MEASURE_SCALE);
+        add(QStringLiteral("Unanswered"), QStringLiteral("تعداد سؤال هاي بي پاسخ"), QStringLiteral("Unanswered"),
+            Kind::Number, READSTAT_MEASURE_SCALE);
+        for (Factor f : kFactors)
+            add(QStringLiteral("Unanswered") + factorLetter(f), QStringLiteral("سؤال هاي بي پاسخ ") + caption(f),
+                QStringLiteral("Unanswered") + factorLetter(f), Kind::Number, READSTAT_MEASURE_SCALE);
+        add(QStringLiteral("Agree"), QStringLiteral("تعداد پاسخ هاي موافق و کاملاً موافق"), QStringLiteral("Agree"),
+            Kind::Number, READSTAT_MEASURE_SCALE);
+        add(QStringLiteral("Disagree"), QStringLiteral("تعداد پاسخ هاي مخالف و کاملاً مخالف"), QStringLiteral("Disagree"),
+            Kind::Number, READSTAT_MEASURE_SCALE);
+        add(QStringLiteral("LongestRun"), QStringLiteral("بلندترين رشته يک پاسخ پشت سر هم"),
+            QStringLiteral("LongestRun"), Kind::Number, READSTAT_MEASURE_SCALE);
+        add(QStringLiteral("Neutral"), QStringLiteral("تعداد پاسخ هاي «نظري ندارم»"), QStringLiteral("Neutral"),
+            Kind::Number, READSTAT_MEASURE_SCALE);
+        add(QStringLiteral("ValidityFlags"), QStringLiteral("هشدارهاي اعتبار پاسخ ها"), QStringLiteral("ValidityFlags"),
+            Kind::Text, READSTAT_MEASURE_NOMINAL);
+        add(QStringLiteral("NormSource"), QStringLiteral("جدول هنجار نمره هاي T"), QStringLiteral("NormSource"),
+            Kind::Text, READSTAT_MEASURE_NOMINAL);
+        return v;
+    }();
+    return list;
+}
+
+// One numeric cell: a value, empty in the export (missing, as there), or a text that could not
+// be read (missing, and counted).
+struct Number {
+    enum class State { Value, Empty, Unreadable } state;
+    double value = 0;
+};
+
+// Every variable's conversion, with the export's column it reads, prepared once per file.
+class Converter
+{
+public:
+    Converter()
+    {
+        const QStringList header = ResultsExport::header();
+        for (const Spec &spec : specs()) {
+            const qsizetype column = header.indexOf(spec.variable.column);
+            Q_ASSERT(column >= 0);
+            m_columns.push_back(int(column));
+            QList<QByteArray> codes;
+            if (spec.kind == Kind::Coded)
+                for (const QString &text : spec.labels->texts)
+                    codes << text.toUtf8();
+            m_codes.push_back(codes);
+        }
+        // Each item's answer given for each keyed answer, looked up once.
+        m_choices.resize(kItemCount + 1);
+        for (int item = 1; item <= kItemCount; ++item)
+            for (int keyed = 0; keyed <= 4; ++keyed)
+                m_choices[std::size_t(item)][std::size_t(keyed)] = *Keying::choiceFor(item, keyed);
+    }
+
+    QByteArrayView text(const std::vector<QByteArrayView> &cells, std::size_t v) const
+    {
+        return cells[std::size_t(m_columns[v])];
+    }
+
+    Number number(const std::vector<QByteArrayView> &cells, std::size_t v) const
+    {
+        const QByteArrayView text = this->text(cells, v);
+        if (text.isEmpty())
+            return {Number::State::Empty};
+        const Spec &spec = specs()[v];
+        std::optional<double> value;
+        switch (spec.kind) {
+        case Kind::Text:
+            break;
+        case Kind::Number:
+            value = wholeNumber(text);
+            break;
+        case Kind::Coded:
+            if (const qsizetype at = m_codes[v].indexOf(text); at >= 0)
+                value = double(at + 1);
+            break;
+        case Kind::Answer:
+            if (const auto keyed = Keying::storedKeyedAnswer(text))
+                value = m_choices[std::size_t(spec.item)][std::size_t(*keyed)];
+            break;
+        case Kind::Date:
+            if (const auto persian = readPersianDate(QString::fromUtf8(text)))
+                if (const QDate day = gregorianDate(*persian); day.isValid())
+                    value = double(day.toJulianDay());
+            break;
+        }
+        return value ? Number{Number::State::Value, *value} : Number{Number::State::Unreadable};
+    }
+
+private:
+    std::vector<int> m_columns;
+    std::vector<QList<QByteArray>> m_codes;
+    std::vector<std::array<double, 5>> m_choices; // by item, then keyed answer
+};
+
+// What the first reading finds out about a variable, to declare it.
+struct Extent {
+    qsizetype width = 0; // bytes of the longest text
+    bool integral = true;
+    double least = std::numeric_limits<double>::infinity();
+    double most = -std::numeric_limits<double>::infinity();
+
+    void add(double value)
+    {
+        integral = integral && std::floor(value) == value;
+        least = std::min(least, value);
+        most = std::max(most, value);
+    }
+    bool within(double low, double high) const { return least >= low && most <= high; }
+};
+
+// Stata's widest fixed-width string (longer ones would need strL, which cannot be streamed) and
+// SPSS's widest string, in bytes: a longer text is cut there.
+constexpr qsizetype kDtaMaxString = 2045;
+constexpr qsizetype kSavMaxString = 32767;
+// SPSS counts dates in seconds from the start of the Gregorian calendar, Stata in days from 1960.
+const qint64 kSpssEpoch = QDate(1582, 10, 14).toJulianDay();
+const qint64 kStataEpoch = QDate(1960, 1, 1).toJulianDay();
+
+readstat_type_t numericType(Format format, const Spec &spec, const Extent &extent)
+{
+    if (format == Format::Sav)
+        return READSTAT_TYPE_DOUBLE; // SPSS holds every number as a double
+    if (spec.kind == Kind::Date)
+        return READSTAT_TYPE_INT32;
+    if (!extent.integral)
+        return READSTAT_TYPE_DOUBLE;
+    // Stata keeps the values above each range's top for its missing values.
+    if (extent.within(-127, 100) || extent.least > extent.most)
+        return READSTAT_TYPE_INT8;
+    if (extent.within(-32767, 32740))
+        return READSTAT_TYPE_INT16;
+    if (extent.within(-2147483647.0, 2147483620.0))
+        return READSTAT_TYPE_INT32;
+    return READSTAT_TYPE_DOUBLE;
+}
+
+// The destination file, which readstat writes through; a failed write sticks in it. readstat
+// takes fewer bytes than asked as the failure (its count is unsigned: never -1).
+ssize_t writeToFile(const void *data, size_t length, void *file)
+{
+    const qint64 written = static_cast<SafeFile *>(file)->write(static_cast<const char *>(data), qint64(length));
+    return written < 0 ? 0 : ssize_t(written);
+}
+
+class Writer
+{
+public:
+    Writer()
+        : m_writer(readstat_writer_init())
+    {
+    }
+    ~Writer() { readstat_writer_free(m_writer); }
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
+
+    readstat_writer_t *get() const { return m_writer; }
+
+private:
+    readstat_writer_t *m_writer;
+};
+
+QString readstatError(readstat_error_t code)
+{
+    return QString::fromUtf8(readstat_error_message(code));
+}
+
+} // namespace
+
+std::optional<Format> formatOf(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"sav")
+        return Format::Sav;
+    if (suffix == u"dta")
+        return Format::Dta;
+    return std::nullopt;
+}
+
+const QList<Variable> &variables()
+{
+    static const QList<Variable> list = [] {
+        QList<Variable> l;
+        for (const Spec &spec : specs())
+            l << spec.variable;
+        return l;
+    }();
+    return list;
+}
+
+bool write(const DataStore &store, const QString &path, Format format, const ResultsExport::Selection &selection,
+           QString *error, ResultsExport::Outcome *outcome)
+{
+    const std::vector<Spec> &all = specs();
+    const std::size_t count = all.size();
+    const Converter convert;
+    ResultsExport::Rows rows(store, selection);
+    const qsizetype maxString = format == Format::Dta ? kDtaMaxString : kSavMaxString;
+    const auto fitted = [maxString](QByteArrayView text) {
+        return ResultsExport::utf8Prefix(text, maxString, maxString);
+    };
+
+    // First reading: how many rows, how long each text, what range each number spans. Codes,
+    // answers given and days are whole numbers in a known range: no need to read them now.
+    std::vector<Extent> extents(count);
+    std::vector<std::size_t> measured;
+    for (std::size_t v = 0; v < count; ++v) {
+        if (all[v].kind == Kind::Text || all[v].kind == Kind::Number)
+            measured.push_back(v);
+        else if (all[v].labels)
+            extents[v] = {0, true, 1, double(all[v].labels->texts.size())};
+    }
+    long rowCount = 0;
+    while (rows.next()) {
+        ++rowCount;
+        const std::vector<QByteArrayView> &cells = rows.cells();
+        for (const std::size_t v : measured) {
+            if (all[v].variable.text) {
+                extents[v].width = std::max(extents[v].width, fitted(convert.text(cells, v)).size());
+            } else if (const Number n = convert.number(cells, v); n.state == Number::State::Value) {
+                extents[v].add(n.value);
+            }
+        }
+    }
+    if (rows.failed()) {
+        *error = rows.error();
+        return false;
+    }
+
+    // The dictionary.
+    Writer writer;
+    readstat_writer_t *w = writer.get();
+    std::vector<std::pair<const LabelSet *, readstat_label_set_t *>> labelSets;
+    const auto labelSetFor = [&](const LabelSet *labels) {
+        for (const auto &[set, made] : labelSets)
+            if (set == labels)
+                return made;
+        readstat_label_set_t *made = readstat_add_label_set(w, READSTAT_TYPE_INT32, labels->name.constData());
+        for (qsizetype i = 0; i < labels->texts.size(); ++i)
+            readstat_label_int32_value(made, int32_t(i + 1), labels->texts.at(i).toUtf8().constData());
+        labelSets.emplace_back(labels, made);
+        return made;
+    };
+    std::vector<readstat_variable_t *> declared(count);
+    std::vector<readstat_type_t> types(count);
+    for (std::size_t v = 0; v < count; ++v) {
+        const Spec &spec = all[v];
+        const Extent &extent = extents[v];
+        types[v] = spec.variable.text ? READSTAT_TYPE_STRING : numericType(format, spec, extent);
+        // A string is at least one byte wide, as both packages require.
+        const size_t width = spec.variable.text ? size_t(std::max<qsizetype>(extent.width, 1)) : 0;
+        readstat_variable_t *variable = readstat_add_variable(w, spec.variable.name.toUtf8().constData(), types[v], width);
+        readstat_variable_set_label(variable, spec.variable.label.toUtf8().constData());
+        readstat_variable_set_measure(variable, spec.measure);
+        if (spec.labels)
+            readstat_variable_set_label_set(variable, labelSetFor(spec.labels));
+        if (spec.kind == Kind::Date) {
+            readstat_variable_set_format(variable, format == Format::Sav ? "SDATE10" : "%td");
+        } else if (!spec.variable.text && format == Format::Sav) {
+            readstat_variable_set_format(variable, extent.integral ? "F8.0" : "F8.2");
+        }
+        // A string with nothing in it is missing, as a number with nothing is.
+        if (spec.variable.text && format == Format::Sav)
+            readstat_variable_add_missing_string_value(variable, "");
+        declared[v] = variable;
+    }
+
+    SafeFile file(path);
+    if (!file.open()) {
+        *error = file.errorString();
+        return false;
+    }
+    readstat_set_data_writer(w, &writeToFile);
+    readstat_error_t failed = READSTAT_OK;
+    if (format == Format::Sav) {
+        // Compressed as every SPSS since version 1 reads it; UTF-8 throughout.
+        readstat_writer_set_compression(w, READSTAT_COMPRESS_ROWS);
+        failed = readstat_begin_writing_sav(w, &file, rowCount);
+    } else {
+        failed = readstat_begin_writing_dta(w, &file, rowCount);
+    }
+    // Checked here so that no row is begun on a dictionary the format refuses.
+    for (std::size_t v = 0; failed == READSTAT_OK && v < count; ++v)
+        failed = readstat_validate_variable(w, declared[v]);
+
+    // Second reading: the same rows, written.
+    QList<int> unreadable(qsizetype(count), 0);
+    int cut = 0;
+    QByteArray shortened;
+    rows.rewind();
+    while (failed == READSTAT_OK && rows.next()) {
+        const std::vector<QByteArrayView> &cells = rows.cells();
+        failed = readstat_begin_row(w);
+        for (std::size_t v = 0; failed == READSTAT_OK && v < count; ++v) {
+            readstat_variable_t *variable = declared[v];
+            if (all[v].variable.text) {
+                // The cell is followed by a NUL byte; a cut one is copied to have one.
+                const QByteArrayView text = convert.text(cells, v);
+                const QByteArrayView kept = fitted(text);
+                if (kept.size() < text.size()) {
+                    shortened = kept.toByteArray();
+                    ++cut;
+                }
+                failed = readstat_insert_string_value(w, variable,
+                                                      kept.size() < text.size() ? shortened.constData() : text.data());
+                continue;
+            }
+            const Number n = convert.number(cells, v);
+            if (n.state != Number::State::Value) {
+                if (n.state == Number::State::Unreadable)
+                    ++unreadable[qsizetype(v)];
+                failed = readstat_insert_missing_value(w, variable);
+                continue;
+            }
+            double value = n.value;
+            if (all[v].kind == Kind::Date)
+                value = format == Format::Sav ? (value - double(kSpssEpoch)) * 86400.0 : value - double(kStataEpoch);
+            switch (types[v]) {
+            case READSTAT_TYPE_INT8: failed = readstat_insert_int8_value(w, variable, int8_t(value)); break;
+            case READSTAT_TYPE_INT16: failed = readstat_insert_int16_value(w, variable, int16_t(value)); break;
+            case READSTAT_TYPE_INT32: failed = readstat_insert_int32_value(w, variable, int32_t(value)); break;
+            default: failed = readstat_insert_double_value(w, variable, value); break;
+            }
+        }
+        if (failed == READSTAT_OK)
+            failed = readstat_end_row(w);
+    }
+    if (rows.failed()) {
+        *error = rows.error();
+        return false; // the temporary file is removed
+    }
+    if (failed == READSTAT_OK)
+        failed = readstat_end_writing(w);
+    if (failed != READSTAT_OK) {
+        // A write the disk refused says more than readstat's "write error".
+        *error = file.errorNumber() != 0 ? file.errorString() : readstatError(failed);
+        return false;
+    }
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    if (outcome) {
+        outcome->undated = rows.undated();
+        outcome->cut = cut;
+        outcome->unreadable.clear();
+        for (std::size_t v = 0; v < count; ++v)
+            if (unreadable[qsizetype(v)] > 0)
+                outcome->unreadable.append({all[v].variable.name, unreadable[qsizetype(v)]});
+    }
+    return true;
+}
+
+} // namespace velmar::StatisticsFiles

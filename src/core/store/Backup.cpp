@@ -1,0 +1,293 @@
+#include "core/store/Backup.h"
+
+#include "base/ClockTexts.h"
+#include "base/PersianCalendar.h"
+#include "core/store/BackupCheck.h"
+#include "core/store/BackupCipher.h"
+#include "core/store/ChosenFile.h"
+#include "core/store/DatabaseFile.h"
+#include "core/store/DataStore.h"
+#include "core/store/FirstRunData.h"
+#include "core/store/SafeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cerrno>
+
+namespace velmar {
+
+namespace Backup {
+
+QString proposedName(const QString &persianDate, const QString &clock, const QString &note)
+{
+    return QStringLiteral("ZEP60") + note + QStringLiteral("در تاريخ") + persianDate + QStringLiteral(" ساعت)") + clock
+           + QStringLiteral(")") + QStringLiteral(".mdbB");
+}
+
+QString proposedName(const QDateTime &at, const QString &note)
+{
+    return proposedName(PersianDate(at.date(), 4), backupClockText(at.time()), note);
+}
+
+QString folder(const QString &programFolder)
+{
+    return QDir(programFolder).filePath(QStringLiteral("Back"));
+}
+
+bool ensureFolder(const QString &programFolder, QString *error)
+{
+    const QString path = folder(programFolder);
+    if (QFileInfo(path).isDir())
+        return true;
+    // Backups hold clinical data: the folder is its owner's alone.
+    if (!QDir().mkpath(path)
+        || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        *error = QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    return true;
+}
+
+QString beforeRestoreNote()
+{
+    return QStringLiteral(" قبل از بازيابي ");
+}
+
+} // namespace Backup
+
+namespace {
+
+bool isDiskFull(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+QString diskFullMessage(const QString &path)
+{
+    return QStringLiteral("ديسک پر است: در پوشه «%1» جايي براي نوشتن نمانده است.")
+        .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+}
+
+// The copy loop itself: length bytes from in to out in chunks of 4,048.
+bool copyChunks(QIODevice &in, qint64 length, QIODevice &out, const Backup::Progress &progress, QString *error)
+{
+    qint64 position = 0;
+    while (position < length) {
+        const qint64 chunk = qMin(Backup::kChunk, length - position);
+        const QByteArray data = in.read(chunk);
+        if (data.size() != chunk) {
+            const auto *file = qobject_cast<const QFileDevice *>(&in);
+            *error = file && file->error() != QFileDevice::NoError ? file->errorString()
+                                                                   : QStringLiteral("the file is shorter than it was");
+            return false;
+        }
+        if (out.write(data) != chunk) {
+            *error = out.errorString();
+            return false;
+        }
+        position += chunk;
+        if (progress)
+            progress(position, length);
+    }
+    return true;
+}
+
+// Writes destination whole or not at all with what fill puts in it. errorNumber: the system's
+// number of a failed write or move (EEXIST when KeepExisting met a taken name).
+bool writeWhole(const QString &destination, Placement placement,
+                const std::function<bool(QIODevice &out, QString *error)> &fill, QString *error, int *errorNumber = nullptr)
+{
+    SafeFile out(destination);
+    const bool written = out.open() && fill(out, error) && out.commit(placement);
+    if (errorNumber)
+        *errorNumber = out.errorNumber();
+    if (!written && out.errorNumber() != 0)
+        *error = isDiskFull(out.errorNumber()) ? diskFullMessage(destination) : out.errorString();
+    return written;
+}
+
+// The copy a restore keeps of the database it replaces: never over an earlier one.
+QString keepSafetyCopy(QFile &current, const QString &folder, const QString &name, const Backup::Progress &progress,
+                       QString *error)
+{
+    const QString stem = name.chopped(QStringLiteral(".mdbB").size());
+    for (int n = 1; n < 10000; ++n) {
+        const QString candidate = QDir(folder).filePath(n == 1 ? name : QStringLiteral("%1 (%2).mdbB").arg(stem).arg(n));
+        if (nameIsTaken(candidate))
+            continue;
+        int errorNumber = 0;
+        const bool kept = current.seek(0) && writeWhole(candidate, Placement::KeepExisting, [&](QIODevice &out, QString *e) {
+            return copyChunks(current, current.size(), out, progress, e);
+        }, error, &errorNumber);
+        if (kept)
+            return candidate;
+        if (errorNumber != EEXIST) // another restore took the name in between: the next one
+            return {};
+    }
+    *error = QStringLiteral("no free name for the safety copy in %1").arg(QDir::toNativeSeparators(folder));
+    return {};
+}
+
+// The chosen backup, decrypted when it is encrypted, in a new file beside the database.
+RestoreResult::Outcome copyChosen(QFile &chosen, bool encrypted, const QByteArray &passphrase,
+                                  const TemporaryFile &copy, const Backup::Progress &progress, QString *error)
+{
+    using Outcome = RestoreResult::Outcome;
+    QFile out(copy.path());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        *error = out.errorString();
+        return Outcome::Failed;
+    }
+    Outcome outcome = Outcome::Restored;
+    if (!encrypted) {
+        if (!copyChunks(chosen, chosen.size(), out, progress, error))
+            outcome = Outcome::Failed;
+    } else {
+        switch (BackupCipher::decrypt(chosen, chosen.size(), out, passphrase, progress, error)) {
+        case BackupCipher::Decrypted::Done:
+            break;
+        case BackupCipher::Decrypted::Refused:
+            return Outcome::NotDecrypted;
+        case BackupCipher::Decrypted::Failed:
+            outcome = Outcome::Failed;
+            break;
+        }
+    }
+    out.close();
+    if (out.error() == QFileDevice::ResourceError)
+        *error = diskFullMessage(copy.path());
+    return out.error() != QFileDevice::NoError ? Outcome::Failed : outcome;
+}
+
+bool isBusy(const QSqlError &error)
+{
+    return error.nativeErrorCode() == u"5" || error.nativeErrorCode() == u"6"; // SQLITE_BUSY, SQLITE_LOCKED
+}
+
+} // namespace
+
+bool CopyFileInChunks(const QString &source, const QString &destination, const Backup::Progress &progress,
+                      QString *error)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = in.errorString();
+        return false;
+    }
+    return writeWhole(destination, Placement::Replace, [&](QIODevice &out, QString *e) {
+        return copyChunks(in, in.size(), out, progress, e);
+    }, error);
+}
+
+bool backupDatabase(const DataStore &store, const QString &target, const Backup::Progress &progress, QString *error,
+                    const QByteArray &passphrase)
+{
+    const QString path = store.filePath(StoreFile::Subjects);
+    // Declared first, closed last: closing another descriptor of the file would drop SQLite's lock.
+    QFile in(path);
+    DatabaseFile reader(path);
+    if (!reader.open(error))
+        return false;
+    // A read transaction: opening it rolls back a journal a crash left behind, and until it ends
+    // no writer, in this process or another, can change the file.
+    QSqlQuery read(reader.connection());
+    if (!read.exec(QStringLiteral("BEGIN")) || !read.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))
+        || !read.next()) {
+        *error = read.lastError().text();
+        return false;
+    }
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = in.errorString();
+        return false;
+    }
+    const bool copied = writeWhole(target, Placement::Replace, [&](QIODevice &out, QString *e) {
+        return passphrase.isEmpty() ? copyChunks(in, in.size(), out, progress, e)
+                                    : BackupCipher::encrypt(in, in.size(), out, passphrase, progress, e);
+    }, error);
+    read.finish();
+    read.exec(QStringLiteral("COMMIT"));
+    return copied;
+}
+
+RestoreResult restoreDatabase(DataStore &store, const QString &source, const QDateTime &now,
+                              const Backup::Progress &progress, const RestoreOptions &options)
+{
+    using Outcome = RestoreResult::Outcome;
+    RestoreResult result;
+    const auto ended = [&result](Outcome outcome) {
+        result.outcome = outcome;
+        return result;
+    };
+    const QString path = store.filePath(StoreFile::Subjects);
+
+    // The chosen file is never written to; a FIFO, a device or a file of another kind is refused
+    // by its header before a byte of it is copied.
+    QFile chosen;
+    switch (openChosenFile(chosen, source, -1, &result.error)) {
+    case ChosenFileOpen::Opened:
+        break;
+    case ChosenFileOpen::NotAFile:
+    case ChosenFileOpen::TooLarge:
+        return ended(Outcome::Refused);
+    case ChosenFileOpen::CannotOpen:
+        return ended(Outcome::Failed);
+    }
+    const QByteArray head = chosen.peek(kDatabaseHeaderSize);
+    const bool encrypted = BackupCipher::isEncrypted(head);
+    if (encrypted && options.passphrase.isEmpty())
+        return ended(Outcome::PassphraseNeeded);
+    if (!encrypted && !hasDatabaseHeader(head, &result.error))
+        return ended(Outcome::Refused);
+
+    // What will be put in place is checked, not the chosen file.
+    TemporaryFile copy;
+    if (!copy.create(path, &result.error))
+        return ended(Outcome::Failed);
+    if (const Outcome copied = copyChosen(chosen, encrypted, options.passphrase, copy, progress, &result.error);
+        copied != Outcome::Restored)
+        return ended(copied);
+    if (encrypted) {
+        QFile decrypted(copy.path());
+        if (!decrypted.open(QIODevice::ReadOnly) || !hasDatabaseHeader(decrypted.read(kDatabaseHeaderSize), &result.error))
+            return ended(Outcome::Refused);
+    }
+    if (!isSoundSubjectsDatabase(copy.path(), &result.error))
+        return ended(Outcome::Refused);
+    if (!addMissingIndexes(copy.path(), &result.error) || !Backup::ensureFolder(store.programFolder(), &result.error))
+        return ended(Outcome::Failed);
+
+    // One exclusive lock from the safety copy to the swap: a write lands before it (and is in the
+    // safety copy) or waits and lands in the restored file. Nothing may go on reading the old file.
+    store.close();
+    QFile current(path); // closed after the lock's connection: closing it would drop the lock
+    DatabaseFile lock(path);
+    if (!lock.open(&result.error))
+        return ended(Outcome::Failed);
+    QSqlQuery exclusive(lock.connection());
+    if (!exclusive.exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
+        result.error = exclusive.lastError().text();
+        return ended(isBusy(exclusive.lastError()) ? Outcome::InUse : Outcome::Failed);
+    }
+    if (!current.open(QIODevice::ReadOnly)) {
+        result.error = current.errorString();
+        return ended(Outcome::Failed);
+    }
+    const QString kept = keepSafetyCopy(current, Backup::folder(store.programFolder()),
+                                        Backup::proposedName(now, Backup::beforeRestoreNote()), progress, &result.error);
+    if (kept.isEmpty())
+        return ended(Outcome::Failed);
+    if (options.whileLocked)
+        options.whileLocked();
+    const bool placed = copy.moveTo(path, Placement::Replace, &result.error) == Placed::Done;
+    exclusive.exec(QStringLiteral("ROLLBACK"));
+    if (!placed)
+        return ended(Outcome::Failed);
+    result.keptAs = kept;
+    return ended(Outcome::Restored);
+}
+
+} // namespace velmar

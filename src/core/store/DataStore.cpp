@@ -1,0 +1,120 @@
+#include "core/store/DataStore.h"
+
+#include "core/store/FirstRunData.h"
+#include "core/store/SafeFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace velmar {
+
+namespace {
+QString unreadableFileMessage(const QString &path)
+{
+    return QStringLiteral("فايل «%1» فايل اطلاعات اين برنامه نيست يا آسيب ديده است و خوانده نمي شود. "
+                          "برنامه اجرا نمي شود و اين فايل دست نخورده باقي مي ماند.\n%2")
+        .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(path));
+}
+
+QString uncreatableFileMessage(const QString &path)
+{
+    return QStringLiteral("فايل «%1» ساخته نشد؛ پوشه برنامه قابل نوشتن نيست. برنامه اجرا نمي شود.\n%2")
+        .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(path));
+}
+
+std::size_t slot(StoreFile file)
+{
+    return static_cast<std::size_t>(file);
+}
+} // namespace
+
+DataStore::DataStore(const QString &programFolder)
+    : m_folder(QDir::cleanPath(programFolder))
+{
+}
+
+DataStore::~DataStore() = default;
+
+QString DataStore::filePath(StoreFile file) const
+{
+    return QDir(m_folder).filePath(Schema::fileName(file));
+}
+
+QSqlDatabase DataStore::connection(StoreFile file) const
+{
+    const auto &db = m_files[slot(file)];
+    return db ? db->connection() : QSqlDatabase();
+}
+
+QSqlDatabase DataStore::subjectsWithNorms(QString *error) const
+{
+    QSqlDatabase db = connection(StoreFile::Subjects);
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA database_list"))) {
+        *error = q.lastError().text();
+        return {};
+    }
+    while (q.next())
+        if (q.value(1).toString() == u"norms")
+            return db;
+    q.prepare(QStringLiteral("ATTACH DATABASE ? AS norms"));
+    q.addBindValue(sqliteUri(filePath(StoreFile::Norms)));
+    if (!q.exec() || !q.exec(QStringLiteral("PRAGMA norms.journal_mode=DELETE"))
+        || !q.exec(QStringLiteral("PRAGMA norms.synchronous=FULL"))) {
+        *error = q.lastError().text();
+        return {};
+    }
+    return db;
+}
+
+bool DataStore::open()
+{
+    if (m_open)
+        return true;
+    m_error.clear();
+    for (StoreFile file : kAllStoreFiles) {
+        if (!openFile(file)) {
+            for (auto &db : m_files)
+                db.reset();
+            return false;
+        }
+    }
+    m_open = true;
+    return true;
+}
+
+void DataStore::close()
+{
+    for (auto &db : m_files)
+        db.reset();
+    m_open = false;
+}
+
+bool DataStore::openFile(StoreFile file)
+{
+    const QString path = filePath(file);
+    QString detail;
+    // A dangling symbolic link counts as a file: it is checked, and refused, like any other.
+    if (!nameIsTaken(path) && !createShippedDatabase(file, path, &detail)) {
+        m_error = uncreatableFileMessage(path);
+        qWarning("cannot create %s: %s", qPrintable(path), qPrintable(detail));
+        return false;
+    }
+    // Checked even when just built: another start may have placed its file first. The check
+    // runs on the file's own connection, opened read-write so that a journal left by a crash
+    // is rolled back before anything is read, and before journal mode and syncing are set.
+    auto db = std::make_unique<DatabaseFile>(path);
+    if (!db->open(&detail, [file](const QSqlDatabase &connection, QString *error) {
+            return hasOurSchema(file, connection, error);
+        })) {
+        m_error = unreadableFileMessage(path);
+        qWarning("refusing %s: %s", qPrintable(path), qPrintable(detail));
+        return false;
+    }
+    m_files[slot(file)] = std::move(db);
+    return true;
+}
+
+} // namespace velmar

@@ -1,0 +1,198 @@
+#include "core/store/DatabaseFile.h"
+
+#include "core/store/SqliteStatement.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+namespace velmar {
+
+namespace {
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("velmar-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+// Journal mode DELETE and full syncing, on the main file and every attached one.
+bool configure(const QSqlDatabase &db, const QString &schema, QString *error)
+{
+    QSqlQuery pragma(db);
+    for (const char *setting : {"journal_mode=DELETE", "synchronous=FULL"}) {
+        if (!pragma.exec(QStringLiteral("PRAGMA %1.%2").arg(schema, QString::fromLatin1(setting)))) {
+            if (error)
+                *error = pragma.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+// True when the file this connection has open is no longer the one at its path: a restore put
+// another file in place while the connection waited for its lock.
+bool fileHasMoved(const QSqlDatabase &db)
+{
+    sqlite3 *handle = sqliteHandle(db);
+    int moved = 0;
+    return handle && sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
+
+// Opens the connection again on the file now at its path, with the files it had attached.
+bool reopen(QSqlDatabase &db, QString *error)
+{
+    QList<std::pair<QString, QString>> attached;
+    QSqlQuery list(db);
+    if (list.exec(QStringLiteral("PRAGMA database_list")))
+        while (list.next())
+            if (list.value(1).toString() != u"main" && list.value(1).toString() != u"temp")
+                attached.append({list.value(1).toString(), list.value(2).toString()});
+    list = QSqlQuery();
+    db.close();
+    if (!db.open()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    if (!configure(db, QStringLiteral("main"), error))
+        return false;
+    for (const auto &[schema, path] : std::as_const(attached)) {
+        QSqlQuery attach(db);
+        attach.prepare(QStringLiteral("ATTACH DATABASE ? AS %1").arg(quotedIdentifier(schema)));
+        attach.addBindValue(sqliteUri(path));
+        if (!attach.exec()) {
+            *error = attach.lastError().text();
+            return false;
+        }
+        if (!configure(db, quotedIdentifier(schema), error))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+QString sqliteUri(const QString &path)
+{
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw");
+}
+
+QString sqliteOpenOptions()
+{
+    return QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
+}
+
+QString quotedIdentifier(const QString &name)
+{
+    QString escaped = name;
+    escaped.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + escaped + u'"';
+}
+
+DatabaseFile::DatabaseFile(const QString &path)
+    : m_path(path)
+    , m_connectionName(nextConnectionName())
+{
+}
+
+DatabaseFile::~DatabaseFile()
+{
+    close();
+}
+
+bool DatabaseFile::open(QString *error, const Check &check)
+{
+    QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
+                          ? QSqlDatabase::database(m_connectionName, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    if (db.isOpen())
+        return true;
+    db.setDatabaseName(sqliteUri(m_path));
+    db.setConnectOptions(sqliteOpenOptions());
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    if (check && !check(db, error)) {
+        db.close();
+        return false;
+    }
+    if (!configure(db, QStringLiteral("main"), error)) {
+        db.close();
+        return false;
+    }
+    return true;
+}
+
+void DatabaseFile::close()
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QSqlDatabase DatabaseFile::connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+Transaction::Transaction(const QSqlDatabase &db)
+    : m_db(db)
+{
+    // IMMEDIATE takes the write lock now, so a second writer waits out the busy timeout here
+    // instead of failing when its first write meets ours. A writer that waited for a restore
+    // holds the lock of the replaced file when it gets it: it writes into the restored one.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QSqlQuery begin(m_db);
+        m_active = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (!m_active) {
+            m_error = begin.lastError().text();
+            return;
+        }
+        if (!fileHasMoved(m_db))
+            return;
+        begin.exec(QStringLiteral("ROLLBACK"));
+        m_active = false;
+        begin = QSqlQuery();
+        if (!reopen(m_db, &m_error))
+            return;
+    }
+    m_error = QStringLiteral("the database file was replaced again and again");
+}
+
+Transaction::~Transaction()
+{
+    if (m_active)
+        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+}
+
+bool Transaction::commit()
+{
+    if (!m_active) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("no transaction is active");
+        return false;
+    }
+    m_active = false;
+    QSqlQuery commit(m_db);
+    if (commit.exec(QStringLiteral("COMMIT")))
+        return true;
+    m_error = commit.lastError().text();
+    // A busy commit leaves the transaction open; an I/O error has rolled it back already, and
+    // the rollback's own complaint about that would hide the real cause.
+    QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+    return false;
+}
+
+QString Transaction::lastError() const
+{
+    return m_error;
+}
+
+} // namespace velmar

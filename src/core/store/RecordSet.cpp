@@ -1,0 +1,329 @@
+#include "core/store/RecordSet.h"
+
+#include "base/LetterFolding.h"
+#include "core/store/DatabaseFile.h"
+#include "core/store/DataStore.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace velmar {
+
+RecordSet::RecordSet(const DataStore &store, const QString &table)
+    : m_table(&Schema::table(table))
+{
+    m_db = store.connection(Schema::fileOf(m_table->name));
+    refresh();
+}
+
+int RecordSet::columnIndex(const QString &field) const
+{
+    for (qsizetype i = 0; i < m_table->columns.size(); ++i)
+        if (m_table->columns.at(i).compare(field, Qt::CaseInsensitive) == 0)
+            return int(i);
+    // A field that is not in the table is a fault of the program, never of the data: stop in
+    // every build rather than read or write beside it.
+    qFatal("%s has no field %s", qPrintable(m_table->name), qPrintable(field));
+}
+
+QString RecordSet::whereClause(const QString &extra) const
+{
+    QStringList conditions;
+    if (m_filterColumn >= 0) {
+        const QString column = quotedIdentifier(m_table->columns.at(m_filterColumn));
+        conditions << (m_filterFolded ? foldedColumnSql(column) : column) + QStringLiteral(" = ? COLLATE NOCASE");
+    }
+    if (!extra.isEmpty())
+        conditions << extra;
+    return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+void RecordSet::bindFilter(QSqlQuery &query) const
+{
+    if (m_filterColumn >= 0)
+        query.addBindValue(m_filterFolded ? foldLetters(m_filterValue) : m_filterValue);
+}
+
+void RecordSet::readError(const QSqlQuery &query) const
+{
+    m_error = query.lastError().text();
+    m_readFailed = true;
+}
+
+void RecordSet::clearCurrent()
+{
+    m_rowid = -1;
+    m_values.clear();
+    m_pending.clear();
+    m_adding = false;
+}
+
+bool RecordSet::loadRow(const QString &extraCondition, qint64 bound, bool last)
+{
+    clearCurrent();
+    QStringList fields;
+    for (const QString &c : m_table->columns)
+        fields << quotedIdentifier(c);
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY rowid %4 LIMIT 1")
+                  .arg(fields.join(u','), quotedIdentifier(m_table->name), whereClause(extraCondition),
+                       last ? QStringLiteral("DESC") : QStringLiteral("ASC")));
+    bindFilter(q);
+    if (!extraCondition.isEmpty())
+        q.addBindValue(bound);
+    if (!q.exec()) {
+        readError(q);
+        return false;
+    }
+    if (!q.next()) {
+        if (q.lastError().isValid())
+            readError(q);
+        return false;
+    }
+    m_rowid = q.value(0).toLongLong();
+    for (qsizetype i = 0; i < m_table->columns.size(); ++i)
+        m_values << q.value(int(i) + 1).toString();
+    return true;
+}
+
+void RecordSet::select(const QString &column, const QString &value)
+{
+    restrict(column, value, false);
+}
+
+void RecordSet::selectFolded(const QString &column, const QString &value)
+{
+    restrict(column, value, true);
+}
+
+void RecordSet::restrict(const QString &column, const QString &value, bool folded)
+{
+    m_filterColumn = value.isEmpty() ? -1 : columnIndex(column);
+    m_filterValue = value;
+    m_filterFolded = folded;
+    m_readFailed = false;
+    invalidateCount();
+    moveFirst();
+}
+
+void RecordSet::refresh()
+{
+    select(QString(), QString());
+}
+
+int RecordSet::count() const
+{
+    if (!m_count) {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(quotedIdentifier(m_table->name), whereClause()));
+        bindFilter(q);
+        if (q.exec() && q.next()) {
+            m_count = q.value(0).toInt();
+        } else {
+            readError(q);
+            return 0;
+        }
+    }
+    return *m_count;
+}
+
+bool RecordSet::moveFirst()
+{
+    return loadRow(QString(), 0);
+}
+
+bool RecordSet::moveLast()
+{
+    return loadRow(QString(), 0, true);
+}
+
+bool RecordSet::moveNext()
+{
+    if (m_rowid < 0)
+        return false;
+    return loadRow(QStringLiteral("rowid > ?"), m_rowid);
+}
+
+QList<QStringList> RecordSet::rows(const QStringList &fields) const
+{
+    QStringList columns;
+    for (const QString &field : fields) {
+        columns << quotedIdentifier(m_table->columns.at(columnIndex(field)));
+    }
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY rowid")
+                  .arg(columns.join(u','), quotedIdentifier(m_table->name), whereClause()));
+    bindFilter(q);
+    QList<QStringList> result;
+    if (!q.exec()) {
+        readError(q);
+        return result;
+    }
+    while (q.next()) {
+        QStringList row;
+        row.reserve(columns.size());
+        for (int c = 0; c < columns.size(); ++c)
+            row << q.value(c).toString();
+        result << row;
+    }
+    if (q.lastError().isValid()) {
+        readError(q);
+        result.clear();
+    }
+    return result;
+}
+
+RecordSet::Page RecordSet::page(const QStringList &fields, std::optional<qint64> from, Direction direction, int skip,
+                                int limit) const
+{
+    const bool forward = direction == Direction::Forward;
+    QStringList columns{QStringLiteral("rowid")};
+    for (const QString &field : fields)
+        columns << quotedIdentifier(m_table->columns.at(columnIndex(field)));
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY rowid %4 LIMIT ? OFFSET ?")
+                  .arg(columns.join(u','), quotedIdentifier(m_table->name),
+                       whereClause(!from ? QString() : forward ? QStringLiteral("rowid > ?") : QStringLiteral("rowid < ?")),
+                       forward ? QStringLiteral("ASC") : QStringLiteral("DESC")));
+    bindFilter(q);
+    if (from)
+        q.addBindValue(*from);
+    q.addBindValue(limit);
+    q.addBindValue(skip);
+    Page page;
+    if (!q.exec()) {
+        readError(q);
+        return page;
+    }
+    while (q.next()) {
+        QStringList row;
+        row.reserve(fields.size());
+        for (int c = 1; c <= fields.size(); ++c)
+            row << q.value(c).toString();
+        page.rowids << q.value(0).toLongLong();
+        page.rows << row;
+    }
+    if (q.lastError().isValid()) {
+        readError(q);
+        return {};
+    }
+    if (!forward) {
+        std::reverse(page.rowids.begin(), page.rowids.end());
+        std::reverse(page.rows.begin(), page.rows.end());
+    }
+    return page;
+}
+
+QString RecordSet::get(const QString &field) const
+{
+    const int i = columnIndex(field);
+    if (auto it = m_pending.constFind(i); it != m_pending.cend())
+        return *it;
+    return i < m_values.size() ? m_values.at(i) : QString();
+}
+
+bool RecordSet::set(const QString &field, const QString &text)
+{
+    const int i = columnIndex(field);
+    if (atEnd())
+        return false;
+    m_pending.insert(i, text);
+    return true;
+}
+
+void RecordSet::add()
+{
+    clearCurrent();
+    m_adding = true;
+}
+
+bool RecordSet::commit()
+{
+    if (!hasPendingChanges())
+        return true;
+    QSqlQuery q(m_db);
+    if (m_adding) {
+        QStringList fields;
+        for (const QString &c : m_table->columns)
+            fields << quotedIdentifier(c);
+        q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quotedIdentifier(m_table->name), fields.join(u','),
+                           QStringList(fields.size(), QStringLiteral("?")).join(u',')));
+        for (qsizetype i = 0; i < m_table->columns.size(); ++i)
+            q.addBindValue(m_pending.value(int(i), QStringLiteral("")));
+    } else {
+        QStringList assignments;
+        QList<int> changed = m_pending.keys();
+        std::sort(changed.begin(), changed.end());
+        for (int i : changed)
+            assignments << quotedIdentifier(m_table->columns.at(i)) + QStringLiteral(" = ?");
+        q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                      .arg(quotedIdentifier(m_table->name), assignments.join(u',')));
+        for (int i : changed)
+            q.addBindValue(m_pending.value(i));
+        q.addBindValue(m_rowid);
+    }
+    if (!q.exec() || (!m_adding && q.numRowsAffected() == 0)) {
+        // Pending edits are kept, so the caller can report the failure and nothing typed is lost.
+        m_error = q.lastError().isValid() ? q.lastError().text()
+                                          : QStringLiteral("the row was deleted by another window");
+        return false;
+    }
+    if (m_adding) {
+        m_rowid = q.lastInsertId().toLongLong();
+        m_values = QStringList(m_table->columns.size(), QString());
+        m_adding = false;
+    }
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
+        m_values[it.key()] = it.value();
+    m_pending.clear();
+    invalidateCount();
+    return true;
+}
+
+bool RecordSet::remove()
+{
+    if (m_adding) {
+        clearCurrent();
+        return true;
+    }
+    if (m_rowid < 0)
+        return false;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quotedIdentifier(m_table->name)));
+    q.addBindValue(m_rowid);
+    if (!q.exec()) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    invalidateCount();
+    const qint64 removed = m_rowid;
+    loadRow(QStringLiteral("rowid > ?"), removed);
+    return true;
+}
+
+bool commitTogether(Transaction &transaction, std::initializer_list<RecordSet *> sets, QString *error)
+{
+    if (!transaction.isActive()) {
+        *error = transaction.lastError();
+        return false;
+    }
+    for (RecordSet *set : sets) {
+        if (!set->commit()) {
+            *error = set->lastError();
+            return false; // the transaction rolls back
+        }
+    }
+    if (!transaction.commit()) {
+        *error = transaction.lastError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace velmar

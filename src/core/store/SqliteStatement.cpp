@@ -1,0 +1,145 @@
+#include "core/store/SqliteStatement.h"
+
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+namespace velmar {
+
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Qt 6.4's string hash (256-bit AES) returns without clearing the upper halves of the vector
+// registers, and the C library's own routines on such processors never clear them either: from
+// the first QHash look-up on, every SSE instruction in the process (SQLite, stdio, zlib) pays a
+// transition penalty, a third of the time of an .xlsx export. A bulk read clears them per row.
+__attribute__((target("avx"))) void clearUpperHalves()
+{
+    _mm256_zeroupper();
+}
+
+void leaveVectorStateClean()
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        clearUpperHalves();
+}
+#else
+void leaveVectorStateClean()
+{
+}
+#endif
+
+} // namespace
+
+// Debian's driver and this library share the system's libsqlite3, so the handle is ours to use
+// on this thread.
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+SqliteStatement::SqliteStatement(const QSqlDatabase &db, const QString &sql)
+{
+    sqlite3 *handle = sqliteHandle(db);
+    if (!handle) {
+        m_error = QStringLiteral("the database is not open");
+        return;
+    }
+    const QByteArray text = sql.toUtf8();
+    if (const int code = sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &m_statement, nullptr);
+        code != SQLITE_OK) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+    }
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+void SqliteStatement::fail(int code)
+{
+    sqlite3 *handle = m_statement ? sqlite3_db_handle(m_statement) : nullptr;
+    m_error = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(code));
+}
+
+void SqliteStatement::bind(int number, const QString &text)
+{
+    if (!m_statement)
+        return;
+    const QByteArray utf8 = text.toUtf8();
+    if (const int code = sqlite3_bind_text(m_statement, number, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        code != SQLITE_OK)
+        fail(code);
+}
+
+void SqliteStatement::bind(int number, qint64 value)
+{
+    if (!m_statement)
+        return;
+    if (const int code = sqlite3_bind_int64(m_statement, number, value); code != SQLITE_OK)
+        fail(code);
+}
+
+bool SqliteStatement::next()
+{
+    if (!m_statement || failed())
+        return false;
+    leaveVectorStateClean();
+    const int code = sqlite3_step(m_statement);
+    if (code == SQLITE_ROW)
+        return true;
+    if (code != SQLITE_DONE)
+        fail(code);
+    return false;
+}
+
+void SqliteStatement::rewind()
+{
+    if (m_statement)
+        sqlite3_reset(m_statement);
+}
+
+ReadTransaction::ReadTransaction(const QSqlDatabase &db)
+{
+    sqlite3 *handle = sqliteHandle(db);
+    // A deferred BEGIN takes no lock yet, so it cannot wait or fail for another process.
+    if (handle && sqlite3_get_autocommit(handle) && sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
+        m_handle = handle;
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    // Ending it lets the shared lock go.
+    if (m_handle && !sqlite3_get_autocommit(m_handle)
+        && sqlite3_exec(m_handle, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+QByteArrayView SqliteStatement::text(int column) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    if (!data)
+        return QByteArrayView("", 0);
+    return QByteArrayView(data, sqlite3_column_bytes(m_statement, column));
+}
+
+qint64 SqliteStatement::integer(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+} // namespace velmar

@@ -1,0 +1,220 @@
+#include "core/subjects/Registration.h"
+
+#include "base/LeadingNumber.h"
+#include "base/LetterFolding.h"
+#include "base/Messages.h"
+#include "base/PersianCalendar.h"
+#include "core/store/DatabaseFile.h"
+#include "core/store/DataStore.h"
+#include "core/store/RecordSet.h"
+
+#include <QRegularExpression>
+
+namespace velmar {
+
+namespace Registration {
+
+QStringList sexTexts()
+{
+    return {QStringLiteral("مرد"), QStringLiteral("زن")};
+}
+
+QStringList maritalStatusTexts()
+{
+    return {QStringLiteral("مجرد"), QStringLiteral("متأهل"), QStringLiteral("مطلقه"), QStringLiteral("بيوه")};
+}
+
+QStringList groupTexts()
+{
+    QStringList groups;
+    for (char16_t c = u'A'; c <= u'G'; ++c)
+        groups << QString(QChar(c));
+    return groups;
+}
+
+std::optional<QString> listText(const QStringList &list, const QString &typed)
+{
+    const QString folded = foldLetters(typed);
+    for (const QString &text : list)
+        if (foldLetters(text) == folded)
+            return text;
+    return std::nullopt;
+}
+
+std::optional<QString> registrationDate(const QString &typed)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9]{4}/[0-9]{2}/[0-9]{2}$"));
+    const QString text = asciiDigits(typed).trimmed();
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    const auto date = readPersianDate(text);
+    if (!date || !PersianToDays(*date))
+        return std::nullopt;
+    return text;
+}
+
+} // namespace Registration
+
+SubjectDetails subjectDetails(const RecordSet &s)
+{
+    const auto field = [&s](const QString &name) { return s.atEnd() ? QString() : s.get(name); };
+    return {field(Fields::Code),   field(Fields::FName),  field(Fields::LName), field(Fields::Jens), field(Fields::Sen),
+            field(Fields::Taahol), field(Fields::Tahsil), field(Fields::Group), field(Fields::Date), field(Fields::Time)};
+}
+
+QString subjectCode(const QString &typed)
+{
+    return asciiDigits(typed).trimmed();
+}
+
+namespace {
+
+// A text past its length, named in the message.
+std::optional<RegistrationProblem> tooLong(RegistrationField field, const QString &text, qsizetype most,
+                                           const QString &name)
+{
+    if (text.size() <= most)
+        return std::nullopt;
+    return RegistrationProblem{field, QStringLiteral("%1 حداکثر %2 نويسه است").arg(name).arg(most)};
+}
+
+// Checks 1 to 8 and the date, on the code as it will be stored; the code's own check only when
+// it was given. Each text's length is checked with the text.
+std::optional<RegistrationProblem> detailsProblem(const SubjectDetails &details, bool codeGiven)
+{
+    using F = RegistrationField;
+    using namespace Registration;
+    if (codeGiven && subjectCode(details.code).isEmpty())
+        return RegistrationProblem{F::Code, QStringLiteral("کد آزمودني را وارد کنيد")};
+    if (const auto problem = tooLong(F::Code, subjectCode(details.code), kCodeChars, QStringLiteral("کد آزمودني")))
+        return problem;
+    if (details.firstName.isEmpty())
+        return RegistrationProblem{F::FirstName, QStringLiteral("نام آزمودني را وارد کنيد")};
+    if (const auto problem = tooLong(F::FirstName, details.firstName, kTextChars, QStringLiteral("نام آزمودني")))
+        return problem;
+    if (details.lastName.isEmpty())
+        return RegistrationProblem{F::LastName, QStringLiteral("نام خانوادگي آزمودني را وارد کنيد")};
+    if (const auto problem = tooLong(F::LastName, details.lastName, kTextChars, QStringLiteral("نام خانوادگي آزمودني")))
+        return problem;
+    if (!listText(sexTexts(), details.sex))
+        return RegistrationProblem{F::Sex, QStringLiteral("جنسيت آزمودني را مشخص کنيد")};
+    if (details.age.isEmpty())
+        return RegistrationProblem{F::Age, QStringLiteral("سن آزمودني را وارد کنيد")};
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (!digits.match(details.age).hasMatch())
+        return RegistrationProblem{F::Age, Messages::notANumber()};
+    if (details.age.size() > 2)
+        return RegistrationProblem{F::Age, QStringLiteral("سن آزمودني حداکثر دو رقم است")};
+    if (!listText(maritalStatusTexts(), details.maritalStatus))
+        return RegistrationProblem{F::MaritalStatus, QStringLiteral("وضعيت تاهل آزمودني را مشخص کنيد")};
+    if (!listText(groupTexts(), details.group))
+        return RegistrationProblem{F::Group, QStringLiteral("گروه را مشخص کنيد")};
+    if (details.education.isEmpty())
+        return RegistrationProblem{F::Education, QStringLiteral("ميزان تحصيلات آزمودني را وارد کنيد")};
+    if (const auto problem = tooLong(F::Education, details.education, kTextChars, QStringLiteral("ميزان تحصيلات آزمودني")))
+        return problem;
+    if (!registrationDate(details.date))
+        return RegistrationProblem{F::Date, QStringLiteral("تاريخ نادرست است")};
+    return std::nullopt;
+}
+
+RegistrationProblem takenCode()
+{
+    return {RegistrationField::TakenCode, QStringLiteral("فردديگري با اين کد ثبت شده")};
+}
+
+RegistrationResult refused(const RegistrationProblem &problem)
+{
+    return {RegistrationResult::Status::Refused, {}, problem, {}};
+}
+
+RegistrationResult failed(const QString &error)
+{
+    return {RegistrationResult::Status::Failed, {}, std::nullopt, error};
+}
+
+} // namespace
+
+std::optional<RegistrationProblem> checkRegistration(const SubjectDetails &details, RecordSet &lookup)
+{
+    if (const auto problem = detailsProblem(details, true))
+        return problem;
+    lookup.select(Fields::Code, subjectCode(details.code));
+    const bool taken = lookup.count() > 0;
+    lookup.refresh();
+    if (taken)
+        return takenCode();
+    return std::nullopt;
+}
+
+QString SkipTakenCodes(RecordSet &lookup, const QString &code)
+{
+    QString proposal = code;
+    for (;;) {
+        lookup.select(Fields::Code, proposal);
+        if (lookup.count() == 0)
+            return proposal;
+        proposal = numberText(leadingNumber(lookup.get(Fields::Code)) + 1);
+    }
+}
+
+QString ProposeNextCode(RecordSet &lookup)
+{
+    lookup.refresh();
+    if (!lookup.moveLast())
+        return {};
+    const QString proposal = SkipTakenCodes(lookup, numberText(leadingNumber(lookup.get(Fields::Code)) + 1));
+    lookup.refresh();
+    return proposal;
+}
+
+RegistrationResult registerSubject(DataStore &store, const SubjectDetails &details, CodeSource source)
+{
+    SubjectDetails subject = details;
+    subject.code = subjectCode(details.code);
+    if (const auto problem = detailsProblem(subject, source == CodeSource::Typed))
+        return refused(*problem);
+    // The lists' own texts, whatever letter forms were typed.
+    subject.sex = *Registration::listText(Registration::sexTexts(), subject.sex);
+    subject.maritalStatus = *Registration::listText(Registration::maritalStatusTexts(), subject.maritalStatus);
+    subject.group = *Registration::listText(Registration::groupTexts(), subject.group);
+    subject.date = *Registration::registrationDate(subject.date);
+
+    // The free-code check (and the proposal) and the write are one transaction, which holds the
+    // write lock from its start: no other process can register the code in between.
+    Transaction transaction(store.connection(StoreFile::Subjects));
+    if (!transaction.isActive())
+        return failed(transaction.lastError());
+    RecordSet lookup(store, Tables::IDE);
+    if (source == CodeSource::ProposeNext) {
+        subject.code = ProposeNextCode(lookup);
+        if (subject.code.isEmpty())
+            subject.code = QStringLiteral("1"); // nobody registered yet: start the numbering
+    }
+    lookup.select(Fields::Code, subject.code);
+    const bool taken = lookup.count() > 0;
+    if (lookup.readFailed())
+        return failed(lookup.lastError()); // an unreadable table is not a free code
+    if (taken)
+        return refused(takenCode());
+
+    RecordSet subjects(store, Tables::IDE);
+    subjects.add();
+    const std::pair<const QString &, const QString &> fields[] = {
+        {Fields::Code, subject.code},        {Fields::FName, subject.firstName}, {Fields::LName, subject.lastName},
+        {Fields::Sen, subject.age},          {Fields::Jens, subject.sex},        {Fields::Taahol, subject.maritalStatus},
+        {Fields::Tahsil, subject.education}, {Fields::Date, subject.date},       {Fields::Time, subject.time},
+        {Fields::Group, subject.group},
+    };
+    for (const auto &[field, value] : fields)
+        subjects.set(field, value);
+    RecordSet answers(store, Tables::Answer);
+    answers.add();
+    answers.set(Fields::Code, subject.code);
+    QString error;
+    if (!commitTogether(transaction, {&subjects, &answers}, &error))
+        return failed(error);
+    return {RegistrationResult::Status::Stored, subject.code, std::nullopt, {}};
+}
+
+} // namespace velmar

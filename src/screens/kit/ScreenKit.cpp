@@ -1,0 +1,150 @@
+#include "screens/kit/ScreenKit.h"
+
+#include "base/FontMap.h"
+#include "screens/kit/ApplySkin.h"
+
+#include <QColor>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QTextOption>
+
+namespace velmar::ScreenKit {
+
+QFont captionFont()
+{
+    QFont font = mappedFont(QStringLiteral("B Nazanin"), 12);
+    font.setBold(true);
+    return font;
+}
+
+QFrame *panel(QWidget *parent, const char *name, const Place &at)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setGeometry(at.rect());
+    frame->setFont(captionFont());
+    return frame;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption, const Place &at)
+{
+    auto *made = new QPushButton(caption, parent);
+    made->setObjectName(QString::fromLatin1(name));
+    made->setFont(parent->font());
+    made->setGeometry(at.rect());
+    return made;
+}
+
+QString captionText(const QString &caption)
+{
+    const QString words = caption.trimmed();
+    if (!words.startsWith(u':') || words.size() < 2)
+        return caption;
+    return words.mid(1).trimmed() + u':';
+}
+
+namespace {
+
+class CtrlTabTypesTab final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Tab || key->modifiers() != Qt::ControlModifier)
+            return false;
+        static_cast<QPlainTextEdit *>(watched)->insertPlainText(QStringLiteral("\t"));
+        return true;
+    }
+};
+
+} // namespace
+
+void tabLeavesBox(QPlainTextEdit *box)
+{
+    box->setTabChangesFocus(true);
+    box->installEventFilter(new CtrlTabTypesTab(box));
+}
+
+QString spokenCaption(const QString &caption)
+{
+    QString words = caption.trimmed();
+    while (words.startsWith(u':'))
+        words.remove(0, 1);
+    while (words.endsWith(u':'))
+        words.chop(1);
+    return words.trimmed();
+}
+
+void nameAfter(QLabel *caption, QWidget *control)
+{
+    caption->setBuddy(control);
+    control->setAccessibleName(spokenCaption(caption->text()));
+    // An editable list's typing box is reached on its own.
+    if (auto *list = qobject_cast<QComboBox *>(control); list && list->lineEdit())
+        list->lineEdit()->setAccessibleName(control->accessibleName());
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, const Place &at)
+{
+    auto *made = new QLabel(captionText(text), parent);
+    made->setObjectName(QString::fromLatin1(name));
+    made->setFont(parent->font());
+    made->setGeometry(at.rect());
+    return made;
+}
+
+void rightToLeftText(QPlainTextEdit *box)
+{
+    box->setLayoutDirection(Qt::RightToLeft);
+    QTextOption option = box->document()->defaultTextOption();
+    option.setTextDirection(Qt::RightToLeft);
+    option.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+    box->document()->setDefaultTextOption(option);
+}
+
+void fixedTextColour(QWidget *box, const QColor &colour)
+{
+    // A widget's own style sheet wins over any that it inherits, whatever their selectors.
+    box->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+}
+
+void fixedColours(QWidget *box, const QColor &text, const QColor &background)
+{
+    box->setStyleSheet(QStringLiteral("color: %1; background-color: %2;").arg(text.name(), background.name()));
+}
+
+void LazyPanel::setVisible(bool visible)
+{
+    if (visible)
+        ensureBuilt();
+    QFrame::setVisible(visible);
+}
+
+void LazyPanel::ensureBuilt()
+{
+    if (m_built)
+        return;
+    m_built = true;
+    buildContents();
+}
+
+void placeScreen(QWidget &screen, const QString &programFolder, QPoint twips)
+{
+    screen.move(Twips::point(twips.x(), twips.y()));
+    applyCurrentSkin(screen, programFolder);
+}
+
+} // namespace velmar::ScreenKit

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "base/Twips.h"
+
+#include <QFont>
+#include <QFrame>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+class QColor;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+namespace velmar {
+
+// What every screen is built from: its fixed window, panels, buttons and labels placed in
+// twips, the caption font, and its opening place with the current skin.
+namespace ScreenKit {
+
+// A control's place in twips: left, top, width, height.
+struct Place {
+    int left = 0, top = 0, width = 0, height = 0;
+    constexpr QRect rect() const { return Twips::rect(left, top, width, height); }
+};
+
+// Screens open at top 765, left 2340 unless they say otherwise.
+inline constexpr QPoint kOpeningPlace{2340, 765};
+
+// A fixed-size window with a title bar, minimise and close boxes, and no maximise box.
+inline constexpr Qt::WindowFlags kFixedWindowFlags = Qt::Window | Qt::MSWindowsFixedSizeDialogHint
+                                                     | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                                     | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
+// Buttons and panel captions: "B Nazanin", 12 point, bold.
+QFont captionFont();
+
+// A framed panel in the caption font, which its buttons and labels take.
+QFrame *panel(QWidget *parent, const char *name, const Place &at);
+// Buttons and labels take the font of what holds them, even where a skin is already in force
+// (under a style sheet, Qt no longer hands a parent's font down to new children).
+QPushButton *button(QWidget *parent, const char *name, const QString &caption, const Place &at);
+QLabel *label(QWidget *parent, const char *name, const QString &text, const Place &at);
+
+// A multi-line box of Persian text: every line flush right, running right to left.
+void rightToLeftText(QPlainTextEdit *box);
+// Tab and Shift+Tab leave a box of typed text, as everywhere else; Ctrl+Tab types a tab.
+void tabLeavesBox(QPlainTextEdit *box);
+// A colour of the text that no skin overrides (a skin styles every box of its kind).
+void fixedTextColour(QWidget *box, const QColor &colour);
+// A caption written colon first («:نام», as a left-to-right window showed it) with its colon after
+// the words, where a right-to-left line shows it at the words' left («نام:»); others as they are.
+QString captionText(const QString &caption);
+// The words of a caption without its colon, as a screen reader should speak them.
+QString spokenCaption(const QString &caption);
+// A control named after the caption beside it: the caption becomes its buddy (a screen reader
+// announces them together), and the control's accessible name is the caption's words.
+void nameAfter(QLabel *caption, QWidget *control);
+// Text and background both fixed: a colour chosen in code never meets the other side from a skin.
+void fixedColours(QWidget *box, const QColor &text, const QColor &background);
+
+// Moves a screen to its opening place (twips) and applies the skin named in skin/skin.txt.
+void placeScreen(QWidget &screen, const QString &programFolder, QPoint twips = kOpeningPlace);
+
+// A side panel of the main window whose controls are made the first time it is shown, not with
+// the window: a start builds only what it shows. Code that reaches the controls before the panel
+// is shown calls ensureBuilt().
+class LazyPanel : public QFrame
+{
+    Q_OBJECT
+public:
+    using QFrame::QFrame;
+    void setVisible(bool visible) override;
+
+protected:
+    void ensureBuilt();
+    // Makes the controls; called once.
+    virtual void buildContents() = 0;
+
+private:
+    bool m_built = false;
+};
+
+// A button of a screen's table and the screen's member function that its click runs.
+template<typename Screen>
+struct Button {
+    const char *name;
+    QString caption;
+    Place at;
+    void (Screen::*clicked)() = nullptr; // none: a button whose screen is not built yet
+};
+
+// Builds a screen's buttons from its table, each wired to its handler.
+template<typename Screen>
+QList<QPushButton *> addButtons(Screen *screen, QWidget *parent, const QList<Button<Screen>> &buttons);
+
+} // namespace ScreenKit
+
+} // namespace velmar
+
+#include <QPushButton>
+
+template<typename Screen>
+QList<QPushButton *> velmar::ScreenKit::addButtons(Screen *screen, QWidget *parent, const QList<Button<Screen>> &buttons)
+{
+    QList<QPushButton *> built;
+    for (const Button<Screen> &b : buttons) {
+        QPushButton *made = button(parent, b.name, b.caption, b.at);
+        if (b.clicked)
+            QObject::connect(made, &QPushButton::clicked, screen, b.clicked);
+        built << made;
+    }
+    return built;
+}

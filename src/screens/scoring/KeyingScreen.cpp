@@ -1,0 +1,419 @@
+#include "screens/scoring/KeyingScreen.h"
+
+#include "base/Messages.h"
+#include "core/reports/ReportLayouts.h"
+#include "core/scoring/Factors.h"
+#include "core/scoring/RawScores.h"
+#include "core/scoring/SubjectScoring.h"
+#include "core/settings/ClinicDetails.h"
+#include "core/store/RecordSet.h"
+#include "core/subjects/Registration.h"
+#include "screens/kit/Dialogs.h"
+#include "screens/kit/DigitKeyFilter.h"
+#include "screens/kit/ScreenKit.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace velmar {
+
+namespace {
+
+using ScreenKit::Place;
+
+constexpr int kRowHeight = 405;
+constexpr int kWidth = 10140, kHeight = 5340; // twips
+constexpr int kValidityHeight = 300;          // one line of the validity strip
+
+QFrame *panel(QWidget *parent, const char *name, const Place &at)
+{
+    return ScreenKit::panel(parent, name, at);
+}
+
+} // namespace
+
+KeyingScreen::KeyingScreen(AppContext &context, QWidget *parent)
+    : QWidget(parent, ScreenKit::kFixedWindowFlags)
+    , m_ctx(context)
+{
+    setObjectName(QStringLiteral("FrmkLID"));
+    setWindowTitle(caption());
+    setFixedSize(Twips::size(kWidth, kHeight));
+
+    buildSubjectPanel();
+    buildButtons();
+    buildResultsPanel();
+    buildHelpPanel();
+    for (qsizetype i = 1; i < m_readingOrder.size(); ++i)
+        setTabOrder(m_readingOrder.at(i - 1), m_readingOrder.at(i));
+
+    ScreenKit::placeScreen(*this, m_ctx.programFolder);
+    m_details = std::make_unique<RecordSet>(m_ctx.store, Tables::IDE);
+    m_norms = NormTable::load(m_ctx.store);
+    m_clinicName = RecordSet(m_ctx.store, Tables::Theme).get(Fields::Name);
+}
+
+KeyingScreen::~KeyingScreen() = default;
+
+void KeyingScreen::buildSubjectPanel()
+{
+    m_subjectPanel = panel(this, "Frame5", {300, 120, 9495, 2115});
+    m_subjectPanel->hide();
+
+    auto *ageKeys = new DigitKeyFilter(m_ctx.dialogs, this);
+    const auto box = [this, ageKeys](const char *name, const QString &field) {
+        auto *edit = new QLineEdit(m_subjectPanel);
+        edit->setObjectName(QString::fromLatin1(name));
+        if (field == Fields::Code || field == Fields::Sen || field == Fields::Date || field == Fields::Time)
+            edit->setAlignment(Qt::AlignCenter);
+        if (field == Fields::Code)
+            edit->setReadOnly(true); // the code links the subject to its answers row
+        if (field == Fields::Sen) {
+            edit->setMaxLength(3);
+            ageKeys->watch(edit);
+        }
+        connect(edit, &QLineEdit::textEdited, this, [this, field](const QString &text) { m_details->set(field, text); });
+        m_boundBoxes.append({edit, field});
+        return edit;
+    };
+    const auto list = [this](const char *name, const QStringList &entries) {
+        auto *combo = new QComboBox(m_subjectPanel);
+        combo->setObjectName(QString::fromLatin1(name));
+        combo->addItems(entries);
+        combo->setCurrentIndex(-1);
+        return combo;
+    };
+
+    m_sexBox = new QLineEdit(m_subjectPanel);
+    m_sexBox->setObjectName(QStringLiteral("Text10"));
+    m_sexBox->setReadOnly(true);
+    QFont arial(QStringLiteral("Arial"), 12);
+    arial.setBold(true);
+    m_sexBox->setFont(arial);
+    m_sexList = list("Combo2", Registration::sexTexts());
+    connect(m_sexList, &QComboBox::activated, this, [this] {
+        m_sexBox->setText(m_sexList->currentText());
+        m_details->set(Fields::Jens, m_sexBox->text());
+    });
+    m_maritalList = list("Combo1", Registration::maritalStatusTexts());
+    m_maritalBox = new QLineEdit(m_subjectPanel);
+    m_maritalBox->setObjectName(QStringLiteral("Text11"));
+    m_maritalBox->hide();
+    connect(m_maritalList, &QComboBox::activated, this, [this] {
+        m_maritalBox->setText(m_maritalList->currentText());
+        m_details->set(Fields::Taahol, m_maritalList->currentText());
+    });
+
+    // Two rows, right to left, each field after its caption; widths in twips.
+    struct Field {
+        QString caption;
+        QList<QPair<QWidget *, int>> widgets;
+    };
+    const QList<QPair<int, QList<Field>>> rows = {
+        {240,
+         {{QStringLiteral("کدآزمودني:"), {{box("Text15", Fields::Code), 750}}},
+          {QStringLiteral("نام:"), {{box("Text3_3", Fields::FName), 1050}}},
+          {QStringLiteral("نام خانوادگي:"), {{box("Text12", Fields::LName), 1140}}},
+          {QStringLiteral("جنس:"), {{m_sexBox, 540}, {m_sexList, 720}}},
+          {QStringLiteral("سن:"), {{box("Text6", Fields::Sen), 480}}}}},
+        {840,
+         {{QStringLiteral("وضعيت تاهل:"), {{m_maritalList, 1230}}},
+          {QStringLiteral("ميزان تحصيلات:"), {{box("Text7", Fields::Tahsil), 1290}}},
+          {QStringLiteral("تاريخ:"), {{box("Text8", Fields::Date), 1050}}},
+          {QStringLiteral("ساعت:"), {{box("Text9", Fields::Time), 1050}}}}},
+    };
+    const QFontMetrics metrics(m_subjectPanel->font());
+    for (const auto &[top, fields] : rows) {
+        int right = Twips::toPixels(9495 - 90);
+        for (const Field &f : fields) {
+            const int width = metrics.horizontalAdvance(f.caption) + 6;
+            auto *label = new QLabel(f.caption, m_subjectPanel);
+            ScreenKit::nameAfter(label, f.widgets.first().first);
+            for (const auto &[widget, twips] : f.widgets.mid(1)) // the sex list beside its box
+                widget->setAccessibleName(ScreenKit::spokenCaption(f.caption));
+            label->setGeometry(right - width, Twips::toPixels(top), width, Twips::toPixels(kRowHeight));
+            right -= width + 2;
+            for (const auto &[widget, twips] : f.widgets) {
+                m_readingOrder << widget;
+                const QRect at = Twips::rect(0, top, twips, kRowHeight);
+                widget->setGeometry(right - at.width(), at.y(), at.width(), at.height());
+                right -= at.width() + 3;
+            }
+            right -= 10;
+        }
+    }
+
+    auto *save = new QPushButton(QStringLiteral("ذخيره تغييرات"), m_subjectPanel);
+    save->setObjectName(QStringLiteral("Command8"));
+    save->setGeometry(Twips::rect(120, 1470, 1800, 495));
+    connect(save, &QPushButton::clicked, this, &KeyingScreen::saveChanges);
+    m_readingOrder << save;
+}
+
+QString KeyingScreen::chooseFirstText()
+{
+    return QStringLiteral("ابتدا روي انتخاب آزمودني کليک کرده سپس کد آزمودني را وارد کنيد بعد روي مشاهده نمودار کليک کنيد ");
+}
+
+void KeyingScreen::buildButtons()
+{
+    QFrame *row = panel(this, "Frame1", {315, 2235, 9495, 1155});
+    // Right to left, all inside the frame's border; the print caption is the longest.
+    const QList<ScreenKit::Button<KeyingScreen>> buttons = {
+        {"Command1", QStringLiteral("انتخاب آزمودني"), {7875, 300, 1500, 555}, &KeyingScreen::chooseSubject},
+        {"Command5", QStringLiteral("مشاهده نمودار"), {6315, 300, 1500, 555}, &KeyingScreen::viewChart},
+        {"Cmdzooji", QStringLiteral("نمودار زوجي"), {4755, 300, 1500, 555}, &KeyingScreen::scoreCouple},
+        {"Command3", QStringLiteral("پرينت کل  آزمودني ها "), {2595, 300, 2100, 555}, &KeyingScreen::printAllSubjects},
+        {"Command2", QStringLiteral("راهنما"), {1365, 300, 1170, 555}, &KeyingScreen::showHelp},
+        {"Command4", QStringLiteral(" خروج"), {135, 300, 1170, 555}, &KeyingScreen::leave},
+    };
+    const QList<QPushButton *> built = ScreenKit::addButtons(this, row, buttons);
+    for (QPushButton *button : built)
+        m_readingOrder << button;
+    m_viewChart = built.at(1);
+    m_viewChart->setEnabled(false); // until a subject is chosen
+    m_viewChart->setToolTip(chooseFirstText());
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, built.last(), &QPushButton::click);
+}
+
+void KeyingScreen::leave()
+{
+    close();
+}
+
+void KeyingScreen::showHelp()
+{
+    m_helpPanel->show();
+    m_helpPanel->raise();
+}
+
+void KeyingScreen::buildResultsPanel()
+{
+    m_resultsPanel = panel(this, "Frame3", {315, 3420, 9495, 1590});
+    m_resultsPanel->hide();
+    // The validity indicators, in a strip of their own under the results.
+    m_validity = ScreenKit::label(this, "ValidityPanel", QString(), {315, 5025, 9495, kValidityHeight});
+    m_validity->setAlignment(Qt::AlignCenter);
+    m_validity->setWordWrap(true);
+    QFont small(QStringLiteral("Tahoma"));
+    small.setPointSizeF(8.25);
+    m_validity->setFont(small);
+    m_validity->hide();
+    QFont scoreFont(QStringLiteral("Arial"));
+    scoreFont.setPointSizeF(21.75);
+    scoreFont.setBold(true);
+    const int lefts[] = {720, 2475, 4275, 6120, 8055};
+    for (Factor f : kFactors) {
+        const int left = lefts[int(f)];
+        auto *letter = new QLabel(factorLetter(f), m_resultsPanel);
+        letter->setGeometry(Twips::rect(left, 90, 690, 390));
+        letter->setAlignment(Qt::AlignCenter);
+        auto *box = new QLineEdit(m_resultsPanel);
+        box->setObjectName(QStringLiteral("Text") + factorLetter(f));
+        box->setGeometry(Twips::rect(left, 540, 690, 630));
+        box->setReadOnly(true);
+        box->setAlignment(Qt::AlignCenter);
+        box->setFont(scoreFont);
+        box->setAccessibleName(QStringLiteral("نمره خام ") + factorName(f));
+        m_rawBoxes << box;
+        m_readingOrder.insert(m_readingOrder.size() - int(f), box); // C, the rightmost, first
+    }
+}
+
+QStringList KeyingScreen::helpLines()
+{
+    return {QStringLiteral("در اين قسمت از نرم افزار ابتدا روي انتخاب آزمودني "),
+            QStringLiteral("کليک کرده سپس کد آزمودني را وارد کنيد و دکمه "),
+            QStringLiteral("اينتر را فشار دهيد نتيجه آزمون نمايش داده و ذخيره "),
+            QStringLiteral("خواهد شد در صورتيکه تمايل داريد پروفايل را "),
+            QStringLiteral("مشاهده نمائيد روي دکمه مشاهده نمودار کليک کنيد و "),
+            QStringLiteral("در صورتيکه تمايل به پرينت نتيجه آزمون کل آزمودنيها "),
+            QStringLiteral("را داريد روي دکمه پرينت کل آزمودنيها کليک کنيد"),
+            QStringLiteral("از نمودار زوجي هم ميتوانيد براي مشاهده پروفايل "),
+            QStringLiteral("زوجين استفاده نمائيد.")};
+}
+
+void KeyingScreen::buildHelpPanel()
+{
+    m_helpPanel = new QFrame(this);
+    m_helpPanel->setObjectName(QStringLiteral("Frame2"));
+    m_helpPanel->setFrameShape(QFrame::NoFrame);
+    m_helpPanel->setGeometry(Twips::rect(1380, 225, 7635, 4485));
+    m_helpPanel->setAutoFillBackground(true);
+    m_helpPanel->hide();
+    auto *text = new QPlainTextEdit(m_helpPanel);
+    text->setObjectName(QStringLiteral("Text4"));
+    text->setGeometry(Twips::rect(0, 0, 7635, 3840));
+    text->setReadOnly(true);
+    ScreenKit::rightToLeftText(text);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont font(QStringLiteral("B Nazanin"), 18);
+    font.setBold(true);
+    text->setFont(font);
+    // The green of the help text on a background of its own, dark enough to read it on.
+    ScreenKit::fixedColours(text, QColor(0, 192, 0), QColor(20, 24, 20));
+    text->setPlainText(helpLines().join(u'\n') + u'\n');
+    text->setAccessibleName(QStringLiteral("راهنما"));
+    auto *close = new QPushButton(QStringLiteral("خروج"), m_helpPanel);
+    close->setObjectName(QStringLiteral("Command7"));
+    close->setGeometry(Twips::rect(3090, 3930, 1440, 495));
+    close->setFont(ScreenKit::captionFont());
+    connect(close, &QPushButton::clicked, m_helpPanel, &QWidget::hide);
+}
+
+void KeyingScreen::showSubjectRecord()
+{
+    for (const auto &[box, field] : m_boundBoxes)
+        box->setText(m_details->get(field));
+    m_sexBox->setText(m_details->get(Fields::Jens));
+    if (const int i = m_sexList->findText(m_sexBox->text()); i >= 0)
+        m_sexList->setCurrentIndex(i);
+    m_maritalBox->setText(m_details->get(Fields::Taahol));
+    // The list keeps its previous choice when the stored text is none of its entries.
+    if (const int i = m_maritalList->findText(m_maritalBox->text()); i >= 0)
+        m_maritalList->setCurrentIndex(i);
+}
+
+std::optional<SubjectScoring> KeyingScreen::askAndScore(const QString &promptTitle, const Run &run)
+{
+    const QString code = subjectCode(m_ctx.dialogs.inputBox(this, QStringLiteral(" Enter Number "), promptTitle));
+    if (code.isEmpty()) {
+        m_ctx.dialogs.autoClosingMessage(this, Messages::enterSubjectCode());
+        return std::nullopt;
+    }
+    const SubjectScoring scored = scoreSubject(m_ctx.store, m_norms, code);
+    switch (scored.outcome) {
+    case SubjectScoring::Outcome::ReadFailed:
+        m_ctx.dialogs.message(this, Messages::withDetail(Messages::readFailed(), scored.error), Messages::errorTitle(),
+                              Dialogs::Icon::Critical);
+        return std::nullopt;
+    case SubjectScoring::Outcome::NoAnswers:
+        // The panels go, and with them the previous subject: no chart opens for a subject
+        // no longer shown.
+        m_ctx.dialogs.autoClosingMessage(this, Messages::noSuchSubject());
+        m_resultsPanel->hide();
+        m_subjectPanel->hide();
+        m_validity->hide();
+        m_chosen = {};
+        m_viewChart->setEnabled(false);
+        return std::nullopt;
+    case SubjectScoring::Outcome::Scored:
+        break;
+    }
+    if (!scored.unanswered.isEmpty())
+        m_ctx.dialogs.message(this, unansweredWarning(scored.unanswered, run.warningTrailingBlank), run.warningTitle,
+                              Dialogs::Icon::Warning);
+    m_chosen = scored;
+    m_viewChart->setEnabled(true);
+    m_details->select(Fields::Code, code);
+    showSubjectRecord();
+    m_resultsPanel->show();
+    m_subjectPanel->show();
+    showValidity(scored.validity);
+    for (int f = 0; f < kFactorCount; ++f)
+        m_rawBoxes[f]->setText(scored.raw.at(f));
+
+    switch (scored.rawStore) {
+    case SubjectScoring::RawStore::NotRegistered:
+        m_ctx.dialogs.message(this, Messages::rawScoresNotRegistered(), Messages::errorTitle(), Dialogs::Icon::Warning);
+        break;
+    case SubjectScoring::RawStore::WriteFailed:
+        m_ctx.dialogs.message(this, Messages::withDetail(Messages::rawScoresNotStored(), scored.error),
+                              Messages::errorTitle(), Dialogs::Icon::Critical);
+        break;
+    case SubjectScoring::RawStore::Stored:
+        if (run.successMessage)
+            m_ctx.dialogs.autoClosingMessage(this, QStringLiteral("اطلاعات با موفقيت محاسبه و ذخيره شد"));
+        break;
+    }
+    return scored;
+}
+
+void KeyingScreen::showValidity(const ValidityIndicators &validity)
+{
+    // One line: the warning when one is raised, the figures otherwise; both under the pointer.
+    const QString warning = validityWarning(validity);
+    m_validity->setText(warning.isEmpty() ? validitySummary(validity) : warning);
+    m_validity->setToolTip(validitySummary(validity));
+    // Red or green on a pale ground of the same hue, whatever the skin.
+    if (validity.raised())
+        ScreenKit::fixedColours(m_validity, QColor(170, 0, 0), QColor(255, 236, 236));
+    else
+        ScreenKit::fixedColours(m_validity, QColor(30, 90, 30), QColor(236, 248, 236));
+    // A warning longer than the line wraps, and the window grows to show all of it.
+    const int height = std::max(Twips::toPixels(kValidityHeight), m_validity->heightForWidth(m_validity->width()));
+    m_validity->resize(m_validity->width(), height);
+    setFixedHeight(std::max(Twips::size(kWidth, kHeight).height(), m_validity->geometry().bottom() + 1));
+    m_validity->show();
+}
+
+void KeyingScreen::chooseSubject()
+{
+    askAndScore(QStringLiteral(" کد آزمودني ") + QStringLiteral("را وارد کنيد"),
+                {Messages::errorTitle(), true, true});
+}
+
+void KeyingScreen::scoreCouple()
+{
+    // Each subject is scored as choose subject does, without its success message; the first
+    // subject's warning is titled "پيام" and lacks the trailing blank. A run stopped at the second
+    // subject leaves the first one scored and stored, and opens no chart.
+    const auto first = askAndScore(QStringLiteral("  کد آزمودني اول ") + QStringLiteral("را وارد کنيد"),
+                                   {Dialogs::autoClosingTitle(), false, false});
+    if (!first)
+        return;
+    const auto second = askAndScore(QStringLiteral("  کد آزمودني دوم ") + QStringLiteral("را وارد کنيد"),
+                                    {Messages::errorTitle(), true, false});
+    if (!second)
+        return;
+    Q_EMIT coupleChartRequested(*first, *second);
+}
+
+void KeyingScreen::viewChart()
+{
+    if (m_chosen.code.isEmpty()) {
+        m_ctx.dialogs.autoClosingMessage(this, chooseFirstText(), 2000);
+        return;
+    }
+    Q_EMIT chartRequested(m_chosen);
+}
+
+void KeyingScreen::saveChanges()
+{
+    if (m_details->atEnd()) {
+        m_ctx.dialogs.message(this, QStringLiteral("آزمودني با اين کد ثبت نشده است؛ تغييرات ذخيره نشد."),
+                              Messages::errorTitle(), Dialogs::Icon::Warning);
+        return;
+    }
+    if (!m_details->commit()) {
+        m_ctx.dialogs.message(this, QStringLiteral("تغييرات ذخيره نشد.\n%1").arg(m_details->lastError()),
+                              Messages::errorTitle(), Dialogs::Icon::Critical);
+        return;
+    }
+    m_ctx.dialogs.autoClosingMessage(this, Messages::saved());
+}
+
+void KeyingScreen::printAllSubjects()
+{
+    // Read afresh, so raw scores stored during this visit are on the list.
+    const RecordSet allSubjects(m_ctx.store, Tables::IDE); // Adodc6
+    ReportLayout report = ReportLayouts::groupListLayout();
+    ReportLayouts::fillGroupList(report, allSubjects.rows(ReportLayouts::groupListFields()),
+                                 loadClinicData(m_ctx.store, m_ctx.programFolder));
+    m_ctx.dialogs.showReport(this, report);
+}
+
+void KeyingScreen::closeEvent(QCloseEvent *event)
+{
+    Q_EMIT closed(); // the main window comes back before this one goes
+    QWidget::closeEvent(event);
+}
+
+} // namespace velmar

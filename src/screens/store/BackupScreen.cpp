@@ -1,0 +1,329 @@
+#include "screens/store/BackupScreen.h"
+
+#include "base/Clock.h"
+#include "base/ClockTexts.h"
+#include "base/Messages.h"
+#include "base/PersianCalendar.h"
+#include "core/store/Backup.h"
+#include "core/store/DataStore.h"
+#include "screens/kit/Dialogs.h"
+#include "screens/kit/ScreenKit.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+
+namespace velmar {
+
+namespace {
+
+using ScreenKit::Place;
+
+// The caption of the filter as given, in the form Qt's dialog reads.
+const QString kFilter = QStringLiteral("Database Backup (*.mdbB)");
+
+QLineEdit *pathBox(QWidget *parent, const char *name, const Place &at)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(at.rect());
+    box->setLayoutDirection(Qt::LeftToRight); // a path reads left to right
+    return box;
+}
+
+} // namespace
+
+QStringList BackupScreen::helpLines()
+{
+    return {QStringLiteral("اين قسمت از برنامه جهت پشتيبان گيري و "),
+            QStringLiteral("برگرداندن برنامه به حالت قبلي باستفاده از فايل پشتيبان "),
+            QStringLiteral("روش کار به اين صورت مي باشد که ابتدا بايد "),
+            QStringLiteral("روي دکمه کنار بکاپ کليک کرده دريچه اي باز مي شود "),
+            QStringLiteral("بعد محلي که بکاپ را مي خواهيم ذخيره نماييم "),
+            QStringLiteral("مشخص مي کنيم و روي دکمه ذخيره کليک مي "),
+            QStringLiteral("کنيم دريچه بسته ميشود بعد رويدکمه بکاپ "),
+            QStringLiteral("کليک مي کنيم تا پيغام نسخه پشتيبان تهيه "),
+            QStringLiteral("گرديد نمايان گردد  سعي کنيد هر ازگاهي از برنامه خود "),
+            QStringLiteral("بکاپ گيري کرده تا در صورتي که برنامه دچار مشکل کردد و "),
+            QStringLiteral("يا نياز به تعويض ويندوز داشتيد پس از نصب "),
+            QStringLiteral("مجدد برنامه بتوانيد اطلاعات خود را به حالت قبل "),
+            QStringLiteral("برگردانيد توجه: در صورتيکه نياز به تعويض ويندوز "),
+            QStringLiteral("داريد فايل پشتيبان از برنامه خود تهيه نموده و "),
+            QStringLiteral("آنرا  در محلي غير از درايوي که ويندوز را در آن "),
+            QStringLiteral("نصب مي کنيد ذخيره نماييد و پس از نصب ويندوز "),
+            QStringLiteral("آنرا بازيابي نماييد"),
+            QStringLiteral("روش بازيابي کردن اطلاعات"),
+            QStringLiteral("ابتدا روي دکمه کنار رستور کليک کرده دريچه "),
+            QStringLiteral("اي باز مي شود آخرين فايل پشتيباني را که ذخيره "),
+            QStringLiteral("نموده ايد انتخاب کرده روي اوپن کليک کرده سپس "),
+            QStringLiteral("روي دکمه رستور کليک نماييد دريچه اي باز "),
+            QStringLiteral("مي شود که آيا ميخواهيد اطلاعات را بازيابي کنيد "),
+            QStringLiteral("روي بله کليک کنيد تا پيغام بازيابي اطلاعات "),
+            QStringLiteral("انجام شد نمايان گردد"),
+            QStringLiteral("موفق و پيروز باشيد")};
+}
+
+BackupScreen::BackupScreen(AppContext &context, QWidget *parent)
+    : QWidget(parent, ScreenKit::kFixedWindowFlags)
+    , m_ctx(context)
+{
+    setObjectName(QStringLiteral("Frmbackup"));
+    setWindowTitle(caption());
+    setFixedSize(Twips::size(7485, 3000));
+    setFont(ScreenKit::captionFont());
+
+    m_target = pathBox(this, "Text1", {360, 480, 4815, 375});
+    m_source = pathBox(this, "Text2", {360, 1680, 4815, 375});
+    m_target->setAccessibleName(QStringLiteral("محل نسخه پشتيبان"));
+    m_source->setAccessibleName(QStringLiteral("نسخه پشتيبان براي بازيابي"));
+    // A backup carried away holds every client's name and answers: it may be encrypted.
+    m_encrypt = new QCheckBox(QStringLiteral("رمزگذاري نسخه پشتيبان"), this);
+    m_encrypt->setObjectName(QStringLiteral("EncryptBackup"));
+    m_encrypt->setGeometry(Place{360, 870, 4815, 270}.rect());
+    m_date = ScreenKit::label(this, "Label1", QString(), {2760, 60, 1200, 375});
+    m_clock = ScreenKit::label(this, "Label2", QString(), {1620, 60, 1000, 375});
+    m_loadDate = ScreenKit::label(this, "Label3", QString(), {2040, 1140, 1500, 375});
+    for (QLabel *label : {m_date, m_clock, m_loadDate})
+        label->setAlignment(Qt::AlignCenter);
+
+    m_buttons = ScreenKit::addButtons<BackupScreen>(
+        this, this,
+        {{"b1", QStringLiteral("---"), {5280, 480, 495, 375}, &BackupScreen::chooseBackupTarget},
+         {"VisualButtonEx2", QStringLiteral("BACKUP"), {5880, 360, 1335, 615}, &BackupScreen::backUp},
+         {"b2", QStringLiteral("---"), {5280, 1680, 495, 375}, &BackupScreen::chooseRestoreSource},
+         {"VisualButtonEx3", QStringLiteral("REASTOR"), {5895, 1560, 1335, 615}, &BackupScreen::restore},
+         {"Command3", QStringLiteral("راهنما"), {5880, 2460, 1335, 420}, &BackupScreen::showHelp},
+         {"Command1", QStringLiteral("خروج"), {2460, 2220, 1335, 495}, &BackupScreen::leave}});
+    // The two small buttons show dots only; a screen reader says what they choose.
+    m_buttons.at(0)->setAccessibleName(QStringLiteral("انتخاب محل نسخه پشتيبان"));
+    m_buttons.at(2)->setAccessibleName(QStringLiteral("انتخاب نسخه پشتيبان براي بازيابي"));
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, m_buttons.last(),
+            &QPushButton::click);
+
+    // A long copy shows how far it has come.
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("CopyProgress"));
+    m_progress->setGeometry(Place{360, 2790, 5280, 150}.rect());
+    m_progress->setTextVisible(false);
+    m_progress->hide();
+
+    m_help = new QFrame(this);
+    m_help->setObjectName(QStringLiteral("Frame1"));
+    m_help->setGeometry(Place{720, -45, 5535, 2835}.rect());
+    m_help->setAutoFillBackground(true);
+    m_help->hide();
+    auto *text = new QPlainTextEdit(m_help);
+    text->setObjectName(QStringLiteral("Text4"));
+    text->setGeometry(Place{0, 60, 5535, 2160}.rect());
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ScreenKit::rightToLeftText(text);
+    text->setPlainText(helpLines().join(u'\n') + u'\n');
+    QPushButton *close = ScreenKit::button(m_help, "Command2", QStringLiteral("بستن"), {2100, 2280, 1335, 495});
+    connect(close, &QPushButton::clicked, m_help, &QWidget::hide);
+
+    // Load.
+    ScreenKit::placeScreen(*this, m_ctx.programFolder);
+    const QDateTime now = m_ctx.clock.now();
+    m_date->setText(PersianDate(now.date(), 4));
+    m_loadDate->setText(m_date->text());
+    showClock();
+    m_clockTimer = new QTimer(this);
+    m_clockTimer->setObjectName(QStringLiteral("Timer1"));
+    m_clockTimer->setInterval(1000);
+    connect(m_clockTimer, &QTimer::timeout, this, &BackupScreen::showClock);
+    m_clockTimer->start();
+}
+
+void BackupScreen::showClock()
+{
+    m_clock->setText(backupClockText(m_ctx.clock.now().time()));
+}
+
+void BackupScreen::showHelp()
+{
+    m_help->show();
+    m_help->raise();
+}
+
+void BackupScreen::chooseBackupTarget()
+{
+    QString error;
+    if (!Backup::ensureFolder(m_ctx.programFolder, &error)) {
+        m_ctx.dialogs.message(this, error, QStringLiteral("Error"), Dialogs::Icon::Warning);
+        return;
+    }
+    showClock();
+    const QString proposal = Backup::proposedName(m_loadDate->text(), m_clock->text());
+    const QString chosen = m_ctx.dialogs.saveFileName(
+        this, QString(), QDir(Backup::folder(m_ctx.programFolder)).filePath(proposal), kFilter);
+    if (!chosen.isEmpty())
+        m_target->setText(chosen);
+}
+
+void BackupScreen::chooseRestoreSource()
+{
+    QString error;
+    if (!Backup::ensureFolder(m_ctx.programFolder, &error)) {
+        m_ctx.dialogs.message(this, error, QStringLiteral("Error"), Dialogs::Icon::Warning);
+        return;
+    }
+    const QString chosen = m_ctx.dialogs.openFileName(this, QString(), Backup::folder(m_ctx.programFolder), kFilter);
+    if (!chosen.isEmpty())
+        m_source->setText(chosen);
+}
+
+template<typename Copy>
+auto BackupScreen::copying(Copy copy)
+{
+    // One copy at a time: a click during a copy must not start a second one.
+    m_busy = true;
+    for (QPushButton *button : std::as_const(m_buttons))
+        button->setEnabled(false);
+    m_progress->setValue(0);
+    m_progress->show();
+    const auto progress = [this](qint64 copied, qint64 total) {
+        m_progress->setMaximum(1000);
+        m_progress->setValue(total > 0 ? int(copied * 1000 / total) : 1000);
+        QCoreApplication::processEvents(); // the window repaints and its clock runs
+    };
+    const auto result = copy(progress);
+    m_progress->hide();
+    for (QPushButton *button : std::as_const(m_buttons))
+        button->setEnabled(true);
+    m_busy = false;
+    return result;
+}
+
+void BackupScreen::showCopyFailure(const QString &error)
+{
+    m_ctx.dialogs.message(this, QStringLiteral("اشکال در ايجاد نسخه پشتيباني") + u'\n' + error, QString(),
+                          Dialogs::Icon::Critical);
+}
+
+void BackupScreen::backUp()
+{
+    const QString target = m_target->text();
+    if (target.isEmpty()) {
+        m_ctx.dialogs.message(this, QStringLiteral("لطفا مسير تهيه نسخه پشتيبان را وارد کنيد"), Messages::errorTitle(),
+                              Dialogs::Icon::Warning);
+        return;
+    }
+    if (QFileInfo::exists(target)
+        && m_ctx.dialogs.message(this,
+                                 QStringLiteral("فايل پشتيباني با اين نام قبلا ايجاد شده آيا ميخواهيد اين فايل را جايگزين کنيد؟"),
+                                 QString(), Dialogs::Icon::None, Dialogs::Buttons::YesNoSafe)
+               != Dialogs::Answer::Yes) {
+        m_ctx.dialogs.message(this, QStringLiteral("عدم موفقيت در تهيه نسخه پشتيبان"), QString(),
+                              Dialogs::Icon::Information);
+        return;
+    }
+    QByteArray passphrase;
+    if (m_encrypt->isChecked()) {
+        passphrase = newPassphrase();
+        if (passphrase.isEmpty())
+            return;
+    }
+    QString error;
+    const bool copied = copying([&](const Backup::Progress &progress) {
+        return backupDatabase(m_ctx.store, target, progress, &error, passphrase);
+    });
+    if (!copied) {
+        showCopyFailure(error);
+        return;
+    }
+    m_ctx.dialogs.message(this, QStringLiteral("نسخه پشتيبان تهيه گرديد"));
+    m_ctx.dialogs.endProgram(0);
+}
+
+void BackupScreen::restore()
+{
+    const QString source = m_source->text();
+    if (source.isEmpty()) {
+        m_ctx.dialogs.message(this, QStringLiteral("لطفا مسير فايل مربوطه را وارد کنيد"), Messages::errorTitle(),
+                              Dialogs::Icon::Warning);
+        return;
+    }
+    if (m_ctx.dialogs.message(this, QStringLiteral("آيا ميخواهيد اطلاعات را بازيابي کنيد؟"), QString(),
+                              Dialogs::Icon::None, Dialogs::Buttons::YesNoSafe)
+        != Dialogs::Answer::Yes) {
+        m_ctx.dialogs.message(this, QStringLiteral("عدم موفقيت در بازيابي اطلاعات "));
+        return;
+    }
+    RestoreResult result = restoreFrom(source, {});
+    if (result.outcome == RestoreResult::Outcome::PassphraseNeeded) {
+        const QString passphrase = m_ctx.dialogs.passwordBox(this, Messages::passphraseNeeded(), caption());
+        if (passphrase.isEmpty()) {
+            m_ctx.dialogs.message(this, QStringLiteral("عدم موفقيت در بازيابي اطلاعات "));
+            return;
+        }
+        result = restoreFrom(source, passphrase.toUtf8());
+    }
+    switch (result.outcome) {
+    case RestoreResult::Outcome::Refused:
+        m_ctx.dialogs.message(this, Messages::withDetail(Messages::notABackup(), result.error), Messages::errorTitle(),
+                              Dialogs::Icon::Warning);
+        return;
+    case RestoreResult::Outcome::NotDecrypted:
+    case RestoreResult::Outcome::PassphraseNeeded:
+        m_ctx.dialogs.message(this, Messages::withDetail(Messages::wrongPassphrase(), result.error),
+                              Messages::errorTitle(), Dialogs::Icon::Warning);
+        return;
+    case RestoreResult::Outcome::InUse:
+        m_ctx.dialogs.message(this, Messages::withDetail(Messages::databaseInUse(), result.error),
+                              Messages::errorTitle(), Dialogs::Icon::Warning);
+        return;
+    case RestoreResult::Outcome::Failed:
+        showCopyFailure(result.error);
+        return;
+    case RestoreResult::Outcome::Restored:
+        break;
+    }
+    m_ctx.dialogs.message(this, QStringLiteral("بازيابي اطلاعات انجام شد"));
+    m_ctx.dialogs.endProgram(0);
+}
+
+RestoreResult BackupScreen::restoreFrom(const QString &source, const QByteArray &passphrase)
+{
+    return copying([&](const Backup::Progress &progress) {
+        return restoreDatabase(m_ctx.store, source, m_ctx.clock.now(), progress, {passphrase, {}});
+    });
+}
+
+QByteArray BackupScreen::newPassphrase()
+{
+    const QString first = m_ctx.dialogs.passwordBox(this, QStringLiteral("رمز نسخه پشتيبان را وارد کنيد:"), caption());
+    if (first.isEmpty())
+        return {};
+    if (m_ctx.dialogs.passwordBox(this, QStringLiteral("رمز را دوباره وارد کنيد:"), caption()) != first) {
+        m_ctx.dialogs.message(this, QStringLiteral("رمز و تکرار آن يکسان نيستند؛ نسخه پشتيبان تهيه نشد."),
+                              Messages::errorTitle(), Dialogs::Icon::Warning);
+        return {};
+    }
+    return first.toUtf8();
+}
+
+void BackupScreen::leave()
+{
+    close();
+}
+
+void BackupScreen::closeEvent(QCloseEvent *event)
+{
+    if (m_busy) {
+        event->ignore(); // the copy finishes first
+        return;
+    }
+    event->accept();
+    m_ctx.dialogs.endProgram(0);
+}
+
+} // namespace velmar

@@ -1,0 +1,450 @@
+#include "GuiTestMain.h"
+#include "MainWindowFixture.h"
+#include "ModalStep.h"
+#include "screens/scoring/ClinicStatisticsScreen.h"
+#include "TestSubjects.h"
+
+#include "app/ExitPrompt.h"
+#include "core/scoring/Factors.h"
+#include "core/store/RecordSet.h"
+#include "screens/capture/AnswerSheetScreen.h"
+#include "screens/capture/SpreadsheetImportScreen.h"
+#include "screens/capture/TestScreen.h"
+#include "screens/kit/QtDialogs.h"
+#include "screens/kit/ScreenReader.h"
+#include "screens/online/About.h"
+#include "screens/online/IntroductionScreen.h"
+#include "screens/online/Progress.h"
+#include "screens/online/UpdateScreen.h"
+#include "screens/reports/ChartScreen.h"
+#include "screens/scoring/KeyingScreen.h"
+#include "screens/store/BackupScreen.h"
+#include "screens/subjects/LookupScreen.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <memory>
+
+using namespace velmar;
+using namespace velmar::test;
+using namespace Qt::StringLiterals;
+
+class AccessibilityTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void everyFocusableControlIsNamed_data();
+    void everyFocusableControlIsNamed();
+    void optionGroupNamesTheQuestionOnScreen();
+    void chartReadsItsValuesAndWarnings();
+    void tabShowsMenuHintsAndLeavesTheInterpretation();
+    void keyingScreenTabsInReadingOrder();
+    void underAScreenReaderNothingChangesOrVanishesOnItsOwn();
+    void keyboardAloneRegistersTakesTheTestAndComesBackFromTheExitPrompt();
+};
+
+namespace {
+
+// Every shown control that takes focus, walked as a screen reader walks the tree, without a name.
+void collectUnnamed(QAccessibleInterface *node, const QString &path, QStringList &unnamed)
+{
+    if (!node || !node->isValid())
+        return;
+    const QAccessible::State state = node->state();
+    if (state.invisible || state.offscreen)
+        return;
+    QString here = path;
+    if (QObject *object = node->object())
+        here += u'/' + (object->objectName().isEmpty() ? QString::fromLatin1(object->metaObject()->className())
+                                                       : object->objectName());
+    if (state.focusable && !state.disabled && node->text(QAccessible::Name).trimmed().isEmpty())
+        unnamed << here;
+    for (int i = 0; i < node->childCount(); ++i)
+        collectUnnamed(node->child(i), here, unnamed);
+}
+
+QStringList unnamedControls(QWidget *screen)
+{
+    QStringList unnamed;
+    collectUnnamed(QAccessible::queryAccessibleInterface(screen), QString(), unnamed);
+    return unnamed;
+}
+
+// A scored subject, whose keying screen, chart and couple chart all show their values.
+struct ScoredFixture : MainWindowFixture {
+    ScoredFixture()
+    {
+        window->startUp();
+        registerTestSubject(store, testSubject(u"1"_s));
+        storeTestAnswers(store, u"1"_s, QStringList(60, u"3"_s));
+    }
+};
+
+// The screen named, built and shown as its user finds it.
+std::unique_ptr<QWidget> openScreen(const QString &name, ScoredFixture &f)
+{
+    const auto keyed = [&f] {
+        auto keying = std::make_unique<KeyingScreen>(f.context);
+        f.dialogs.inputs.enqueue(u"1"_s);
+        keying->chooseSubject();
+        return keying;
+    };
+    std::unique_ptr<QWidget> screen;
+    if (name.startsWith(u"Frm1")) {
+        // The main window, with the side panel that the named buttons open.
+        f.window->show();
+        for (const QString &button : name.split(u'/').mid(1))
+            findControl<QPushButton>(f.window, qPrintable(button))->click();
+        return nullptr;
+    } else if (name == u"FrmTest") {
+        auto test = std::make_unique<TestScreen>(f.context, f.window);
+        test->prepareFor(u"1"_s);
+        test->show();
+        findControl<QPushButton>(test.get(), "Command1")->click(); // start
+        screen = std::move(test);
+    } else if (name == u"Frmpas2") {
+        auto sheet = std::make_unique<AnswerSheetScreen>(f.context, f.window);
+        sheet->show();
+        screen = std::move(sheet);
+    } else if (name == u"FrmFile") {
+        screen = std::make_unique<SpreadsheetImportScreen>(f.context, f.window);
+    } else if (name == u"FrmCode") {
+        screen = std::make_unique<LookupScreen>(f.context);
+    } else if (name == u"FrmkLID") {
+        screen = keyed();
+    } else if (name == u"FrmNemudar1") {
+        const auto keying = keyed();
+        auto chart = std::make_unique<SubjectChartScreen>(f.context, keying->chosen());
+        chart->show();
+        chart->showInterpretationPanel();
+        screen = std::move(chart);
+    } else if (name == u"FrmNemudarzooj") {
+        const auto keying = keyed();
+        screen = std::make_unique<CoupleChartScreen>(f.context, keying->chosen(), keying->chosen());
+    } else if (name == u"exitpro") {
+        screen = std::make_unique<ExitPrompt>();
+    } else if (name == u"Frmbackup") {
+        screen = std::make_unique<BackupScreen>(f.context);
+    } else if (name == u"FrmAmar") {
+        screen = std::make_unique<ClinicStatisticsScreen>(f.context, f.window);
+    } else if (name == u"About") {
+        screen = std::make_unique<About>(f.context, f.window);
+    } else if (name == u"Frmravansanji") {
+        screen = std::make_unique<IntroductionScreen>(f.context, f.window);
+    } else if (name == u"FrmUpdate") {
+        screen = std::make_unique<UpdateScreen>(f.context, f.window);
+    } else if (name == u"Progress") {
+        screen = std::make_unique<Progress>(f.context, f.window);
+    }
+    if (screen)
+        screen->show();
+    return screen;
+}
+
+} // namespace
+
+void AccessibilityTest::everyFocusableControlIsNamed_data()
+{
+    QTest::addColumn<QString>("screen");
+    for (const char *screen : {"Frm1", "Frm1/Command1", "Frm1/Command9", "Frm1/Command9/Command67",
+                               "Frm1/Command9/Cmndedit", "Frm1/Command9/Command68", "FrmTest", "Frmpas2", "FrmFile", "FrmCode", "FrmkLID", "FrmNemudar1",
+                               "FrmNemudarzooj", "exitpro", "Frmbackup", "FrmAmar", "About", "Frmravansanji", "FrmUpdate",
+                               "Progress"})
+        QTest::newRow(screen) << QString::fromLatin1(screen);
+}
+
+// A screen reader finds a name on every control it can reach.
+void AccessibilityTest::everyFocusableControlIsNamed()
+{
+    QFETCH(QString, screen);
+    ScoredFixture f;
+    const std::unique_ptr<QWidget> opened = openScreen(screen, f);
+    QWidget *shown = opened ? opened.get() : f.window;
+    QVERIFY(shown->isVisible());
+    QCoreApplication::processEvents();
+    const QStringList unnamed = unnamedControls(shown);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+}
+
+namespace {
+
+QString spokenName(QWidget *control)
+{
+    return QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+}
+
+// A key pressed as the keyboard presses it: into the control of the window that has focus
+// (a window need not be the active one on every platform the tests run on).
+void press(QWidget *window, int key, const QString &text = {})
+{
+    QWidget *focused = window->focusWidget();
+    QVERIFY2(focused, "nothing has keyboard focus");
+    if (text.isEmpty())
+        QTest::keyClick(focused, Qt::Key(key));
+    else
+        typeText(focused, text);
+}
+
+QString focusedName(QWidget *window)
+{
+    QWidget *focused = window->focusWidget();
+    return focused ? focused->objectName() : QString();
+}
+
+} // namespace
+
+// Start and each Next put focus on the options, whose group a screen reader speaks as the item
+// and its question.
+void AccessibilityTest::optionGroupNamesTheQuestionOnScreen()
+{
+    ScoredFixture f;
+    TestScreen test(f.context, f.window);
+    test.prepareFor(u"1"_s);
+    test.show();
+    test.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&test));
+    findControl<QPushButton>(&test, "Command1")->click();
+    auto *options = findControl<QGroupBox>(&test, "Frame2");
+    const auto questionOnScreen = [&test] { return findControl<QLabel>(&test, "SkinLbl5")->text(); };
+    QVERIFY(!questionOnScreen().isEmpty());
+    QCOMPARE(spokenName(options), u"سؤال 1: "_s + questionOnScreen());
+    QCOMPARE(QApplication::focusWidget()->parentWidget(), options);
+
+    findControl<QPushButton>(&test, "CmdNext")->click();
+    QCOMPARE(spokenName(options), u"سؤال 2: "_s + questionOnScreen());
+    QCOMPARE(QApplication::focusWidget()->parentWidget(), options);
+    findControl<QPushButton>(&test, "CmdBack")->click();
+    QCOMPARE(spokenName(options), u"سؤال 1: "_s + questionOnScreen());
+    // The stored answer is where focus lands.
+    auto *focused = qobject_cast<QRadioButton *>(QApplication::focusWidget());
+    QVERIFY(focused && focused->isChecked());
+}
+
+// The painted chart gives a screen reader every factor's raw and T score and the warnings.
+void AccessibilityTest::chartReadsItsValuesAndWarnings()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    registerTestSubject(f.store, testSubject(u"1"_s));
+    storeTestAnswers(f.store, u"1"_s, QStringList(60, QString())); // nothing answered: flagged
+    KeyingScreen keying(f.context);
+    f.dialogs.inputs.enqueue(u"1"_s);
+    keying.chooseSubject();
+    SubjectChartScreen chart(f.context, keying.chosen());
+    chart.show();
+    QWidget *view = findControl(&chart, "Chart");
+    QVERIFY(view->focusPolicy() & Qt::TabFocus);
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(spoken->text(QAccessible::Name).startsWith(u"نمودار نيمرخ "_s));
+    const QString description = spoken->text(QAccessible::Description);
+    const ProfileChart &shown = chart.chart();
+    QVERIFY(!shown.warnings.isEmpty());
+    for (Factor factor : kFactors) {
+        const int i = int(factor);
+        QVERIFY(!shown.profile.value(i).isEmpty());
+        const QString values = u"%1: نمره خام %2، نمره T %3"_s.arg(factorName(factor), shown.lowerRow.value(i), shown.profile.value(i));
+        QVERIFY2(description.contains(values), qPrintable(description));
+    }
+    for (const QString &warning : shown.warnings)
+        QVERIFY2(description.contains(warning), qPrintable(description));
+}
+
+// Tab onto a menu button shows its hint, which is also its description; Tab leaves the
+// interpretation box, where Ctrl+Tab types a tab.
+void AccessibilityTest::tabShowsMenuHintsAndLeavesTheInterpretation()
+{
+    ScoredFixture f;
+    f.window->show();
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window));
+    auto *hint = f.control<QLabel>("SkinLabel2");
+    QWidget *runTest = f.control("Command2");
+    QVERIFY(!hint->isVisible());
+    f.control("Command1")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.control("Command1"), Qt::Key_Tab);
+    QCOMPARE(f.window->focusWidget(), runTest);
+    QVERIFY(hint->isVisible());
+    QCOMPARE(hint->text().trimmed(), runTest->accessibleDescription());
+    QVERIFY(!runTest->accessibleDescription().isEmpty());
+
+    auto chart = openScreen(u"FrmNemudar1"_s, f);
+    chart->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(chart.get()));
+    auto *box = findControl<QPlainTextEdit>(chart.get(), "Txttaf1");
+    box->setFocus(Qt::TabFocusReason);
+    const QString before = box->toPlainText();
+    QTest::keyClick(box, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(box->toPlainText().count(u'\t'), before.count(u'\t') + 1);
+    QVERIFY(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_Tab);
+    QVERIFY(!box->hasFocus());
+    QCOMPARE(box->toPlainText().count(u'\t'), before.count(u'\t') + 1);
+}
+
+// Tab on the keying screen reads as the screen does: rows from the top, each right to left.
+void AccessibilityTest::keyingScreenTabsInReadingOrder()
+{
+    ScoredFixture f;
+    const auto keying = openScreen(u"FrmkLID"_s, f);
+    keying->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(keying.get()));
+    QWidget *first = findControl(keying.get(), "Text15");
+    first->setFocus(Qt::TabFocusReason);
+    QStringList visited;
+    QRect previous;
+    for (QWidget *at = first; visited.size() < 30; at = keying->focusWidget()) {
+        if (visited.contains(at->objectName()))
+            break;
+        visited << at->objectName();
+        const QRect here(at->mapTo(keying.get(), QPoint()), at->size());
+        if (previous.isValid()) {
+            const bool sameRow = qAbs(here.center().y() - previous.center().y()) < here.height() / 2;
+            QVERIFY2(sameRow ? here.right() < previous.left() : here.top() > previous.top(),
+                     qPrintable(visited.join(u" → "_s)));
+        }
+        previous = here;
+        QTest::keyClick(at, Qt::Key_Tab);
+    }
+    for (const char *name : {"Text15", "Combo2", "Text9", "Command8", "Command1", "Command4", "TextC", "TextN"})
+        QVERIFY2(visited.contains(QString::fromLatin1(name)), qPrintable(visited.join(u" → "_s)));
+}
+
+// While a screen reader listens, the exit prompt's captions stand still and a message that
+// closes itself stays until dismissed.
+void AccessibilityTest::underAScreenReaderNothingChangesOrVanishesOnItsOwn()
+{
+    ScreenReader::standIn() = true;
+    const auto listening = qScopeGuard([] { ScreenReader::standIn().reset(); });
+    ExitPrompt prompt;
+    prompt.show();
+    auto *backUp = findControl<QCheckBox>(&prompt, "Check1");
+    QStringList seen;
+    for (int wait = 0; wait < 12; ++wait) {
+        QTest::qWait(100);
+        seen << backUp->text() << prompt.windowTitle();
+    }
+    seen.removeDuplicates();
+    QCOMPARE(seen, QStringList({ExitPrompt::caption().trimmed(), ExitPrompt::caption()}));
+
+    bool stayed = false;
+    const ModalStep look(600, [&stayed](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            stayed = true;
+            box->accept();
+        }
+    });
+    QtDialogs().autoClosingMessage(nullptr, u"ذخيره شد"_s, 100);
+    QVERIFY(look.ran());
+    QVERIFY(stayed);
+}
+
+// Without a mouse: register a client from the menu, answer two items, save and leave the test,
+// then reach the exit prompt's cancel with Tab and get the main window back.
+void AccessibilityTest::keyboardAloneRegistersTakesTheTestAndComesBackFromTheExitPrompt()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window));
+
+    // The site banner is a link that Tab reaches.
+    QCOMPARE(QAccessible::queryAccessibleInterface(f.control("Picture1"))->role(), QAccessible::Link);
+    QVERIFY(f.control("Picture1")->focusPolicy() & Qt::TabFocus);
+
+    // Registration: Return on the menu button, then Tab from box to box.
+    f.control("Command1")->setFocus(Qt::TabFocusReason);
+    press(f.window, Qt::Key_Return);
+    QCOMPARE(focusedName(f.window), u"Text6"_s);
+    const QHash<QString, QString> typed = {{u"Text11"_s, u"1"_s}, {u"Text6"_s, u"مريم"_s}, {u"Text4"_s, u"احمدي"_s},
+                                           {u"Text5"_s, u"34"_s},   {u"Text7"_s, u"کارشناسي"_s}};
+    QSet<QString> visited;
+    const auto allTyped = [&] {
+        for (const QString &box : typed.keys())
+            if (!visited.contains(box))
+                return false;
+        return true;
+    };
+    for (int tab = 0; tab < 40 && !(focusedName(f.window) == u"Command8" && allTyped()); ++tab) {
+        const QString name = focusedName(f.window);
+        if (!visited.contains(name)) {
+            visited << name;
+            if (typed.contains(name))
+                press(f.window, 0, typed.value(name));
+            else if (qobject_cast<QComboBox *>(f.window->focusWidget()))
+                press(f.window, Qt::Key_Down);
+        }
+        press(f.window, Qt::Key_Tab);
+    }
+    QCOMPARE(focusedName(f.window), u"Command8"_s);
+    for (const QString &box : typed.keys())
+        QVERIFY2(visited.contains(box), qPrintable(box + u" not reached by Tab"_s));
+    press(f.window, Qt::Key_Return);
+    QVERIFY2(!f.control("Frame10")->isVisible(), f.dialogs.last() ? qPrintable(f.dialogs.last()->text) : "");
+    const QString code = u"1"_s;
+
+    // The test: Return on the menu button, the code typed into the input box (scripted), Return on
+    // Start, Space on an option, Return for Next, an arrow and Space, Esc saves and leaves.
+    f.control("Command2")->setFocus(Qt::TabFocusReason);
+    f.dialogs.inputs.enqueue(code);
+    QString firstItemName, secondItemName;
+    const ModalStep takeTest(0, [&](QWidget *modal) {
+        if (!qobject_cast<TestScreen *>(modal) || !QTest::qWaitForWindowActive(modal))
+            return;
+        QTest::keyClick(findControl(modal, "Command1"), Qt::Key_Return);
+        firstItemName = modal->focusWidget()->parentWidget()->accessibleName();
+        press(modal, Qt::Key_Space);
+        press(modal, Qt::Key_Return);
+        secondItemName = modal->focusWidget()->parentWidget()->accessibleName();
+        press(modal, Qt::Key_Down);
+        press(modal, Qt::Key_Space);
+        press(modal, Qt::Key_Escape);
+    });
+    press(f.window, Qt::Key_Return);
+    QVERIFY(takeTest.ran());
+    QVERIFY2(firstItemName.startsWith(u"سؤال 1: "_s), qPrintable(firstItemName));
+    QVERIFY2(secondItemName.startsWith(u"سؤال 2: "_s), qPrintable(secondItemName));
+    RecordSet answers(f.store, u"Answer"_s);
+    answers.select(u"Code"_s, code);
+    QVERIFY(!answers.get(u"1"_s).isEmpty());
+    QVERIFY(!answers.get(u"2"_s).isEmpty());
+
+    // The exit prompt: Tab reaches the tick box, confirm and cancel; cancel brings the main
+    // window back.
+    f.control("Command6")->setFocus(Qt::TabFocusReason);
+    press(f.window, Qt::Key_Return); // the main window unloads behind the prompt
+    QWidget *prompt = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<ExitPrompt *>(w) && w->isVisible())
+            prompt = w;
+    QVERIFY(prompt);
+    prompt->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(prompt));
+    QStringList reached;
+    for (int tab = 0; tab < 3; ++tab) {
+        QVERIFY(prompt->focusWidget());
+        reached << spokenName(prompt->focusWidget());
+        if (focusedName(prompt) != u"c1"_s)
+            press(prompt, Qt::Key_Tab);
+    }
+    QCOMPARE(reached, QStringList({findControl<QCheckBox>(prompt, "Check1")->text(), u"تأييد"_s, u"انصراف"_s}));
+    QCOMPARE(focusedName(prompt), u"c1"_s);
+    QPointer<QWidget> cancelled = prompt;
+    press(prompt, Qt::Key_Return);
+    QTRY_VERIFY(cancelled.isNull());
+    QVERIFY(f.navigator.mainWindow() && f.navigator.mainWindow()->isVisible());
+    QVERIFY(!f.dialogs.endedWith);
+}
+
+VELMAR_GUI_TEST_MAIN(AccessibilityTest)
+
+#include "tst_accessibility.moc"
