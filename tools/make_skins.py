@@ -79,6 +79,9 @@ def check(name, p):
             raise SystemExit(f"skin {name}: {fg} on {bg} has contrast {ratio:.2f}")
     if contrast(p["border"], p["field"]) < 3.0:
         raise SystemExit(f"skin {name}: field border too faint")
+    # The keyboard's place: a field's focus border must stand out from the field.
+    if contrast(p["accent"], p["field"]) < 3.0:
+        raise SystemExit(f"skin {name}: focus border too faint")
 
 
 def style_sheet(number, name, mode, p):
@@ -150,6 +153,13 @@ QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QAbstractItemView, QT
 }}
 QComboBox QAbstractItemView {{
     border: 1px solid {p['border']};
+}}
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus,
+QAbstractItemView:focus {{
+    border: 2px solid {p['accent']};
+}}
+QCheckBox:focus, QRadioButton:focus {{
+    border: 1px dotted {p['text']};
 }}
 QHeaderView::section, QTableCornerButton::section {{
     background-color: {p['panel']};

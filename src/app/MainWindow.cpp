@@ -253,7 +253,8 @@ void MainWindow::buildPanels()
     connect(m_settingsPanel, &SettingsPanel::closeRequested, this, &MainWindow::ClosePanels);
     connect(m_settingsPanel, &SettingsPanel::clinicStatisticsRequested, this, &MainWindow::clinicStatisticsRequested);
 
-    connect(m_themePanel, &ThemePanel::skinChosen, this, &QWidget::setStyleSheet);
+    connect(m_themePanel, &ThemePanel::skinChosen, this,
+            [this](const QString &styleSheet) { setStyleSheet(withFocusShown(styleSheet)); });
     connect(m_clinicPanel, &ClinicDetailsPanel::nameChanged, m_clinicName, &QLabel::setText);
     connect(m_clinicPanel, &ClinicDetailsPanel::saved, this, &MainWindow::BuildContactBlock);
 }
@@ -337,6 +338,17 @@ void MainWindow::ClosePanels()
 ClinicData MainWindow::clinicData() const
 {
     return loadClinicData(m_ctx.store, m_ctx.programFolder);
+}
+
+QString MainWindow::focusedControl() const
+{
+    return focusWidget() ? focusWidget()->objectName() : QString();
+}
+
+void MainWindow::focusControl(const QString &name)
+{
+    if (auto *control = name.isEmpty() ? nullptr : findChild<QWidget *>(name); control && control->isVisibleTo(this))
+        control->setFocus(Qt::OtherFocusReason);
 }
 
 QString MainWindow::exitPromptFlag() const

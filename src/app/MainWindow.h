@@ -42,6 +42,11 @@ public:
     // Rebuilds the contact block from the clinic's contact fields.
     void BuildContactBlock();
 
+    // The control that has keyboard focus, by name, and focus put back on it: the lookup screen
+    // and the exit prompt unload this window, and the one made anew takes the keyboard's place.
+    QString focusedControl() const;
+    void focusControl(const QString &name);
+
     QString exitPromptFlag() const;
     void setExitPromptFlag(const QString &flag);
 

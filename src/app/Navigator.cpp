@@ -88,13 +88,11 @@ void Navigator::openLookup()
     lookup->setAttribute(Qt::WA_DeleteOnClose);
     lookup->show();
     m_main->setExitPromptFlag(QStringLiteral("1"));
+    m_focusOnReturn = m_main->focusedControl();
     m_main->hide();
     // Deleted once the click that asked for it has returned.
     m_main.release()->deleteLater();
-    connect(lookup, &LookupScreen::closed, this, [this] {
-        if (!start())
-            m_main.reset();
-    });
+    connect(lookup, &LookupScreen::closed, this, &Navigator::reload);
 }
 
 void Navigator::openIntroduction()
@@ -152,8 +150,10 @@ void Navigator::leave(int promptTopTwips)
     }
     m_prompt->placeAt(promptTopTwips);
     // The main window unloads behind the prompt, once the click that asked has returned.
-    if (m_main)
+    if (m_main) {
+        m_focusOnReturn = m_main->focusedControl();
         m_main.release()->deleteLater();
+    }
 }
 
 void Navigator::promptConfirmed(bool backUpFirst)
@@ -171,9 +171,17 @@ void Navigator::promptConfirmed(bool backUpFirst)
 
 void Navigator::promptCancelled()
 {
-    if (!start())
-        m_main.reset();
+    reload();
     m_prompt->close();
+}
+
+void Navigator::reload()
+{
+    if (!start()) {
+        m_main.reset();
+        return;
+    }
+    m_main->focusControl(m_focusOnReturn);
 }
 
 } // namespace velmar

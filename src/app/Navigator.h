@@ -45,11 +45,15 @@ private:
     void leave(int promptTopTwips);
     void promptConfirmed(bool backUpFirst);
     void promptCancelled();
+    // The main window made anew after a screen that unloaded it, focus where the user left it.
+    void reload();
 
     AppContext &m_ctx;
     std::unique_ptr<MainWindow> m_main;
     QPointer<TestScreen> m_test; // loaded on first use, kept while the main window lives
     QPointer<ExitPrompt> m_prompt;
+    // The main window's focused control when a screen unloaded it, focused again in the new one.
+    QString m_focusOnReturn;
 };
 
 } // namespace velmar

@@ -10,6 +10,7 @@
 #include "screens/capture/AnswerSheetScreen.h"
 #include "screens/capture/SpreadsheetImportScreen.h"
 #include "screens/capture/TestScreen.h"
+#include "screens/kit/ApplySkin.h"
 #include "screens/kit/QtDialogs.h"
 #include "screens/kit/ScreenReader.h"
 #include "screens/online/About.h"
@@ -30,6 +31,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 
 #include <memory>
@@ -44,6 +46,8 @@ class AccessibilityTest : public QObject
 private Q_SLOTS:
     void everyFocusableControlIsNamed_data();
     void everyFocusableControlIsNamed();
+    void everyControlShowsWhenItHasFocus_data();
+    void everyControlShowsWhenItHasFocus();
     void optionGroupNamesTheQuestionOnScreen();
     void chartReadsItsValuesAndWarnings();
     void tabShowsMenuHintsAndLeavesTheInterpretation();
@@ -177,6 +181,80 @@ void AccessibilityTest::everyFocusableControlIsNamed()
 
 namespace {
 
+// What a control looks like, drawn as the screen draws it.
+QImage looks(QWidget *control)
+{
+    QCoreApplication::processEvents();
+    return control->grab().toImage();
+}
+
+// The focusable controls a keyboard user reaches, each drawn without focus and with it: the
+// two drawings must differ, or the keyboard's place is not shown.
+QStringList controlsWithoutVisibleFocus(QWidget *window)
+{
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return {u"the window never became active"_s};
+    window->setAttribute(Qt::WA_KeyboardFocusChange); // as after the user's first Tab
+    QStringList hidden;
+    const auto controls = window->findChildren<QWidget *>();
+    for (QWidget *control : controls) {
+        if (!control->isVisibleTo(window) || !control->isEnabled() || !(control->focusPolicy() & Qt::TabFocus)
+            || control->focusProxy())
+            continue;
+        window->setFocus(Qt::OtherFocusReason);
+        const QImage before = looks(control);
+        control->setFocus(Qt::TabFocusReason);
+        if (!control->hasFocus())
+            continue; // a control the window keeps from the keyboard
+        if (looks(control) == before)
+            hidden << control->objectName() + u" ("_s + QString::fromLatin1(control->metaObject()->className()) + u')';
+    }
+    return hidden;
+}
+
+} // namespace
+
+void AccessibilityTest::everyControlShowsWhenItHasFocus_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("skin");
+    // A light skin and a dark one: shipped skins colour the focus border themselves and are each
+    // checked for its contrast when made (tools/make_skins.py).
+    for (const char *skin : {"1", "10"}) {
+        for (const char *screen : {"Frm1", "Frm1/Command1", "Frm1/Command9", "Frm1/Command9/Command67",
+                                   "Frm1/Command9/Cmndedit", "Frm1/Command9/Command68", "FrmTest", "Frmpas2", "FrmFile",
+                                   "FrmCode", "FrmkLID", "FrmNemudar1", "FrmNemudarzooj", "exitpro", "Frmbackup", "FrmAmar",
+                                   "About", "Frmravansanji", "FrmUpdate"})
+            QTest::addRow("%s, skin %s", screen, skin) << QString::fromLatin1(screen) << QString::fromLatin1(skin);
+    }
+    // A skin file copied before skins coloured their focus border still shows it.
+    for (const char *screen : {"Frm1/Command1", "FrmkLID"})
+        QTest::addRow("%s, older skin file", screen) << QString::fromLatin1(screen) << u"older"_s;
+}
+
+void AccessibilityTest::everyControlShowsWhenItHasFocus()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, skin);
+    ScoredFixture f;
+    if (skin == u"older") {
+        QFile shipped(u":/skins/1.skn"_s);
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        static const QRegularExpression focusRules(u"[^}]*:focus[^{]*\\{[^}]*\\}"_s);
+        f.folder.write(u"skin/1.skn"_s, QString::fromUtf8(shipped.readAll()).remove(focusRules).toUtf8());
+        skin = u"1"_s;
+    }
+    f.folder.write(u"skin/skin.txt"_s, skin.toUtf8() + '\n');
+    applyCurrentSkin(*f.window, f.context.programFolder);
+    const std::unique_ptr<QWidget> opened = openScreen(screen, f);
+    QWidget *shown = opened ? opened.get() : f.window;
+    const QStringList hidden = controlsWithoutVisibleFocus(shown);
+    QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u'\n')));
+}
+
+namespace {
+
 QString spokenName(QWidget *control)
 {
     return QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
@@ -192,6 +270,15 @@ void press(QWidget *window, int key, const QString &text = {})
         QTest::keyClick(focused, Qt::Key(key));
     else
         typeText(focused, text);
+}
+
+template<typename Screen>
+Screen *findTopLevel()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *screen = qobject_cast<Screen *>(w); screen && screen->isVisible())
+            return screen;
+    return nullptr;
 }
 
 QString focusedName(QWidget *window)
@@ -422,10 +509,7 @@ void AccessibilityTest::keyboardAloneRegistersTakesTheTestAndComesBackFromTheExi
     // window back.
     f.control("Command6")->setFocus(Qt::TabFocusReason);
     press(f.window, Qt::Key_Return); // the main window unloads behind the prompt
-    QWidget *prompt = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<ExitPrompt *>(w) && w->isVisible())
-            prompt = w;
+    QWidget *prompt = findTopLevel<ExitPrompt>();
     QVERIFY(prompt);
     prompt->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(prompt));
@@ -443,6 +527,21 @@ void AccessibilityTest::keyboardAloneRegistersTakesTheTestAndComesBackFromTheExi
     QTRY_VERIFY(cancelled.isNull());
     QVERIFY(f.navigator.mainWindow() && f.navigator.mainWindow()->isVisible());
     QVERIFY(!f.dialogs.endedWith);
+    // The window made anew puts focus back on the button that opened the prompt, and on the one
+    // that opened the lookup screen, which unloads the window too.
+    QCOMPARE(focusedName(f.navigator.mainWindow()), u"Command6"_s);
+    f.navigator.mainWindow()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.navigator.mainWindow()));
+    findControl(f.navigator.mainWindow(), "Command4")->setFocus(Qt::TabFocusReason);
+    press(f.navigator.mainWindow(), Qt::Key_Return);
+    QWidget *lookup = nullptr;
+    QTRY_VERIFY((lookup = findTopLevel<LookupScreen>()));
+    lookup->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(lookup));
+    findControl(lookup, "Command6")->setFocus(Qt::TabFocusReason);
+    press(lookup, Qt::Key_Return);
+    QTRY_VERIFY(f.navigator.mainWindow() && f.navigator.mainWindow()->isVisible());
+    QCOMPARE(focusedName(f.navigator.mainWindow()), u"Command4"_s);
 }
 
 VELMAR_GUI_TEST_MAIN(AccessibilityTest)

@@ -11,6 +11,7 @@
 #include "screens/capture/AnswerSheetScreen.h"
 #include "screens/capture/SpreadsheetImportScreen.h"
 #include "screens/capture/TestScreen.h"
+#include "screens/kit/ApplySkin.h"
 #include "screens/online/About.h"
 #include "screens/online/IntroductionScreen.h"
 #include "screens/online/Progress.h"
@@ -394,7 +395,7 @@ void SettingsTest::themePanelWritesAndApplies()
     };
     typeOver(u"7"_s);
     QCOMPARE(f.folder.read(u"skin/skin.txt"_s), QByteArray("7\n"));
-    QCOMPARE(f.window->styleSheet(), skins.styleSheet(u"7"_s));
+    QCOMPARE(f.window->styleSheet(), withFocusShown(skins.styleSheet(u"7"_s)));
     typeOver(u"60"_s);
     QCOMPARE(number->text(), u"48"_s);
     QCOMPARE(f.folder.read(u"skin/skin.txt"_s), QByteArray("48\n"));
@@ -416,7 +417,7 @@ void SettingsTest::themePanelWritesAndApplies()
     // The next start uses skin 7.
     f.window = f.navigator.load();
     QVERIFY(f.window->startUp());
-    QCOMPARE(f.window->styleSheet(), skins.styleSheet(u"7"_s));
+    QCOMPARE(f.window->styleSheet(), withFocusShown(skins.styleSheet(u"7"_s)));
 
     // A skin number without a skin file leaves the plain look and says nothing.
     f.folder.write(u"skin/skin.txt"_s, "99\n");

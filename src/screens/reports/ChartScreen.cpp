@@ -44,6 +44,14 @@ protected:
         QPainter painter(this);
         painter.scale(1.0 / kTwipsPerPixel, 1.0 / kTwipsPerPixel);
         Chart::paint(painter, m_chart, {ChartLook::Screen, true, false});
+        // The keyboard's place (the chart takes focus so a screen reader can read its values),
+        // shown once the keyboard has moved focus.
+        if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+            painter.resetTransform();
+            painter.setPen(QPen(Qt::black, 2, Qt::DotLine));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(rect().adjusted(1, 1, -1, -1));
+        }
     }
 
 private:
@@ -117,7 +125,8 @@ QFrame *ChartScreen::buildButtonBar(const QPoint &at, const QList<std::pair<cons
     bar->setObjectName(QStringLiteral("Frame2"));
     bar->setFrameShape(QFrame::NoFrame);
     bar->setGeometry(Place{at.x(), at.y() + drop(), 6555, 675}.rect());
-    bar->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; border: 1px solid #555; border-radius: 3px; }")
+    bar->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; border: 1px solid #555; border-radius: 3px; }"
+                                      "QPushButton:focus { border: 2px solid black; }")
                            .arg(buttonColour.name()));
     // Each button reaches to the next one's place; the last one has the room its caption needs.
     constexpr int kLefts[] = {135, 1620, 2745, 3870};
@@ -252,7 +261,8 @@ void SubjectChartScreen::buildInterpretationPanel()
     m_panel->setAutoFillBackground(true);
     m_panel->setStyleSheet(QStringLiteral("QFrame#FramTaf { background-color: rgb(134, 191, 135); }"
                                           "QPushButton { background-color: rgb(102, 221, 147); color: black; border: 1px solid #555;"
-                                          " border-radius: 3px; }"));
+                                          " border-radius: 3px; }"
+                                          "QPushButton:focus { border: 2px solid black; }"));
     m_panel->hide();
     m_text = new QPlainTextEdit(m_panel);
     m_text->setObjectName(QStringLiteral("Txttaf1"));

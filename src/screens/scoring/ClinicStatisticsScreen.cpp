@@ -111,6 +111,7 @@ ClinicStatisticsScreen::ClinicStatisticsScreen(AppContext &context, QWidget *par
     m_scroll->setObjectName(QStringLiteral("PageView"));
     m_scroll->setGeometry(Twips::rect(150, 720, 11100, 6780));
     m_scroll->setAccessibleName(QStringLiteral("گزارش آمار مرکز"));
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea#PageView:focus { border: 2px solid palette(highlight); }"));
     m_view = new ReportPageView;
     m_scroll->setWidget(m_view);
     m_view->fitWidth(m_scroll->viewport()->width());
