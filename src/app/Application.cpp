@@ -4,6 +4,7 @@
 #include "base/FontMap.h"
 #include "base/Messages.h"
 #include "core/store/ProgramFolder.h"
+#include "screens/kit/ScreenKit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -99,7 +100,7 @@ void setUpPersianApplication(QApplication &app)
     QApplication::setLayoutDirection(Qt::RightToLeft);
     installFontSubstitutions();
     QApplication::setStyle(new PlainDialogButtons);
-    QApplication::setFont(mappedFont(QStringLiteral("B Nazanin"), 11));
+    QApplication::setFont(ScreenKit::font(QStringLiteral("B Nazanin"), 11));
     app.installEventFilter(new ReturnPressesFocusedButton(&app));
 
     auto *translator = new QTranslator(&app);

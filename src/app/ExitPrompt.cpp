@@ -51,9 +51,7 @@ QPixmap buttonPicture(bool confirm, bool lit)
         p.drawRect(QRectF(sign.left() + 4, sign.center().y() - 2.5, sign.width() - 8, 5));
     }
 
-    QFont font(QStringLiteral("B Nazanin"), 11);
-    font.setBold(true);
-    p.setFont(font);
+    p.setFont(ScreenKit::font(QStringLiteral("B Nazanin"), 11, QFont::Bold));
     p.setPen(lit ? QColor(120, 40, 0) : QColor(30, 50, 50));
     p.setLayoutDirection(Qt::RightToLeft);
     p.drawText(QRectF(6, 0, kPicture.width() - 40, kPicture.height()), Qt::AlignCenter,

@@ -1,7 +1,6 @@
 #include "app/MainWindow.h"
 
 #include "base/AppVersion.h"
-#include "base/FontMap.h"
 #include "base/Messages.h"
 #include "base/WebAddresses.h"
 #include "core/capture/AnswersRow.h"
@@ -66,9 +65,7 @@ QPixmap bannerPicture(const QSize &size, const QString &address)
     gradient.setColorAt(1, QColor(0, 160, 176));
     painter.fillRect(picture.rect(), gradient);
     painter.setPen(Qt::white);
-    QFont font = mappedFont(QStringLiteral("Arial"), 16);
-    font.setBold(true);
-    painter.setFont(font);
+    painter.setFont(ScreenKit::font(QStringLiteral("Arial"), 16, QFont::Bold));
     painter.drawText(picture.rect(), Qt::AlignCenter, address);
     return picture;
 }

@@ -100,8 +100,7 @@ void AnswerSheetScreen::buildGrid()
     m_grid->setPalette(colours);
     m_grid->hide();
 
-    QFont entryFont(QStringLiteral("MS Sans Serif"), 12);
-    entryFont.setBold(true);
+    const QFont entryFont = ScreenKit::font(QStringLiteral("MS Sans Serif"), 12, QFont::Bold);
     for (int item = 1; item <= kItemCount; ++item) {
         const int column = (item - 1) / kRowsPerColumn;
         const int top = kFirstRowTop + ((item - 1) % kRowsPerColumn) * kRowStep;

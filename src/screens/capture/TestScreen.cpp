@@ -1,6 +1,5 @@
 #include "screens/capture/TestScreen.h"
 
-#include "base/FontMap.h"
 #include "base/LeadingNumber.h"
 #include "base/Messages.h"
 #include "core/capture/KeyingTables.h"
@@ -71,7 +70,7 @@ TestScreen::TestScreen(AppContext &context, QWidget *parent)
     setWindowTitle(caption());
     setModal(true);
     setFixedSize(Twips::size(10395, 8685));
-    setFont(mappedFont(QStringLiteral("B Nazanin"), 12));
+    setFont(ScreenKit::font(QStringLiteral("B Nazanin"), 12));
 
     buildOpeningView();
     buildTestView();
@@ -90,15 +89,12 @@ TestScreen::~TestScreen() = default;
 void TestScreen::buildOpeningView()
 {
     m_title = label(this, "SkinLabel3", QStringLiteral("ZEP-پرسشنامه 60"), {1200, 600, 7635, 1515});
-    QFont titleFont = mappedFont(QStringLiteral("B Nazanin"), 28);
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
+    m_title->setFont(ScreenKit::font(QStringLiteral("B Nazanin"), 28, QFont::Bold));
     m_title->setAlignment(Qt::AlignCenter);
     m_instructions = label(this, "SkinLabel4", kInstructions, {600, 2000, 9075, 4395});
     m_instructions->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     m_instructions->setMargin(12); // room for the last glyph of a wrapped Persian line
-    QFont instructionFont = mappedFont(QStringLiteral("B Nazanin"), 14);
-    m_instructions->setFont(instructionFont);
+    m_instructions->setFont(ScreenKit::font(QStringLiteral("B Nazanin"), 14));
     m_legend = label(this, "SkinLabel6",
                      QStringLiteral(" کاملاً مخالفم  --- مخالفم  ---  نظري ندارم ---   موافقم ---  کاملاً موافقم "),
                      {600, 6540, 9075, 555});
@@ -110,9 +106,7 @@ void TestScreen::buildOpeningView()
 void TestScreen::buildTestView()
 {
     m_question = label(this, "SkinLbl5", QString(), {480, 3360, 8535, 1455});
-    QFont questionFont = mappedFont(QStringLiteral("B Nazanin"), 16);
-    questionFont.setBold(true);
-    m_question->setFont(questionFont);
+    m_question->setFont(ScreenKit::font(QStringLiteral("B Nazanin"), 16, QFont::Bold));
     m_question->setAlignment(Qt::AlignCenter);
 
     m_counter = new QLineEdit(this);

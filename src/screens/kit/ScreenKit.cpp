@@ -3,43 +3,86 @@
 #include "base/FontMap.h"
 #include "screens/kit/ApplySkin.h"
 
+#include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTextDocument>
 #include <QTextOption>
 
 namespace velmar::ScreenKit {
 
+QFont font(const QString &family, qreal points, QFont::Weight weight)
+{
+    QFont made = mappedFont(family);
+    made.setPointSizeF(points);
+    if (weight != QFont::Normal)
+        made.setWeight(weight);
+    return made;
+}
+
 QFont captionFont()
 {
-    QFont font = mappedFont(QStringLiteral("B Nazanin"), 12);
-    font.setBold(true);
-    return font;
+    return font(QStringLiteral("B Nazanin"), 12, QFont::Bold);
+}
+
+QWidget *add(QWidget *parent, const Control &row)
+{
+    QWidget *made = nullptr;
+    switch (row.kind) {
+    case Kind::Panel: {
+        auto *frame = new QFrame(parent);
+        frame->setFrameShape(QFrame::StyledPanel);
+        frame->setFont(captionFont());
+        made = frame;
+        break;
+    }
+    case Kind::Group: made = new QGroupBox(row.caption, parent); break;
+    case Kind::Label:
+        made = new QLabel(captionText(row.caption), parent);
+        made->setFont(parent->font());
+        break;
+    case Kind::Button:
+        made = new QPushButton(row.caption, parent);
+        made->setFont(parent->font());
+        break;
+    case Kind::LineEdit: made = new QLineEdit(row.caption, parent); break;
+    case Kind::List: made = new QComboBox(parent); break;
+    case Kind::CheckBox: made = new QCheckBox(row.caption, parent); break;
+    case Kind::Option: made = new QRadioButton(row.caption, parent); break;
+    case Kind::TextBox: made = new QPlainTextEdit(row.caption, parent); break;
+    }
+    made->setObjectName(QString::fromLatin1(row.name));
+    if (row.font.family)
+        made->setFont(font(QString::fromLatin1(row.font.family), row.font.points, row.font.weight));
+    made->setGeometry(row.at.rect());
+    return made;
+}
+
+QList<QWidget *> addControls(QWidget *parent, const QList<Control> &rows)
+{
+    QList<QWidget *> made;
+    made.reserve(rows.size());
+    for (const Control &row : rows)
+        made << add(parent, row);
+    return made;
 }
 
 QFrame *panel(QWidget *parent, const char *name, const Place &at)
 {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QString::fromLatin1(name));
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setGeometry(at.rect());
-    frame->setFont(captionFont());
-    return frame;
+    return add<QFrame>(parent, {Kind::Panel, name, {}, at});
 }
 
 QPushButton *button(QWidget *parent, const char *name, const QString &caption, const Place &at)
 {
-    auto *made = new QPushButton(caption, parent);
-    made->setObjectName(QString::fromLatin1(name));
-    made->setFont(parent->font());
-    made->setGeometry(at.rect());
-    return made;
+    return add<QPushButton>(parent, {Kind::Button, name, caption, at});
 }
 
 QString captionText(const QString &caption)
@@ -99,11 +142,7 @@ void nameAfter(QLabel *caption, QWidget *control)
 
 QLabel *label(QWidget *parent, const char *name, const QString &text, const Place &at)
 {
-    auto *made = new QLabel(captionText(text), parent);
-    made->setObjectName(QString::fromLatin1(name));
-    made->setFont(parent->font());
-    made->setGeometry(at.rect());
-    return made;
+    return add<QLabel>(parent, {Kind::Label, name, text, at});
 }
 
 void rightToLeftText(QPlainTextEdit *box)

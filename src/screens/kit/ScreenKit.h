@@ -34,13 +34,55 @@ inline constexpr Qt::WindowFlags kFixedWindowFlags = Qt::Window | Qt::MSWindowsF
                                                      | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                                                      | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 
+// Every font a screen sets: a documented family ("B Nazanin", "Arial" …) at the installed face it
+// maps to (mappedFont), in points as the screens were drawn (8.25, 21.75 …).
+QFont font(const QString &family, qreal points, QFont::Weight weight = QFont::Normal);
 // Buttons and panel captions: "B Nazanin", 12 point, bold.
 QFont captionFont();
 
-// A framed panel in the caption font, which its buttons and labels take.
+// The font a row of a control table asks for; no family: the font of what holds the control.
+struct Font {
+    const char *family = nullptr;
+    qreal points = 0;
+    QFont::Weight weight = QFont::Normal;
+};
+
+// What a row of a control table makes.
+enum class Kind {
+    Panel,    // QFrame, framed, in the caption font, which its buttons and labels take
+    Group,    // QGroupBox with its caption as title
+    Label,    // QLabel; a caption written colon first is turned (captionText)
+    Button,   // QPushButton
+    LineEdit, // QLineEdit
+    List,     // QComboBox
+    CheckBox, // QCheckBox
+    Option,   // QRadioButton
+    TextBox,  // QPlainTextEdit
+};
+
+// A row of a screen's control table: what the control is, its documented name (its objectName),
+// caption, place in twips and font. A screen's fixed controls are its table, in tab order.
+struct Control {
+    Kind kind;
+    const char *name;
+    QString caption;
+    Place at;
+    Font font = {};
+};
+
+// Makes one row's control in parent. Buttons and labels take the font of what holds them, even
+// where a skin is already in force (under a style sheet, Qt no longer hands a parent's font down
+// to new children).
+QWidget *add(QWidget *parent, const Control &row);
+template<typename Widget>
+Widget *add(QWidget *parent, const Control &row)
+{
+    return static_cast<Widget *>(add(parent, row));
+}
+// Makes a table's controls in its order, which is their tab order.
+QList<QWidget *> addControls(QWidget *parent, const QList<Control> &rows);
+
 QFrame *panel(QWidget *parent, const char *name, const Place &at);
-// Buttons and labels take the font of what holds them, even where a skin is already in force
-// (under a style sheet, Qt no longer hands a parent's font down to new children).
 QPushButton *button(QWidget *parent, const char *name, const QString &caption, const Place &at);
 QLabel *label(QWidget *parent, const char *name, const QString &text, const Place &at);
 

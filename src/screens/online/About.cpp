@@ -47,9 +47,7 @@ About::About(AppContext &context, QWidget *parent)
     m_scroll = std::make_unique<CreditScroll>(credits.creditSlots(context.web), kHeightTwips);
     m_bannerAnimation = std::make_unique<BannerAnimation>(credits.bannerText());
 
-    m_creditFont = QFont(QStringLiteral("Arial"));
-    m_creditFont.setPointSizeF(15.75);
-    m_creditFont.setBold(true);
+    m_creditFont = ScreenKit::font(QStringLiteral("Arial"), 15.75, QFont::Bold);
     for (int i = 0; i < CreditScroll::kLabels; ++i) {
         auto *label = new QLabel(this);
         label->setObjectName(QStringLiteral("Label%1").arg(i + 1));

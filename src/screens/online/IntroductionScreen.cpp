@@ -1,6 +1,5 @@
 #include "screens/online/IntroductionScreen.h"
 
-#include "base/FontMap.h"
 #include "screens/kit/ScreenKit.h"
 
 #include <QEvent>
@@ -30,7 +29,7 @@ IntroductionScreen::IntroductionScreen(AppContext &context, QWidget *parent)
     setModal(true);
     setWindowTitle(QStringLiteral("معرفي پرسشنامه"));
     setFixedSize(Twips::size(10875, 7995));
-    setFont(mappedFont(QStringLiteral("B Nazanin"), 12));
+    setFont(ScreenKit::font(QStringLiteral("B Nazanin"), 12));
 
     QFrame *frame = ScreenKit::panel(this, "Frame1", {60, 0, 10755, 7995});
     frame->setFont(font());

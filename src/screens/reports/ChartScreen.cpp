@@ -64,10 +64,7 @@ QLabel *valueLabel(QWidget *parent, const QString &name, const QString &text, co
     label->setObjectName(name);
     label->setGeometry(Place{at.x(), at.y(), Chart::kValueSize.width(), Chart::kValueSize.height()}.rect());
     label->setAlignment(Qt::AlignCenter);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(8.25);
-    font.setBold(true);
-    label->setFont(font);
+    label->setFont(ScreenKit::font(QStringLiteral("MS Sans Serif"), 8.25, QFont::Bold));
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour.name()));
     return label;
 }
@@ -271,10 +268,7 @@ void SubjectChartScreen::buildInterpretationPanel()
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ScreenKit::rightToLeftText(m_text);
     ScreenKit::tabLeavesBox(m_text);
-    QFont font(QStringLiteral("B Nazanin"));
-    font.setPointSizeF(14.25);
-    font.setBold(true);
-    m_text->setFont(font);
+    m_text->setFont(ScreenKit::font(QStringLiteral("B Nazanin"), 14.25, QFont::Bold));
     ScreenKit::fixedColours(m_text, Qt::black, QColor(192, 255, 192));
     ScreenKit::addButtons<SubjectChartScreen>(
         this, m_panel,

@@ -93,9 +93,7 @@ void KeyingScreen::buildSubjectPanel()
     m_sexBox = new QLineEdit(m_subjectPanel);
     m_sexBox->setObjectName(QStringLiteral("Text10"));
     m_sexBox->setReadOnly(true);
-    QFont arial(QStringLiteral("Arial"), 12);
-    arial.setBold(true);
-    m_sexBox->setFont(arial);
+    m_sexBox->setFont(ScreenKit::font(QStringLiteral("Arial"), 12, QFont::Bold));
     m_sexList = list("Combo2", Registration::sexTexts());
     connect(m_sexList, &QComboBox::activated, this, [this] {
         m_sexBox->setText(m_sexList->currentText());
@@ -202,13 +200,9 @@ void KeyingScreen::buildResultsPanel()
     m_validity = ScreenKit::label(this, "ValidityPanel", QString(), {315, 5025, 9495, kValidityHeight});
     m_validity->setAlignment(Qt::AlignCenter);
     m_validity->setWordWrap(true);
-    QFont small(QStringLiteral("Tahoma"));
-    small.setPointSizeF(8.25);
-    m_validity->setFont(small);
+    m_validity->setFont(ScreenKit::font(QStringLiteral("Tahoma"), 8.25));
     m_validity->hide();
-    QFont scoreFont(QStringLiteral("Arial"));
-    scoreFont.setPointSizeF(21.75);
-    scoreFont.setBold(true);
+    const QFont scoreFont = ScreenKit::font(QStringLiteral("Arial"), 21.75, QFont::Bold);
     const int lefts[] = {720, 2475, 4275, 6120, 8055};
     for (Factor f : kFactors) {
         const int left = lefts[int(f)];
@@ -254,9 +248,7 @@ void KeyingScreen::buildHelpPanel()
     text->setReadOnly(true);
     ScreenKit::rightToLeftText(text);
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont font(QStringLiteral("B Nazanin"), 18);
-    font.setBold(true);
-    text->setFont(font);
+    text->setFont(ScreenKit::font(QStringLiteral("B Nazanin"), 18, QFont::Bold));
     // The green of the help text on a background of its own, dark enough to read it on.
     ScreenKit::fixedColours(text, QColor(0, 192, 0), QColor(20, 24, 20));
     text->setPlainText(helpLines().join(u'\n') + u'\n');
