@@ -19,7 +19,7 @@ public:
     explicit ExitPrompt(QWidget *parent = nullptr);
 
     // Where the prompt stands (twips from the screen's corner): 2500 from the top as it opens,
-    // 1500 when the main window unloads with its flag other than "1".
+    // 1500 when the main window unloads asking to leave (MainWindow::OnClose::AskToLeave).
     void placeAt(int topTwips);
 
     void confirm();

@@ -24,7 +24,6 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
@@ -51,7 +50,6 @@ constexpr Place kSoftwareListButton{720, 5790, 3015, 555};
 constexpr Place kChannelButton{3975, 5790, 3015, 555};
 constexpr Place kBanner{720, 6690, 6270, 690};
 constexpr Place kNewVersionPanel{2625, 780, 5340, 3795};
-constexpr Place kQuestionPanel{720, 720, 6915, 2970};
 // The exit prompt's top: where it opens, and where the main window's unload puts it.
 constexpr int kPromptOpeningTop = 2500, kPromptUnloadTop = 1500;
 
@@ -77,7 +75,7 @@ struct MainWindow::MenuButton {
     const char *name;
     QString caption;
     QString hint; // empty: the button leaves the hint bar alone
-    void (MainWindow::*clicked)() = nullptr; // none yet: its screen is built in a later step
+    void (MainWindow::*clicked)() = nullptr;
 };
 
 const QList<MainWindow::MenuButton> &MainWindow::menuButtons()
@@ -168,10 +166,6 @@ void MainWindow::buildMenu()
         }
         top += kMenuButtonStep;
     }
-
-    m_exitPromptFlag = new QLineEdit(m_menu);
-    m_exitPromptFlag->setObjectName(QStringLiteral("Text3"));
-    m_exitPromptFlag->hide();
 }
 
 void MainWindow::buildLinks()
@@ -226,7 +220,7 @@ void MainWindow::buildPanels()
 
     connect(m_registrationPanel, &RegistrationPanel::registered, this, [this] {
         ClosePanels();
-        setExitPromptFlag(QStringLiteral("1"));
+        setOnClose(OnClose::CloseQuietly);
     });
     connect(m_registrationPanel, &RegistrationPanel::cancelled, this, &MainWindow::ClosePanels);
 
@@ -253,7 +247,6 @@ void MainWindow::buildPanels()
     connect(m_themePanel, &ThemePanel::skinChosen, this,
             [this](const QString &styleSheet) { setStyleSheet(withFocusShown(styleSheet)); });
     connect(m_clinicPanel, &ClinicDetailsPanel::nameChanged, m_clinicName, &QLabel::setText);
-    connect(m_clinicPanel, &ClinicDetailsPanel::saved, this, &MainWindow::BuildContactBlock);
 }
 
 void MainWindow::buildNewVersionPanel()
@@ -282,7 +275,7 @@ void MainWindow::buildNewVersionPanel()
 
 bool MainWindow::startUp()
 {
-    // 1. One running copy only.
+    // One running copy only.
     if (!m_ctx.instanceGuard.acquire()) {
         m_ctx.dialogs.message(this, QStringLiteral("برنامه در حال اجراست"), QStringLiteral("Warnnig"),
                               Dialogs::Icon::Information);
@@ -296,29 +289,21 @@ bool MainWindow::startUp()
         m_ctx.dialogs.endProgram(3);
         return false;
     }
-    ScreenKit::placeScreen(*this, m_ctx.programFolder); // 2, 3
-    m_version->setText(AppVersion::label());            // 4
-    // 5: each panel opens its own record sets.
-    m_settingsPanel->loadLogo();                        // 6
-    m_newVersionPanel->setGeometry(kNewVersionPanel.rect()); // 7
-    m_updateCheckTimer->start();                        // 8
-    setExitPromptFlag(QStringLiteral("2"));             // 9
-    m_questionPanel->setGeometry(kQuestionPanel.rect()); // 10
-    // 11: a missing settings row is made here, so the clinic's details always have a place.
+    // The opening place and the current skin; the version; the logo, read when the settings panel
+    // is first shown (each panel opens its own record sets); the background version check.
+    ScreenKit::placeScreen(*this, m_ctx.programFolder);
+    m_version->setText(AppVersion::label());
+    m_settingsPanel->loadLogo();
+    m_updateCheckTimer->start();
+    setOnClose(OnClose::AskToLeave);
+    // A missing settings row is made here, so the clinic's details always have a place.
     if (!m_settings.load(&problem))
         m_ctx.dialogs.message(this, Messages::withDetail(Messages::readFailed(), problem), Messages::errorTitle(),
                               Dialogs::Icon::Critical);
     // The title shows the clinic's name, as the clinic panel's name box will when it is opened.
     m_clinicName->setText(m_settings.value(Fields::Name));
     m_settingsPanel->showLogoFlag(m_settings.value(Fields::Check1));
-    BuildContactBlock();                                // 12
     return true;
-}
-
-void MainWindow::BuildContactBlock()
-{
-    m_settings.load();
-    m_contactBlockText = contactBlock(m_settings.contactLines());
 }
 
 void MainWindow::ClosePanels()
@@ -332,11 +317,6 @@ void MainWindow::ClosePanels()
     showWaitingNewVersion();
 }
 
-ClinicData MainWindow::clinicData() const
-{
-    return loadClinicData(m_ctx.store, m_ctx.programFolder);
-}
-
 QString MainWindow::focusedControl() const
 {
     return focusWidget() ? focusWidget()->objectName() : QString();
@@ -346,16 +326,6 @@ void MainWindow::focusControl(const QString &name)
 {
     if (auto *control = name.isEmpty() ? nullptr : findChild<QWidget *>(name); control && control->isVisibleTo(this))
         control->setFocus(Qt::OtherFocusReason);
-}
-
-QString MainWindow::exitPromptFlag() const
-{
-    return m_exitPromptFlag->text();
-}
-
-void MainWindow::setExitPromptFlag(const QString &flag)
-{
-    m_exitPromptFlag->setText(flag);
 }
 
 bool MainWindow::tableHasRows(const QString &table)
@@ -407,7 +377,7 @@ void MainWindow::openKeyingScreen()
     ClosePanels();
     if (!subjects)
         return;
-    setExitPromptFlag(QStringLiteral("1"));
+    setOnClose(OnClose::CloseQuietly);
     Q_EMIT keyingRequested();
 }
 
@@ -445,7 +415,7 @@ void MainWindow::leave()
 {
     ClosePanels();
     Q_EMIT exitRequested(kPromptOpeningTop);
-    close(); // the unload moves the prompt up unless the flag is "1"
+    close(); // the unload moves the prompt up unless the window closes quietly
 }
 
 void MainWindow::runUpdateCheck()
@@ -526,7 +496,7 @@ void MainWindow::mouseMoveEvent(QMouseEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (exitPromptFlag() != u"1") {
+    if (m_onClose == OnClose::AskToLeave) {
         ClosePanels();
         Q_EMIT exitRequested(kPromptUnloadTop);
     }

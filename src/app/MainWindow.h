@@ -10,7 +10,6 @@
 
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QTimer;
 
@@ -39,20 +38,18 @@ public:
     void ClosePanels();
     // A newer version was found: its panel shows now, or when the open side panel closes.
     void offerNewVersion();
-    // Rebuilds the contact block from the clinic's contact fields.
-    void BuildContactBlock();
 
     // The control that has keyboard focus, by name, and focus put back on it: the lookup screen
     // and the exit prompt unload this window, and the one made anew takes the keyboard's place.
     QString focusedControl() const;
     void focusControl(const QString &name);
 
-    QString exitPromptFlag() const;
-    void setExitPromptFlag(const QString &flag);
-
-    // The clinic's details as the reports print them.
-    ClinicData clinicData() const;
-    const QString &contactBlockText() const { return m_contactBlockText; }
+    // What closing the window does: ask through the exit prompt, or close without a word (a
+    // registration or the keying screen has run, or the lookup screen takes the window's place).
+    enum class OnClose { AskToLeave, CloseQuietly };
+    Q_ENUM(OnClose)
+    OnClose onClose() const { return m_onClose; }
+    void setOnClose(OnClose onClose) { m_onClose = onClose; }
 
     static QString caption() { return QStringLiteral("VELMAR"); }
 
@@ -107,23 +104,19 @@ private:
     ClinicSettings m_settings; // Adodc1 and Adodc41: the clinic's settings row
 
     QFrame *m_menu = nullptr;           // Frame7
-    QLineEdit *m_exitPromptFlag = nullptr; // Text3
     QLabel *m_hintBar = nullptr;        // SkinLabel2
     QLabel *m_clinicName = nullptr;     // SkinLabel1
     QLabel *m_version = nullptr;        // SkinLabel9
     QPushButton *m_register = nullptr;  // Command1
     QFrame *m_newVersionPanel = nullptr;   // Frame2
     bool m_newVersionWaiting = false;      // found, not shown yet: a side panel was open
+    OnClose m_onClose = OnClose::AskToLeave;
     ThemePanel *m_themePanel = nullptr;               // Frame6
     RegistrationPanel *m_registrationPanel = nullptr; // Frame10
     SettingsPanel *m_settingsPanel = nullptr;         // Frame8
     ClinicDetailsPanel *m_clinicPanel = nullptr;      // Frame9
     QuestionEditorPanel *m_questionPanel = nullptr;   // Frame1
     QHash<QObject *, QString> m_hints;
-
-    // The contact block, lines ending in CR LF. Kept as text only (Txtmosh): nothing shows it,
-    // and a hidden text box laid out at every start cost a millisecond.
-    QString m_contactBlockText;
     QTimer *m_updateCheckTimer = nullptr; // Timer3
 };
 

@@ -87,7 +87,7 @@ void Navigator::openLookup()
     auto *lookup = new LookupScreen(m_ctx);
     lookup->setAttribute(Qt::WA_DeleteOnClose);
     lookup->show();
-    m_main->setExitPromptFlag(QStringLiteral("1"));
+    m_main->setOnClose(MainWindow::OnClose::CloseQuietly);
     m_focusOnReturn = m_main->focusedControl();
     m_main->hide();
     // Deleted once the click that asked for it has returned.

@@ -2,7 +2,9 @@
 #include "base/FontMap.h"
 #include "base/Twips.h"
 #include "core/store/OnDemandLibrary.h"
+#include "core/settings/ClinicDetails.h"
 #include "core/store/RecordSet.h"
+#include "core/store/Schema.h"
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
 #include "ModalStep.h"
@@ -15,8 +17,10 @@
 #include "screens/online/Progress.h"
 #include "screens/online/UpdateScreen.h"
 #include "screens/scoring/KeyingScreen.h"
+#include "screens/settings/SettingsPanels.h"
 #include "screens/store/BackupScreen.h"
 #include "screens/subjects/LookupScreen.h"
+#include "screens/subjects/RegistrationPanel.h"
 #include "TestSubjects.h"
 
 #include <QApplication>
@@ -65,12 +69,13 @@ private Q_SLOTS:
     void closePanelsHidesTheSidePanels();
     void captionsFitTheirControls_data();
     void captionsFitTheirControls();
-    void closingPromptsUnlessTheFlagIsOne_data();
-    void closingPromptsUnlessTheFlagIsOne();
+    void closingPromptsUnlessItClosesQuietly_data();
+    void closingPromptsUnlessItClosesQuietly();
     void exitPromptConfirmsOrBringsTheMainWindowBack();
     void exitPromptWithBackupOpensTheBackupScreen();
     void contactBlockAndLogoAreLoaded();
     void sidePanelsAreMadeWhenFirstShown();
+    void panelSavedBeforeItWasOpenedChangesNothing();
     void fontNamesMapToTheFacesQtWouldChoose_data();
     void fontNamesMapToTheFacesQtWouldChoose();
     void windowIconIsTheProgramsOwn();
@@ -155,7 +160,7 @@ void ShellTest::startUpShowsTheMainWindow()
     QCOMPARE(f.window->windowTitle(), QStringLiteral("VELMAR"));
     QCOMPARE(f.control<QLabel>("SkinLabel9")->text(), QStringLiteral("VELMAR - V: 2.45"));
     QCOMPARE(f.control<QLabel>("SkinLabel10")->text(), QStringLiteral("ورژن نرم افزار شما"));
-    QCOMPARE(f.window->exitPromptFlag(), QStringLiteral("2"));
+    QCOMPARE(f.window->onClose(), MainWindow::OnClose::AskToLeave);
     QCOMPARE(f.window->pos(), QPoint(156, 51));
     QCOMPARE(f.window->size(), QSize(706, 563));
     // The handle is kept left to right, so that its "@" stays in front when shown.
@@ -384,25 +389,25 @@ ExitPrompt *openExitPrompt()
     return nullptr;
 }
 
-void ShellTest::closingPromptsUnlessTheFlagIsOne_data()
+void ShellTest::closingPromptsUnlessItClosesQuietly_data()
 {
-    QTest::addColumn<QString>("flag");
+    QTest::addColumn<MainWindow::OnClose>("onClose");
     QTest::addColumn<bool>("prompted");
     QTest::addColumn<int>("exitButtonTop"); // twips
-    QTest::newRow("after start-up") << QStringLiteral("2") << true << 1500;
-    QTest::newRow("after keying or registration") << QStringLiteral("1") << false << 2500;
+    QTest::newRow("after start-up") << MainWindow::OnClose::AskToLeave << true << 1500;
+    QTest::newRow("after keying or registration") << MainWindow::OnClose::CloseQuietly << false << 2500;
 }
 
-void ShellTest::closingPromptsUnlessTheFlagIsOne()
+void ShellTest::closingPromptsUnlessItClosesQuietly()
 {
-    QFETCH(QString, flag);
+    QFETCH(MainWindow::OnClose, onClose);
     QFETCH(bool, prompted);
     QFETCH(int, exitButtonTop);
     {
         MainWindowFixture f;
         QVERIFY(f.window->startUp());
         f.window->show();
-        f.window->setExitPromptFlag(flag);
+        f.window->setOnClose(onClose);
         QPointer<MainWindow> closed = f.window;
         f.window->close();
         ExitPrompt *prompt = openExitPrompt();
@@ -419,7 +424,7 @@ void ShellTest::closingPromptsUnlessTheFlagIsOne()
     MainWindowFixture g;
     QVERIFY(g.window->startUp());
     g.window->show();
-    g.window->setExitPromptFlag(flag);
+    g.window->setOnClose(onClose);
     QPointer<MainWindow> unloaded = g.window;
     g.control<QPushButton>("Command6")->click();
     ExitPrompt *prompt = openExitPrompt();
@@ -459,7 +464,7 @@ void ShellTest::exitPromptConfirmsOrBringsTheMainWindowBack()
     // The main window is back with its whole start-up.
     QVERIFY(f.navigator.mainWindow());
     QVERIFY(f.navigator.mainWindow()->isVisible());
-    QCOMPARE(f.navigator.mainWindow()->exitPromptFlag(), u"2"_s);
+    QCOMPARE(f.navigator.mainWindow()->onClose(), MainWindow::OnClose::AskToLeave);
     QVERIFY(!f.dialogs.endedWith);
 
     // Esc confirms: without the tick the program ends.
@@ -510,10 +515,10 @@ void ShellTest::contactBlockAndLogoAreLoaded()
     QVERIFY(logo.save(f.folder.filePath(QStringLiteral("zepLLogo.jpg")), "PNG"));
 
     QVERIFY(f.window->startUp());
-    QCOMPARE(f.window->contactBlockText(), QStringLiteral("@clinic\r\n021-555\r\n"));
     QCOMPARE(f.control<QLabel>("SkinLabel1")->text(), QStringLiteral("کلينيک آرامش"));
-    QCOMPARE(f.window->clinicData().logo.size(), QSize(40, 20));
-    QCOMPARE(f.window->clinicData().contactBlock, QStringLiteral("@clinic\r\n021-555\r\n"));
+    const ClinicData clinic = loadClinicData(f.store, f.folder.path());
+    QCOMPARE(clinic.logo.size(), QSize(40, 20));
+    QCOMPARE(clinic.contactBlock, QStringLiteral("@clinic\r\n021-555\r\n"));
 }
 
 // A start builds only what it shows: the side panels get their controls, and the settings panel
@@ -537,6 +542,32 @@ void ShellTest::sidePanelsAreMadeWhenFirstShown()
     const QImage preview = f.control("Picture2")->grab().toImage();
     const QColor middle = preview.pixelColor(preview.width() / 2, preview.height() / 2);
     QVERIFY2(middle.red() > 150 && middle.green() < 90, qPrintable(middle.name()));
+}
+
+// A caller that saves a side panel before it was ever opened meets no missing control, and the
+// save writes nothing over what is stored: no subject from empty boxes, no emptied clinic details,
+// no item text from an empty box.
+void ShellTest::panelSavedBeforeItWasOpenedChangesNothing()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    QString error;
+    QVERIFY2(ClinicSettings(f.store).save({{Fields::Name, u"کلينيک آرامش"_s}}, &error), qPrintable(error));
+    const QString firstItem = RecordSet(f.store, Tables::QU).get(Fields::QUS);
+    QVERIFY(!firstItem.isEmpty());
+
+    f.window->findChild<RegistrationPanel *>(u"Frame10"_s)->save();
+    QVERIFY(RecordSet(f.store, Tables::IDE).atEnd());
+    QVERIFY(f.dialogs.last()); // what is missing was said
+    f.window->findChild<ClinicDetailsPanel *>(u"Frame9"_s)->save();
+    f.window->findChild<QuestionEditorPanel *>(u"Frame1"_s)->save();
+
+    ClinicSettings stored(f.store);
+    QVERIFY(stored.load());
+    QCOMPARE(stored.value(Fields::Name), u"کلينيک آرامش"_s);
+    QCOMPARE(RecordSet(f.store, Tables::QU).get(Fields::QUS), firstItem);
+    for (const char *panel : {"Frame10", "Frame1"})
+        QVERIFY2(f.control(panel)->isHidden(), panel);
 }
 
 void ShellTest::fontNamesMapToTheFacesQtWouldChoose_data()

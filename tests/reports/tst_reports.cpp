@@ -523,7 +523,7 @@ void ReportsTest::mainWindowUnloadsWhileLookupIsOpen()
     registerSubjects(f.store, 1);
     QVERIFY(f.navigator.start());
     QPointer<MainWindow> first = f.navigator.mainWindow();
-    first->setExitPromptFlag(u"2"_s);
+    first->setOnClose(MainWindow::OnClose::AskToLeave);
     first->findChild<QPushButton *>(u"Command4"_s)->click();
     QTRY_VERIFY(first.isNull()); // unloaded
     LookupScreen *lookup = nullptr;
@@ -535,7 +535,7 @@ void ReportsTest::mainWindowUnloadsWhileLookupIsOpen()
     lookup->close();
     QVERIFY(f.navigator.mainWindow());
     QVERIFY(f.navigator.mainWindow()->isVisible());
-    QCOMPARE(f.navigator.mainWindow()->exitPromptFlag(), u"2"_s); // a fresh start-up
+    QCOMPARE(f.navigator.mainWindow()->onClose(), MainWindow::OnClose::AskToLeave); // a fresh start-up
     QVERIFY(!f.dialogs.endedWith);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed lookup screen
 }

@@ -443,7 +443,7 @@ void ScoringTest::helpPanelAndExit()
     registerTestSubject(f.store, testSubject(u"1"_s));
     f.control<QPushButton>("Command3")->click();
     QVERIFY(f.window->isHidden());
-    QCOMPARE(f.window->exitPromptFlag(), u"1"_s);
+    QCOMPARE(f.window->onClose(), MainWindow::OnClose::CloseQuietly);
     KeyingScreen *keying = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *candidate = qobject_cast<KeyingScreen *>(w); candidate && candidate->isVisible())

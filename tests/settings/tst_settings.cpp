@@ -126,14 +126,14 @@ void SettingsTest::clinicDetailsSavedAndShownAfterRestart()
     QCOMPARE(f.dialogs.last()->text, u"تغييرات با موفقيت ذخيره شد"_s);
     QCOMPARE(f.dialogs.last()->kind, ScriptedDialogs::Kind::AutoClosing);
     QVERIFY(f.control("Frame9")->isHidden());
-    QCOMPARE(f.window->clinicData().contactBlock, u"@arameshclinic\r\n021-5555\r\n"_s);
+    QCOMPARE(loadClinicData(f.store, f.folder.path()).contactBlock, u"@arameshclinic\r\n021-5555\r\n"_s);
     QCOMPARE(storedTheme(f.store, u"Adress"_s), u"تهران، خيابان وليعصر"_s);
 
     // A later start shows them again.
     f.window = f.navigator.load();
     QVERIFY(f.window->startUp());
     QCOMPARE(f.control<QLabel>("SkinLabel1")->text(), u"کلينيک آرامش"_s);
-    const ClinicData clinic = f.window->clinicData();
+    const ClinicData clinic = loadClinicData(f.store, f.folder.path());
     QCOMPARE(clinic.name, u"کلينيک آرامش"_s);
     QCOMPARE(clinic.address, u"تهران، خيابان وليعصر"_s);
     QCOMPARE(clinic.contactBlock, u"@arameshclinic\r\n021-5555\r\n"_s);
@@ -201,7 +201,7 @@ void SettingsTest::logoSwitchStoresAtOnce()
     logoSwitch->setChecked(true);
     QCOMPARE(logoSwitch->text(), u"آرم را نمايش دهد"_s);
     QCOMPARE(storedTheme(f.store, u"Check1"_s), u"1"_s);
-    QVERIFY(f.window->clinicData().printLogo);
+    QVERIFY(loadClinicData(f.store, f.folder.path()).printLogo);
     logoSwitch->setChecked(false);
     QCOMPARE(logoSwitch->text(), u"آرم را نمايش ندهد"_s);
     QCOMPARE(storedTheme(f.store, u"Check1"_s), u"0"_s);
@@ -241,7 +241,7 @@ void SettingsTest::chosenLogoSurvivesRestart()
 
     f.window = f.navigator.load();
     QVERIFY(f.window->startUp());
-    QCOMPARE(f.window->clinicData().logo.size(), QSize(64, 32));
+    QCOMPARE(loadClinicData(f.store, f.folder.path()).logo.size(), QSize(64, 32));
 }
 
 void SettingsTest::logoDialogCancelledBeforeAnyChoice()

@@ -456,7 +456,7 @@ void SubjectsTest::panelRegistersSubjectAndAnswersRow()
     QCOMPARE(f.dialogs.last()->text, u"ذخيره شد"_s);
     QVERIFY(f.control("Frame10")->isHidden());
     QVERIFY(registerButton->isEnabled());
-    QCOMPARE(f.window->exitPromptFlag(), u"1"_s);
+    QCOMPARE(f.window->onClose(), MainWindow::OnClose::CloseQuietly);
 
     // The code as it stands for, ASCII digits and trimmed, in both rows: the subject and its
     // answers share one code.
@@ -546,7 +546,7 @@ void SubjectsTest::failedWriteIsReportedAndWritesNothing()
     QCOMPARE(rowCount(f.store, u"Answer"_s), 0);
     QVERIFY(f.control("Frame10")->isVisible());
     QCOMPARE(f.control<QLineEdit>("Text6")->text(), d.firstName);
-    QCOMPARE(f.window->exitPromptFlag(), u"2"_s);
+    QCOMPARE(f.window->onClose(), MainWindow::OnClose::AskToLeave);
 }
 
 void SubjectsTest::ageBoxTakesDigitsOnly()

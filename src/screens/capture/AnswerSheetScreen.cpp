@@ -81,7 +81,7 @@ AnswerSheetScreen::AnswerSheetScreen(AppContext &context, QWidget *parent)
         button->setAutoDefault(false); // Enter belongs to the code box and the grid
     }
 
-    // 1. Opening.
+    // Opening: the place and skin, then the tables it reads and writes.
     ScreenKit::placeScreen(*this, m_ctx.programFolder);
     m_answers = std::make_unique<RecordSet>(m_ctx.store, Tables::Answer);
 }

@@ -60,7 +60,7 @@ SpreadsheetImportScreen::SpreadsheetImportScreen(AppContext &context, QWidget *p
     m_readFile->setEnabled(false);
     m_save->setEnabled(false);
 
-    // 1. Opening. The buffer lives in memory only: nothing reads it back from a table.
+    // Opening. The buffer lives in memory only: nothing reads it back from a table.
     ScreenKit::placeScreen(*this, m_ctx.programFolder, kOpeningPlace);
 }
 

@@ -76,7 +76,7 @@ TestScreen::TestScreen(AppContext &context, QWidget *parent)
     buildTestView();
     buildDetailsPanel();
 
-    // 1. Opening.
+    // Opening: the place and skin, then the tables it reads and writes.
     ScreenKit::placeScreen(*this, m_ctx.programFolder);
     m_answers = std::make_unique<RecordSet>(m_ctx.store, Tables::Answer);
     m_subjects = std::make_unique<RecordSet>(m_ctx.store, Tables::IDE);

@@ -165,14 +165,15 @@ void fixedColours(QWidget *box, const QColor &text, const QColor &background)
     box->setStyleSheet(QStringLiteral("color: %1; background-color: %2;").arg(text.name(), background.name()));
 }
 
-void LazyPanel::setVisible(bool visible)
+void LazyPanel::open()
 {
-    if (visible)
-        ensureBuilt();
-    QFrame::setVisible(visible);
+    build();
+    show();
+    raise();
+    opened();
 }
 
-void LazyPanel::ensureBuilt()
+void LazyPanel::build()
 {
     if (m_built)
         return;

@@ -106,20 +106,24 @@ void fixedColours(QWidget *box, const QColor &text, const QColor &background);
 // Moves a screen to its opening place (twips) and applies the skin named in skin/skin.txt.
 void placeScreen(QWidget &screen, const QString &programFolder, QPoint twips = kOpeningPlace);
 
-// A side panel of the main window whose controls are made the first time it is shown, not with
-// the window: a start builds only what it shows. Code that reaches the controls before the panel
-// is shown calls ensureBuilt().
+// A side panel of the main window whose controls are made when it is first opened, not with the
+// window: a start builds only what it shows. Every other public action of a panel that reaches
+// its controls calls build() first, so a caller that saves before the panel was ever opened meets
+// no control that is not there.
 class LazyPanel : public QFrame
 {
     Q_OBJECT
 public:
     using QFrame::QFrame;
-    void setVisible(bool visible) override;
+    // Builds the controls the first time, shows the panel over the others and fills it.
+    void open();
 
 protected:
-    void ensureBuilt();
-    // Makes the controls; called once.
+    // Makes the controls, once; later calls do nothing.
+    void build();
     virtual void buildContents() = 0;
+    // Fills the shown panel, at each opening.
+    virtual void opened() {}
 
 private:
     bool m_built = false;

@@ -196,26 +196,25 @@ void ClinicDetailsPanel::buildContents()
         this, this,
         {{"Command64", QStringLiteral("ذخيره "), {3570, 4215, 1260, 495}, &ClinicDetailsPanel::save},
          {"Command7", QStringLiteral("انصراف"), {2175, 4215, 1260, 495}, &ClinicDetailsPanel::cancel}});
+    loadRow();
 }
 
 void ClinicDetailsPanel::loadRow()
 {
-    ensureBuilt();
+    build();
     m_settings.load();
     for (const auto &[box, field] : m_boxes)
         box->setText(m_settings.value(field));
 }
 
-void ClinicDetailsPanel::open()
+void ClinicDetailsPanel::opened()
 {
-    show();
-    raise();
     loadRow();
 }
 
 void ClinicDetailsPanel::save()
 {
-    ensureBuilt();
+    build();
     QList<std::pair<QString, QString>> fields;
     for (const auto &[box, field] : m_boxes)
         fields.append({field, box->text()});
@@ -280,10 +279,8 @@ RecordSet &QuestionEditorPanel::items()
     return *m_items;
 }
 
-void QuestionEditorPanel::open()
+void QuestionEditorPanel::opened()
 {
-    show();
-    raise();
     m_number->setText(QStringLiteral("1"));
     numberChanged(m_number->text()); // shows item 1 even when the box already held 1
 }
@@ -333,7 +330,8 @@ void QuestionEditorPanel::step(int delta)
 
 void QuestionEditorPanel::save()
 {
-    ensureBuilt();
+    if (m_shownNumber.isEmpty())
+        return; // never opened, or closed since: no text in the box is an item's
     items().set(Fields::QUS, m_text->toPlainText());
     if (!items().commit()) {
         reportFailedWrite(m_ctx, window(), QStringLiteral("متن سوال ذخيره نشد."), items().lastError());
@@ -344,7 +342,7 @@ void QuestionEditorPanel::save()
 
 void QuestionEditorPanel::cancel()
 {
-    ensureBuilt();
+    build();
     items().refresh(); // drops an unsaved edit
     m_shownNumber.clear();
     hide();
@@ -379,10 +377,8 @@ void ThemePanel::buildContents()
     ScreenKit::addButtons(this, this, buttons);
 }
 
-void ThemePanel::open()
+void ThemePanel::opened()
 {
-    show();
-    raise();
     const QString current = SkinFiles(m_ctx.programFolder).currentNumber();
     if (m_number->text() == current)
         numberChanged(current); // applies it again

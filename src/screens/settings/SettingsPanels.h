@@ -68,7 +68,6 @@ class ClinicDetailsPanel : public ScreenKit::LazyPanel
 public:
     ClinicDetailsPanel(AppContext &context, QWidget *mainWindow);
 
-    void open();
     void save();
     void cancel();
     void loadRow(); // the settings row into the boxes
@@ -78,7 +77,9 @@ Q_SIGNALS:
     void saved();
 
 private:
+    // The boxes hold the stored row from the start: a save before any opening keeps it as it is.
     void buildContents() override;
+    void opened() override;
     AppContext &m_ctx;
     ClinicSettings m_settings; // Adodc1: the settings row
     QList<QPair<QLineEdit *, QString>> m_boxes; // box, Theme field
@@ -92,12 +93,13 @@ public:
     QuestionEditorPanel(AppContext &context, QWidget *mainWindow);
     ~QuestionEditorPanel() override;
 
-    void open();
+    // Stores the shown item's text; with no item shown yet, nothing.
     void save();
     void cancel();
 
 private:
     void buildContents() override;
+    void opened() override; // item 1
     void numberChanged(const QString &text);
     void next();
     void back();
@@ -119,14 +121,13 @@ class ThemePanel : public ScreenKit::LazyPanel
 public:
     ThemePanel(AppContext &context, QWidget *mainWindow);
 
-    void open();
-
 Q_SIGNALS:
     // The main window wears the skin from now on.
     void skinChosen(const QString &styleSheet);
 
 private:
     void buildContents() override;
+    void opened() override; // the current skin, applied again
     void numberChanged(const QString &text);
     void next();
     void back();

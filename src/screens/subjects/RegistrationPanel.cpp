@@ -88,6 +88,7 @@ RegistrationPanel::RegistrationPanel(AppContext &context, QWidget *mainWindow)
 
 void RegistrationPanel::buildContents()
 {
+    m_lookup = std::make_unique<RecordSet>(m_ctx.store, Tables::IDE);
     m_code = placed<QLineEdit>(this, {"Text11", 5295, 300, 720, QStringLiteral(":کدآزمودني"), 1230});
     m_firstName = placed<QLineEdit>(this, {"Text6", 3180, 300, 1100, QStringLiteral(" :نام"), 900});
     m_lastName = placed<QLineEdit>(this, {"Text4", 120, 300, 1800, QStringLiteral(" :نام خانوادگي"), 1170});
@@ -122,13 +123,9 @@ void RegistrationPanel::buildContents()
 
 RegistrationPanel::~RegistrationPanel() = default;
 
-void RegistrationPanel::open()
+void RegistrationPanel::opened()
 {
-    if (!m_lookup)
-        m_lookup = std::make_unique<RecordSet>(m_ctx.store, Tables::IDE);
     setGeometry(kPanel.rect());
-    show();
-    raise();
     // A new, empty subject; the three lists keep the previous registration's choices.
     for (QLineEdit *box : {m_code, m_firstName, m_lastName, m_age, m_date, m_education})
         box->clear();
@@ -141,7 +138,7 @@ void RegistrationPanel::open()
 
 void RegistrationPanel::ProposeNextCode()
 {
-    ensureBuilt();
+    build();
     m_code->setText(velmar::ProposeNextCode(*m_lookup));
 }
 
@@ -178,6 +175,7 @@ QWidget *RegistrationPanel::controlFor(RegistrationField field) const
 
 void RegistrationPanel::save()
 {
+    build();
     copyChoicesToBoundBoxes();
     const SubjectDetails subject = details();
     if (const auto problem = checkRegistration(subject, *m_lookup)) {

@@ -24,8 +24,7 @@ public:
     RegistrationPanel(AppContext &context, QWidget *mainWindow);
     ~RegistrationPanel() override;
 
-    // Shown empty with a proposed code; the main window has closed the other panels.
-    void open();
+    // Before the panel was ever opened, save() meets empty boxes and says what is missing.
     void save();
     void cancel();
 
@@ -37,13 +36,15 @@ Q_SIGNALS:
 
 private:
     void buildContents() override;
+    // Shown empty with a proposed code; the main window has closed the other panels.
+    void opened() override;
     SubjectDetails details() const;
     void copyChoicesToBoundBoxes();
     QWidget *controlFor(RegistrationField field) const;
 
     AppContext &m_ctx;
     std::unique_ptr<RecordSet> m_lookup; // Adodc5: code proposal and the taken-code check; opened
-                                         // on first use, once the store is open
+                                         // with the controls, once the store is open
     QLineEdit *m_code = nullptr;        // Text11
     QLineEdit *m_firstName = nullptr;   // Text6
     QLineEdit *m_lastName = nullptr;    // Text4
