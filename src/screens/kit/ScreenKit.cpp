@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTextDocument>
 #include <QTextOption>
 
@@ -44,6 +45,7 @@ QWidget *add(QWidget *parent, const Control &row)
         made = frame;
         break;
     }
+    case Kind::Frame: made = new QFrame(parent); break;
     case Kind::Group: made = new QGroupBox(row.caption, parent); break;
     case Kind::Label:
         made = new QLabel(captionText(row.caption), parent);
@@ -58,21 +60,57 @@ QWidget *add(QWidget *parent, const Control &row)
     case Kind::CheckBox: made = new QCheckBox(row.caption, parent); break;
     case Kind::Option: made = new QRadioButton(row.caption, parent); break;
     case Kind::TextBox: made = new QPlainTextEdit(row.caption, parent); break;
+    case Kind::Grid: made = new QTableView(parent); break;
     }
+    placeControl(made, row);
+    return made;
+}
+
+void placeControl(QWidget *made, const Control &row)
+{
     made->setObjectName(QString::fromLatin1(row.name));
     if (row.font.family)
         made->setFont(font(QString::fromLatin1(row.font.family), row.font.points, row.font.weight));
     made->setGeometry(row.at.rect());
-    return made;
 }
 
-QList<QWidget *> addControls(QWidget *parent, const QList<Control> &rows)
+QList<QWidget *> addControls(QWidget *screen, const QList<Control> &rows)
 {
-    QList<QWidget *> made;
-    made.reserve(rows.size());
-    for (const Control &row : rows)
-        made << add(parent, row);
-    return made;
+    QList<QWidget *> built;
+    built.reserve(rows.size());
+    for (const Control &row : rows) {
+        QWidget *parent = screen;
+        if (row.in) {
+            for (QWidget *earlier : std::as_const(built))
+                if (earlier->objectName() == QLatin1StringView(row.in))
+                    parent = earlier;
+            Q_ASSERT_X(parent != screen, "addControls", row.in);
+        }
+        built << add(parent, row);
+    }
+    return built;
+}
+
+void flowRightToLeft(QWidget *parent, int rightTwips, int topTwips, int heightTwips, const QList<FlowField> &fields)
+{
+    const QFontMetrics metrics(parent->font());
+    const int top = Twips::toPixels(topTwips), height = Twips::toPixels(heightTwips);
+    int right = Twips::toPixels(rightTwips);
+    for (const FlowField &field : fields) {
+        const int width = metrics.horizontalAdvance(field.caption) + 6;
+        auto *caption = new QLabel(field.caption, parent);
+        nameAfter(caption, field.controls.first().first);
+        for (const auto &[control, twips] : field.controls.mid(1)) // a list beside its box
+            control->setAccessibleName(spokenCaption(field.caption));
+        caption->setGeometry(right - width, top, width, height);
+        right -= width + 2;
+        for (const auto &[control, twips] : field.controls) {
+            const int controlWidth = Twips::toPixels(twips);
+            control->setGeometry(right - controlWidth, top, controlWidth, height);
+            right -= controlWidth + 3;
+        }
+        right -= 10;
+    }
 }
 
 QFrame *panel(QWidget *parent, const char *name, const Place &at)

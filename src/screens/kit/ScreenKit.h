@@ -50,6 +50,7 @@ struct Font {
 // What a row of a control table makes.
 enum class Kind {
     Panel,    // QFrame, framed, in the caption font, which its buttons and labels take
+    Frame,    // QFrame, bare
     Group,    // QGroupBox with its caption as title
     Label,    // QLabel; a caption written colon first is turned (captionText)
     Button,   // QPushButton
@@ -58,15 +59,18 @@ enum class Kind {
     CheckBox, // QCheckBox
     Option,   // QRadioButton
     TextBox,  // QPlainTextEdit
+    Grid,     // QTableView
 };
 
 // A row of a screen's control table: what the control is, its documented name (its objectName),
-// caption, place in twips and font. A screen's fixed controls are its table, in tab order.
+// caption, place in twips (in the panel named `in`, an earlier row of the same table, or else in
+// the screen) and font. A screen's fixed controls are its table, in tab order.
 struct Control {
     Kind kind;
     const char *name;
     QString caption;
     Place at;
+    const char *in = nullptr;
     Font font = {};
 };
 
@@ -79,8 +83,26 @@ Widget *add(QWidget *parent, const Control &row)
 {
     return static_cast<Widget *>(add(parent, row));
 }
-// Makes a table's controls in its order, which is their tab order.
-QList<QWidget *> addControls(QWidget *parent, const QList<Control> &rows);
+// Gives a control of a screen's own class its row's name, place and font.
+template<typename Widget>
+Widget *place(Widget *made, const Control &row);
+// Makes a table's controls in its order, which is their tab order, each in its panel.
+QList<QWidget *> addControls(QWidget *screen, const QList<Control> &rows);
+// A control a table made, by its name.
+template<typename Widget = QWidget>
+Widget *made(const QWidget *screen, const char *name)
+{
+    return screen->findChild<Widget *>(QString::fromLatin1(name));
+}
+
+// A line of fields set right to left as their captions' widths allow: each caption, measured in
+// the font of what holds it, then its controls at their widths in twips. For a panel whose
+// captions decide the places (the keying screen's subject details).
+struct FlowField {
+    QString caption;
+    QList<QPair<QWidget *, int>> controls; // the first is named after the caption
+};
+void flowRightToLeft(QWidget *parent, int rightTwips, int topTwips, int heightTwips, const QList<FlowField> &fields);
 
 QFrame *panel(QWidget *parent, const char *name, const Place &at);
 QPushButton *button(QWidget *parent, const char *name, const QString &caption, const Place &at);
@@ -147,6 +169,17 @@ QList<QPushButton *> addButtons(Screen *screen, QWidget *parent, const QList<But
 } // namespace velmar
 
 #include <QPushButton>
+
+namespace velmar::ScreenKit {
+void placeControl(QWidget *made, const Control &row);
+}
+
+template<typename Widget>
+Widget *velmar::ScreenKit::place(Widget *made, const Control &row)
+{
+    placeControl(made, row);
+    return made;
+}
 
 template<typename Screen>
 QList<QPushButton *> velmar::ScreenKit::addButtons(Screen *screen, QWidget *parent, const QList<Button<Screen>> &buttons)

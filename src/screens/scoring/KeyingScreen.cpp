@@ -109,11 +109,7 @@ void KeyingScreen::buildSubjectPanel()
     });
 
     // Two rows, right to left, each field after its caption; widths in twips.
-    struct Field {
-        QString caption;
-        QList<QPair<QWidget *, int>> widgets;
-    };
-    const QList<QPair<int, QList<Field>>> rows = {
+    const QList<QPair<int, QList<ScreenKit::FlowField>>> rows = {
         {240,
          {{QStringLiteral("کدآزمودني:"), {{box("Text15", Fields::Code), 750}}},
           {QStringLiteral("نام:"), {{box("Text3_3", Fields::FName), 1050}}},
@@ -126,32 +122,16 @@ void KeyingScreen::buildSubjectPanel()
           {QStringLiteral("تاريخ:"), {{box("Text8", Fields::Date), 1050}}},
           {QStringLiteral("ساعت:"), {{box("Text9", Fields::Time), 1050}}}}},
     };
-    const QFontMetrics metrics(m_subjectPanel->font());
     for (const auto &[top, fields] : rows) {
-        int right = Twips::toPixels(9495 - 90);
-        for (const Field &f : fields) {
-            const int width = metrics.horizontalAdvance(f.caption) + 6;
-            auto *label = new QLabel(f.caption, m_subjectPanel);
-            ScreenKit::nameAfter(label, f.widgets.first().first);
-            for (const auto &[widget, twips] : f.widgets.mid(1)) // the sex list beside its box
-                widget->setAccessibleName(ScreenKit::spokenCaption(f.caption));
-            label->setGeometry(right - width, Twips::toPixels(top), width, Twips::toPixels(kRowHeight));
-            right -= width + 2;
-            for (const auto &[widget, twips] : f.widgets) {
-                m_readingOrder << widget;
-                const QRect at = Twips::rect(0, top, twips, kRowHeight);
-                widget->setGeometry(right - at.width(), at.y(), at.width(), at.height());
-                right -= at.width() + 3;
-            }
-            right -= 10;
-        }
+        ScreenKit::flowRightToLeft(m_subjectPanel, 9495 - 90, top, kRowHeight, fields);
+        for (const ScreenKit::FlowField &field : fields)
+            for (const auto &[control, width] : field.controls)
+                m_readingOrder << control;
     }
 
-    auto *save = new QPushButton(QStringLiteral("ذخيره تغييرات"), m_subjectPanel);
-    save->setObjectName(QStringLiteral("Command8"));
-    save->setGeometry(Twips::rect(120, 1470, 1800, 495));
-    connect(save, &QPushButton::clicked, this, &KeyingScreen::saveChanges);
-    m_readingOrder << save;
+    const QList<QPushButton *> save = ScreenKit::addButtons<KeyingScreen>(
+        this, m_subjectPanel, {{"Command8", QStringLiteral("ذخيره تغييرات"), {120, 1470, 1800, 495}, &KeyingScreen::saveChanges}});
+    m_readingOrder << save.first();
 }
 
 QString KeyingScreen::chooseFirstText()
@@ -202,19 +182,19 @@ void KeyingScreen::buildResultsPanel()
     m_validity->setWordWrap(true);
     m_validity->setFont(ScreenKit::font(QStringLiteral("Tahoma"), 8.25));
     m_validity->hide();
-    const QFont scoreFont = ScreenKit::font(QStringLiteral("Arial"), 21.75, QFont::Bold);
+    // Each factor's letter over its raw score, a column each.
+    using ScreenKit::Kind;
     const int lefts[] = {720, 2475, 4275, 6120, 8055};
     for (Factor f : kFactors) {
         const int left = lefts[int(f)];
-        auto *letter = new QLabel(factorLetter(f), m_resultsPanel);
-        letter->setGeometry(Twips::rect(left, 90, 690, 390));
-        letter->setAlignment(Qt::AlignCenter);
-        auto *box = new QLineEdit(m_resultsPanel);
-        box->setObjectName(QStringLiteral("Text") + factorLetter(f));
-        box->setGeometry(Twips::rect(left, 540, 690, 630));
+        const QByteArray name = "Text" + factorLetter(f).toLatin1();
+        const QList<QWidget *> column = ScreenKit::addControls(
+            m_resultsPanel, {{Kind::Label, "", factorLetter(f), {left, 90, 690, 390}},
+                             {Kind::LineEdit, name.constData(), {}, {left, 540, 690, 630}, nullptr, {"Arial", 21.75, QFont::Bold}}});
+        static_cast<QLabel *>(column.at(0))->setAlignment(Qt::AlignCenter);
+        auto *box = static_cast<QLineEdit *>(column.at(1));
         box->setReadOnly(true);
         box->setAlignment(Qt::AlignCenter);
-        box->setFont(scoreFont);
         box->setAccessibleName(QStringLiteral("نمره خام ") + factorName(f));
         m_rawBoxes << box;
         m_readingOrder.insert(m_readingOrder.size() - int(f), box); // C, the rightmost, first
@@ -236,28 +216,23 @@ QStringList KeyingScreen::helpLines()
 
 void KeyingScreen::buildHelpPanel()
 {
-    m_helpPanel = new QFrame(this);
-    m_helpPanel->setObjectName(QStringLiteral("Frame2"));
-    m_helpPanel->setFrameShape(QFrame::NoFrame);
-    m_helpPanel->setGeometry(Twips::rect(1380, 225, 7635, 4485));
+    using ScreenKit::Kind;
+    const QList<QWidget *> help = ScreenKit::addControls(
+        this, {{Kind::Frame, "Frame2", {}, {1380, 225, 7635, 4485}},
+               {Kind::TextBox, "Text4", {}, {0, 0, 7635, 3840}, "Frame2", {"B Nazanin", 18, QFont::Bold}},
+               {Kind::Button, "Command7", QStringLiteral("خروج"), {3090, 3930, 1440, 495}, "Frame2", {"B Nazanin", 12, QFont::Bold}}});
+    m_helpPanel = static_cast<QFrame *>(help.at(0));
     m_helpPanel->setAutoFillBackground(true);
     m_helpPanel->hide();
-    auto *text = new QPlainTextEdit(m_helpPanel);
-    text->setObjectName(QStringLiteral("Text4"));
-    text->setGeometry(Twips::rect(0, 0, 7635, 3840));
+    auto *text = static_cast<QPlainTextEdit *>(help.at(1));
     text->setReadOnly(true);
     ScreenKit::rightToLeftText(text);
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    text->setFont(ScreenKit::font(QStringLiteral("B Nazanin"), 18, QFont::Bold));
     // The green of the help text on a background of its own, dark enough to read it on.
     ScreenKit::fixedColours(text, QColor(0, 192, 0), QColor(20, 24, 20));
     text->setPlainText(helpLines().join(u'\n') + u'\n');
     text->setAccessibleName(QStringLiteral("راهنما"));
-    auto *close = new QPushButton(QStringLiteral("خروج"), m_helpPanel);
-    close->setObjectName(QStringLiteral("Command7"));
-    close->setGeometry(Twips::rect(3090, 3930, 1440, 495));
-    close->setFont(ScreenKit::captionFont());
-    connect(close, &QPushButton::clicked, m_helpPanel, &QWidget::hide);
+    connect(static_cast<QPushButton *>(help.at(2)), &QPushButton::clicked, m_helpPanel, &QWidget::hide);
 }
 
 void KeyingScreen::showSubjectRecord()

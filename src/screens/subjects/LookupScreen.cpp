@@ -13,7 +13,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,15 +52,38 @@ protected:
     }
 };
 
-QComboBox *chooser(QComboBox *list, const char *name, int top, const QString &label)
+using ScreenKit::Control;
+using ScreenKit::Kind;
+
+// The grid and its caption.
+const Control kGridCaption{Kind::Label, "DataGrid1Caption", QStringLiteral("مشخصات آزمودني"), {300, 720, 6255, 405}};
+const Control kGrid{Kind::Grid, "DataGrid1", {}, {300, 1125, 6255, 6330}};
+
+// The three choosers, each with its caption to its right.
+struct ChooserRows {
+    Control list, caption;
+};
+ChooserRows chooserAt(const char *name, int top, const QString &caption)
 {
-    QWidget *parent = list->parentWidget();
-    list->setObjectName(QString::fromLatin1(name));
+    return {{Kind::List, name, {}, {6840, top, 2220, 405}}, {Kind::Label, "", caption, {9105, top, 1260, 405}}};
+}
+const ChooserRows kFirstNames = chooserAt("DataCombo6", 1140, QStringLiteral(" :نام "));
+const ChooserRows kLastNames = chooserAt("DataCombo1", 1620, QStringLiteral(" :نام خانوادگي"));
+const ChooserRows kGroups = chooserAt("Combo3", 2100, QStringLiteral(" :گروه"));
+
+// The deletion box: a caption over the code box, and its button.
+const QList<Control> kDeletion = {
+    {Kind::Group, "Frame1", QStringLiteral("حذف کردن آزمودني"), {6840, 3240, 3390, 2100}},
+    {Kind::Label, "", QStringLiteral("کد آزمودني را وارد کنيد"), {120, 420, 3150, 405}, "Frame1"},
+    {Kind::LineEdit, "Text5", {}, {945, 900, 1500, 435}, "Frame1"},
+};
+
+QComboBox *chooser(QComboBox *list, const ChooserRows &rows)
+{
+    ScreenKit::place(list, rows.list);
     list->setEditable(true);
     list->setInsertPolicy(QComboBox::NoInsert);
-    list->setGeometry(Twips::rect(6840, top, 2220, 405));
-    auto *caption = new QLabel(ScreenKit::captionText(label), parent);
-    caption->setGeometry(Twips::rect(9105, top, 1260, 405));
+    auto *caption = ScreenKit::add<QLabel>(list->parentWidget(), rows.caption);
     caption->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
     ScreenKit::nameAfter(caption, list);
     return list;
@@ -78,14 +100,10 @@ LookupScreen::LookupScreen(AppContext &context, QWidget *parent)
     setFixedSize(Twips::size(10455, 8055));
     setFont(ScreenKit::captionFont());
 
-    auto *gridCaption = new QLabel(QStringLiteral("مشخصات آزمودني"), this);
-    gridCaption->setObjectName(QStringLiteral("DataGrid1Caption"));
-    gridCaption->setGeometry(Twips::rect(300, 720, 6255, 405));
+    auto *gridCaption = ScreenKit::add<QLabel>(this, kGridCaption);
     gridCaption->setAlignment(Qt::AlignCenter);
     m_model = new SubjectTableModel(this);
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("DataGrid1"));
-    m_grid->setGeometry(Twips::rect(300, 1125, 6255, 6330));
+    m_grid = ScreenKit::add<QTableView>(this, kGrid);
     m_grid->setModel(m_model);
     ScreenKit::nameAfter(gridCaption, m_grid);
     connect(m_model, &SubjectTableModel::readFailed, this, &LookupScreen::reportReadFailure, Qt::QueuedConnection);
@@ -96,11 +114,10 @@ LookupScreen::LookupScreen(AppContext &context, QWidget *parent)
 
     m_firstNameList = new NameListModel(m_ctx.store, Fields::FName, this);
     m_lastNameList = new NameListModel(m_ctx.store, Fields::LName, this);
-    for (auto [list, names, name, top, label] :
-         {std::tuple{&m_firstNames, m_firstNameList, "DataCombo6", 1140, QStringLiteral(" :نام ")},
-          std::tuple{&m_lastNames, m_lastNameList, "DataCombo1", 1620, QStringLiteral(" :نام خانوادگي")}}) {
+    for (auto [list, names, rows] : {std::tuple{&m_firstNames, m_firstNameList, &kFirstNames},
+                                     std::tuple{&m_lastNames, m_lastNameList, &kLastNames}}) {
         auto *made = new NameChooser(this);
-        chooser(made, name, top, label);
+        chooser(made, *rows);
         made->setModel(names);
         // Every entry is one line of one font: the popup need not measure each of thousands.
         if (auto *view = qobject_cast<QListView *>(made->view()))
@@ -108,22 +125,18 @@ LookupScreen::LookupScreen(AppContext &context, QWidget *parent)
         made->beforeUse = [this, made, names = names] { loadNames(made, names); };
         *list = made;
     }
-    m_group = chooser(new QComboBox(this), "Combo3", 2100, QStringLiteral(" :گروه"));
+    m_group = chooser(new QComboBox(this), kGroups);
     m_group->addItems(Registration::groupTexts());
     m_group->setCurrentIndex(-1);
     connect(m_firstNames, &QComboBox::editTextChanged, this, [this](const QString &t) { choose(Chooser::FirstName, t); });
     connect(m_lastNames, &QComboBox::editTextChanged, this, [this](const QString &t) { choose(Chooser::LastName, t); });
     connect(m_group, &QComboBox::editTextChanged, this, [this](const QString &t) { choose(Chooser::Group, t); });
 
-    auto *deletion = new QGroupBox(QStringLiteral("حذف کردن آزمودني"), this);
-    deletion->setObjectName(QStringLiteral("Frame1"));
-    deletion->setGeometry(Twips::rect(6840, 3240, 3390, 2100));
-    auto *prompt = new QLabel(QStringLiteral("کد آزمودني را وارد کنيد"), deletion);
-    prompt->setGeometry(Twips::rect(120, 420, 3150, 405));
+    const QList<QWidget *> deletionControls = ScreenKit::addControls(this, kDeletion);
+    QWidget *deletion = deletionControls.at(0);
+    auto *prompt = static_cast<QLabel *>(deletionControls.at(1));
     prompt->setAlignment(Qt::AlignCenter);
-    m_code = new QLineEdit(deletion);
-    m_code->setObjectName(QStringLiteral("Text5"));
-    m_code->setGeometry(Twips::rect(945, 900, 1500, 435));
+    m_code = static_cast<QLineEdit *>(deletionControls.at(2));
     m_code->setAlignment(Qt::AlignCenter);
     ScreenKit::nameAfter(prompt, m_code);
     connect(m_code, &QLineEdit::returnPressed, this, &LookupScreen::deleteSubject);
