@@ -38,23 +38,11 @@ QWidget *add(QWidget *parent, const Control &row)
 {
     QWidget *made = nullptr;
     switch (row.kind) {
-    case Kind::Panel: {
-        auto *frame = new QFrame(parent);
-        frame->setFrameShape(QFrame::StyledPanel);
-        frame->setFont(captionFont());
-        made = frame;
-        break;
-    }
+    case Kind::Panel:
     case Kind::Frame: made = new QFrame(parent); break;
     case Kind::Group: made = new QGroupBox(row.caption, parent); break;
-    case Kind::Label:
-        made = new QLabel(captionText(row.caption), parent);
-        made->setFont(parent->font());
-        break;
-    case Kind::Button:
-        made = new QPushButton(row.caption, parent);
-        made->setFont(parent->font());
-        break;
+    case Kind::Label: made = new QLabel(captionText(row.caption), parent); break;
+    case Kind::Button: made = new QPushButton(row.caption, parent); break;
     case Kind::LineEdit: made = new QLineEdit(row.caption, parent); break;
     case Kind::List: made = new QComboBox(parent); break;
     case Kind::CheckBox: made = new QCheckBox(row.caption, parent); break;
@@ -68,8 +56,14 @@ QWidget *add(QWidget *parent, const Control &row)
 
 void placeControl(QWidget *made, const Control &row)
 {
+    if (row.kind == Kind::Panel) {
+        static_cast<QFrame *>(made)->setFrameShape(QFrame::StyledPanel);
+        made->setFont(captionFont());
+    } else if ((row.kind == Kind::Label || row.kind == Kind::Button) && made->parentWidget() && !row.font.family) {
+        made->setFont(made->parentWidget()->font());
+    }
     made->setObjectName(QString::fromLatin1(row.name));
-    if (row.font.family)
+    if (row.font.family && *row.font.family)
         made->setFont(font(QString::fromLatin1(row.font.family), row.font.points, row.font.weight));
     made->setGeometry(row.at.rect());
 }

@@ -40,12 +40,15 @@ QFont font(const QString &family, qreal points, QFont::Weight weight = QFont::No
 // Buttons and panel captions: "B Nazanin", 12 point, bold.
 QFont captionFont();
 
-// The font a row of a control table asks for; no family: the font of what holds the control.
+// The font a row of a control table asks for; no family: labels and buttons take the font of what
+// holds them, other controls the font Qt gives them.
 struct Font {
     const char *family = nullptr;
     qreal points = 0;
     QFont::Weight weight = QFont::Normal;
 };
+// A label or button left with the font Qt gives it (under a skin, the program's own).
+inline constexpr Font kFontQtGives{""};
 
 // What a row of a control table makes.
 enum class Kind {
@@ -83,7 +86,7 @@ Widget *add(QWidget *parent, const Control &row)
 {
     return static_cast<Widget *>(add(parent, row));
 }
-// Gives a control of a screen's own class its row's name, place and font.
+// Gives a control of a screen's own class what add() gives one of its kind: name, place, font.
 template<typename Widget>
 Widget *place(Widget *made, const Control &row);
 // Makes a table's controls in its order, which is their tab order, each in its panel.

@@ -21,14 +21,13 @@ namespace velmar {
 
 namespace {
 
-using ScreenKit::Place;
+using ScreenKit::Control;
+using ScreenKit::Kind;
 
-void placePanel(QFrame *frame, const char *name, const Place &at)
+// A side panel, hidden until the main window opens it.
+void placePanel(QFrame *frame, const char *name, const ScreenKit::Place &at)
 {
-    frame->setObjectName(QString::fromLatin1(name));
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setGeometry(at.rect());
-    frame->setFont(ScreenKit::captionFont());
+    ScreenKit::place(frame, {Kind::Panel, name, {}, at});
     frame->hide();
 }
 
@@ -47,13 +46,11 @@ SettingsPanel::SettingsPanel(AppContext &context, QWidget *mainWindow)
     , m_settings(context.store)
 {
     placePanel(this, "Frame8", {3105, 4320, 5160, 3525});
-    m_preview = new LogoPreview(this);
-    m_preview->setObjectName(QStringLiteral("Picture2"));
-    m_preview->setGeometry(Twips::rect(210, 195, 2745, 2265));
-    ScreenKit::label(this, "Label2", QStringLiteral("وضعيت نمايش آرم را مشخص نمائيد"), {120, 2550, 2925, 375});
-    m_logoSwitch = new QCheckBox(captionFor(false), this);
-    m_logoSwitch->setObjectName(QStringLiteral("Check1"));
-    m_logoSwitch->setGeometry(Twips::rect(120, 2985, 2925, 375));
+    m_preview = ScreenKit::place(new LogoPreview(this), {Kind::Frame, "Picture2", {}, {210, 195, 2745, 2265}});
+    const QList<QWidget *> logoControls = ScreenKit::addControls(
+        this, {{Kind::Label, "Label2", QStringLiteral("وضعيت نمايش آرم را مشخص نمائيد"), {120, 2550, 2925, 375}},
+               {Kind::CheckBox, "Check1", captionFor(false), {120, 2985, 2925, 375}}});
+    m_logoSwitch = static_cast<QCheckBox *>(logoControls.at(1));
     connect(m_logoSwitch, &QCheckBox::toggled, this, &SettingsPanel::logoSwitched);
 
     const QList<ScreenKit::Button<SettingsPanel>> buttons = {
@@ -175,16 +172,16 @@ void ClinicDetailsPanel::buildContents()
     };
     int top = 210;
     for (const auto &b : boxes) {
-        auto *box = new QLineEdit(this);
-        box->setObjectName(QString::fromLatin1(b.name));
-        box->setGeometry(Twips::rect(165, top, 5205, 405));
+        const QList<QWidget *> row = ScreenKit::addControls(
+            this, {{Kind::LineEdit, b.name, {}, {165, top, 5205, 405}}, {Kind::Label, "", b.label, {5415, top, 1200, 405}}});
+        auto *box = static_cast<QLineEdit *>(row.at(0));
         if (b.rightToLeft) {
             box->setAlignment(Qt::AlignCenter);
         } else {
             box->setLayoutDirection(Qt::LeftToRight);
             box->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
         }
-        QLabel *label = ScreenKit::label(this, "", b.label, {5415, top, 1200, 405});
+        auto *label = static_cast<QLabel *>(row.at(1));
         label->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
         ScreenKit::nameAfter(label, box);
         m_boxes.append({box, b.field});
@@ -247,18 +244,17 @@ QuestionEditorPanel::QuestionEditorPanel(AppContext &context, QWidget *mainWindo
 
 void QuestionEditorPanel::buildContents()
 {
-    QLabel *numberCaption = ScreenKit::label(this, "SkinLabel7", QStringLiteral(": شماره سوال  "), {3780, 450, 1350, 435});
-    m_number = new QLineEdit(this);
-    m_number->setObjectName(QStringLiteral("Text18"));
-    ScreenKit::nameAfter(numberCaption, m_number);
-    m_number->setGeometry(Twips::rect(3105, 450, 630, 435));
+    const QList<QWidget *> made = ScreenKit::addControls(
+        this, {{Kind::Label, "SkinLabel7", QStringLiteral(": شماره سوال  "), {3780, 450, 1350, 435}},
+               {Kind::LineEdit, "Text18", {}, {3105, 450, 630, 435}},
+               {Kind::TextBox, "Text21", {}, {225, 990, 6555, 1170}}});
+    m_number = static_cast<QLineEdit *>(made.at(1));
+    ScreenKit::nameAfter(static_cast<QLabel *>(made.at(0)), m_number);
     m_number->setAlignment(Qt::AlignCenter);
     (new DigitKeyFilter(m_ctx.dialogs, this))->watch(m_number);
     connect(m_number, &QLineEdit::textChanged, this, &QuestionEditorPanel::numberChanged);
-    m_text = new QPlainTextEdit(this);
-    m_text->setObjectName(QStringLiteral("Text21"));
+    m_text = static_cast<QPlainTextEdit *>(made.at(2));
     m_text->setAccessibleName(QStringLiteral("متن سؤال"));
-    m_text->setGeometry(Twips::rect(225, 990, 6555, 1170));
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ScreenKit::rightToLeftText(m_text);
     const QList<ScreenKit::Button<QuestionEditorPanel>> buttons = {
@@ -360,12 +356,13 @@ ThemePanel::ThemePanel(AppContext &context, QWidget *mainWindow)
 
 void ThemePanel::buildContents()
 {
-    QLabel *caption = ScreenKit::label(this, "SkinLabel6", QStringLiteral("شماره تم انتخاب شده"), {300, 90, 3090, 405});
+    const QList<QWidget *> made = ScreenKit::addControls(
+        this, {{Kind::Label, "SkinLabel6", QStringLiteral("شماره تم انتخاب شده"), {300, 90, 3090, 405}},
+               {Kind::LineEdit, "Txtthema", {}, {1620, 540, 675, 435}}});
+    auto *caption = static_cast<QLabel *>(made.at(0));
     caption->setAlignment(Qt::AlignCenter);
-    m_number = new QLineEdit(this);
-    m_number->setObjectName(QStringLiteral("Txtthema"));
+    m_number = static_cast<QLineEdit *>(made.at(1));
     ScreenKit::nameAfter(caption, m_number);
-    m_number->setGeometry(Twips::rect(1620, 540, 675, 435));
     m_number->setAlignment(Qt::AlignCenter);
     (new DigitKeyFilter(m_ctx.dialogs, this))->watch(m_number);
     connect(m_number, &QLineEdit::textChanged, this, &ThemePanel::numberChanged);

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
+#include <type_traits>
+
 namespace velmar {
 
 namespace {
@@ -34,9 +36,11 @@ struct Placed {
 
 QLabel *labelBeside(QWidget *parent, QWidget *box, const Placed &at)
 {
-    auto *label = new QLabel(ScreenKit::captionText(at.label), parent);
-    label->setObjectName(QStringLiteral("Label") + QString::fromLatin1(at.name));
-    label->setGeometry(Twips::rect(at.left + at.width + kLabelGap, at.top, at.labelWidth, kBoxHeight));
+    // In the font Qt gives it, as the boxes have theirs: under a skin the program's own.
+    const QByteArray name = "Label" + QByteArray(at.name);
+    auto *label = ScreenKit::add<QLabel>(parent, {ScreenKit::Kind::Label, name.constData(), at.label,
+                                                  {at.left + at.width + kLabelGap, at.top, at.labelWidth, kBoxHeight},
+                                                  nullptr, ScreenKit::kFontQtGives});
     label->setBuddy(box);
     // Next to its own box, which stands to its left.
     label->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
@@ -46,9 +50,8 @@ QLabel *labelBeside(QWidget *parent, QWidget *box, const Placed &at)
 template<typename Box>
 Box *placed(QWidget *parent, const Placed &at)
 {
-    auto *box = new Box(parent);
-    box->setObjectName(QString::fromLatin1(at.name));
-    box->setGeometry(Twips::rect(at.left, at.top, at.width, kBoxHeight));
+    constexpr ScreenKit::Kind kind = std::is_same_v<Box, QComboBox> ? ScreenKit::Kind::List : ScreenKit::Kind::LineEdit;
+    auto *box = ScreenKit::add<Box>(parent, {kind, at.name, {}, {at.left, at.top, at.width, kBoxHeight}});
     labelBeside(parent, box, at);
     return box;
 }
@@ -79,10 +82,7 @@ RegistrationPanel::RegistrationPanel(AppContext &context, QWidget *mainWindow)
     : LazyPanel(mainWindow)
     , m_ctx(context)
 {
-    setObjectName(QStringLiteral("Frame10"));
-    setFrameShape(QFrame::StyledPanel);
-    setFont(ScreenKit::captionFont());
-    setGeometry(kPanel.rect());
+    ScreenKit::place(this, {ScreenKit::Kind::Panel, "Frame10", {}, kPanel});
     hide();
 }
 
