@@ -50,6 +50,8 @@ protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 };
 
+using ScreenKit::Control;
+using ScreenKit::Kind;
 using ScreenKit::Place;
 
 QLabel *label(QWidget *parent, const char *name, const QString &text, const Place &at)
@@ -57,6 +59,46 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, const Plac
     QLabel *made = ScreenKit::label(parent, name, text, at);
     made->setWordWrap(true);
     return made;
+}
+
+// The opening view: title, instructions, the answers' legend and the start button.
+const QList<Control> &openingView()
+{
+    static const QList<Control> rows = {
+        {Kind::Label, "SkinLabel3", QStringLiteral("ZEP-پرسشنامه 60"), {1200, 600, 7635, 1515}, nullptr, {"B Nazanin", 28, QFont::Bold}},
+        {Kind::Label, "SkinLabel4", kInstructions, {600, 2000, 9075, 4395}, nullptr, {"B Nazanin", 14}},
+        {Kind::Label, "SkinLabel6", QStringLiteral(" کاملاً مخالفم  --- مخالفم  ---  نظري ندارم ---   موافقم ---  کاملاً موافقم "),
+         {600, 6540, 9075, 555}},
+        {Kind::Button, "Command1", QStringLiteral("شروع"), {5040, 7980, 975, 555}},
+    };
+    return rows;
+}
+
+// The test view: the item, its number, the five options (made apart: they are OptionButtons),
+// the way back and on, save and leave.
+const QList<Control> &testView()
+{
+    static const QList<Control> rows = {
+        {Kind::Label, "SkinLbl5", {}, {480, 3360, 8535, 1455}, nullptr, {"B Nazanin", 16, QFont::Bold}},
+        {Kind::LineEdit, "Text6", {}, {9120, 3420, 615, 495}},
+        {Kind::LineEdit, "Text12", {}, {}}, // the chosen option's value, never shown
+        {Kind::Group, "Frame2", {}, {3960, 4560, 2115, 2955}},
+    };
+    return rows;
+}
+const QList<Control> &testButtons()
+{
+    static const QList<Control> rows = {
+        {Kind::Button, "CmdBack", QStringLiteral("قبلي"), {2100, 5700, 1455, 975}},
+        {Kind::Button, "CmdNext", QStringLiteral("بعدي"), {6480, 5700, 1455, 975}},
+        {Kind::Button, "Command5", QStringLiteral("ذخيره و خروج"), {5040, 7980, 1575, 555}},
+    };
+    return rows;
+}
+Control optionRow(int option)
+{
+    static const QByteArray names[] = {"Option1", "Option2", "Option3", "Option4", "Option5"};
+    return {Kind::Option, names[option - 1].constData(), optionCaption(option), {120, 300 + (option - 1) * 510, 1875, 450}};
 }
 
 } // namespace
@@ -88,68 +130,62 @@ TestScreen::~TestScreen() = default;
 
 void TestScreen::buildOpeningView()
 {
-    m_title = label(this, "SkinLabel3", QStringLiteral("ZEP-پرسشنامه 60"), {1200, 600, 7635, 1515});
-    m_title->setFont(ScreenKit::font(QStringLiteral("B Nazanin"), 28, QFont::Bold));
+    const QList<QWidget *> made = ScreenKit::addControls(this, openingView());
+    m_title = static_cast<QLabel *>(made.at(0));
+    m_instructions = static_cast<QLabel *>(made.at(1));
+    m_legend = static_cast<QLabel *>(made.at(2));
+    m_start = static_cast<QPushButton *>(made.at(3));
+    for (QLabel *text : {m_title, m_instructions, m_legend})
+        text->setWordWrap(true);
     m_title->setAlignment(Qt::AlignCenter);
-    m_instructions = label(this, "SkinLabel4", kInstructions, {600, 2000, 9075, 4395});
     m_instructions->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     m_instructions->setMargin(12); // room for the last glyph of a wrapped Persian line
-    m_instructions->setFont(ScreenKit::font(QStringLiteral("B Nazanin"), 14));
-    m_legend = label(this, "SkinLabel6",
-                     QStringLiteral(" کاملاً مخالفم  --- مخالفم  ---  نظري ندارم ---   موافقم ---  کاملاً موافقم "),
-                     {600, 6540, 9075, 555});
     m_legend->setAlignment(Qt::AlignCenter);
-    m_start = ScreenKit::button(this, "Command1", QStringLiteral("شروع"), {5040, 7980, 975, 555});
     connect(m_start, &QPushButton::clicked, this, &TestScreen::start);
 }
 
 void TestScreen::buildTestView()
 {
-    m_question = label(this, "SkinLbl5", QString(), {480, 3360, 8535, 1455});
-    m_question->setFont(ScreenKit::font(QStringLiteral("B Nazanin"), 16, QFont::Bold));
+    const QList<QWidget *> made = ScreenKit::addControls(this, testView());
+    m_question = static_cast<QLabel *>(made.at(0));
+    m_question->setWordWrap(true);
     m_question->setAlignment(Qt::AlignCenter);
 
-    m_counter = new QLineEdit(this);
-    m_counter->setObjectName(QStringLiteral("Text6"));
-    m_counter->setGeometry(Twips::rect(9120, 3420, 615, 495));
+    m_counter = static_cast<QLineEdit *>(made.at(1));
     m_counter->setAlignment(Qt::AlignCenter);
     m_counter->setAccessibleName(QStringLiteral("شماره سؤال"));
     auto *digitsOnly = new DigitKeyFilter(m_ctx.dialogs, this);
     digitsOnly->watch(m_counter);
     connect(m_counter, &QLineEdit::textChanged, this, &TestScreen::counterChanged);
 
-    m_value = new QLineEdit(this);
-    m_value->setObjectName(QStringLiteral("Text12"));
+    m_value = static_cast<QLineEdit *>(made.at(2));
     m_value->setMaxLength(1);
     m_value->hide();
 
-    m_options = new QGroupBox(this);
-    m_options->setObjectName(QStringLiteral("Frame2"));
-    m_options->setGeometry(Twips::rect(3960, 4560, 2115, 2955));
+    m_options = static_cast<QGroupBox *>(made.at(3));
     m_optionGroup = new QButtonGroup(this);
     for (int option = 1; option <= 5; ++option) {
-        auto *radio = new OptionButton(optionCaption(option), m_options);
-        radio->setObjectName(QStringLiteral("Option%1").arg(option));
-        radio->setGeometry(Twips::rect(120, 300 + (option - 1) * 510, 1875, 450));
-        m_optionGroup->addButton(radio, option);
+        const Control row = optionRow(option);
+        m_optionGroup->addButton(ScreenKit::place(new OptionButton(row.caption, m_options), row), option);
     }
     connect(m_optionGroup, &QButtonGroup::idClicked, this, &TestScreen::StoreChosenOption);
 
-    m_back = ScreenKit::button(this, "CmdBack", QStringLiteral("قبلي"), {2100, 5700, 1455, 975});
-    m_next = ScreenKit::button(this, "CmdNext", QStringLiteral("بعدي"), {6480, 5700, 1455, 975});
+    const QList<QWidget *> buttons = ScreenKit::addControls(this, testButtons());
+    m_back = static_cast<QPushButton *>(buttons.at(0));
+    m_next = static_cast<QPushButton *>(buttons.at(1));
+    m_saveExit = static_cast<QPushButton *>(buttons.at(2));
     m_next->setDefault(true);
     connect(m_back, &QPushButton::clicked, this, [this] { step(-1); });
     connect(m_next, &QPushButton::clicked, this, [this] { step(+1); });
-    m_saveExit = ScreenKit::button(this, "Command5", QStringLiteral("ذخيره و خروج"), {5040, 7980, 1575, 555});
     connect(m_saveExit, &QPushButton::clicked, this, &TestScreen::saveAndExit);
 }
 
 void TestScreen::buildDetailsPanel()
 {
-    m_details = new QFrame(this);
-    m_details->setObjectName(QStringLiteral("Frame1"));
-    static_cast<QFrame *>(m_details)->setFrameShape(QFrame::StyledPanel);
-    m_details->setGeometry(Twips::rect(420, 480, 9495, 2115));
+    // Framed, in the screen's font (not a panel's caption font).
+    auto *details = ScreenKit::add<QFrame>(this, {Kind::Frame, "Frame1", {}, {420, 480, 9495, 2115}});
+    details->setFrameShape(QFrame::StyledPanel);
+    m_details = details;
 
     // Three columns of box and label, right to left; the label stands to the right of its box.
     const struct {
@@ -208,10 +244,10 @@ void TestScreen::buildDetailsPanel()
             }
             box = edit;
         }
-        box->setObjectName(QString::fromLatin1(f.name));
-        box->setGeometry(Twips::rect(boxLeft, top, kBoxWidth, kHeight));
-        auto *caption = label(m_details, "", f.label, {labelLeft, top, kLabelWidth, kHeight});
-        caption->setObjectName(QStringLiteral("Label") + QString::fromLatin1(f.name));
+        const Kind kind = qobject_cast<QComboBox *>(box) ? Kind::List : Kind::LineEdit;
+        ScreenKit::place(box, {kind, f.name, {}, {boxLeft, top, kBoxWidth, kHeight}});
+        const QByteArray captionName = "Label" + QByteArray(f.name);
+        auto *caption = label(m_details, captionName.constData(), f.label, {labelLeft, top, kLabelWidth, kHeight});
         caption->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
         ScreenKit::nameAfter(caption, box);
         m_boundBoxes.append({box, field});
@@ -262,7 +298,7 @@ void TestScreen::loadDetails()
 
 void TestScreen::start()
 {
-    m_question->setGeometry(Twips::rect(480, 3360, 8535, 1455));
+    m_question->setGeometry(testView().first().at.rect());
     m_question->show();
     for (QWidget *w : std::initializer_list<QWidget *>{m_title, m_instructions, m_legend})
         w->hide();
