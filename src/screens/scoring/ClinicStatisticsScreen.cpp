@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -77,39 +78,36 @@ ClinicStatisticsScreen::ClinicStatisticsScreen(AppContext &context, QWidget *par
     setFixedSize(Twips::size(11400, 8400));
     setFont(ScreenKit::captionFont());
 
-    // Right to left in twips from the window's left edge: the choice of sample on top.
-    QLabel *groupCaption = ScreenKit::label(this, "LblGroup", QStringLiteral("گروه"), {10500, 150, 750, 420});
-    m_group = new QComboBox(this);
-    m_group->setObjectName(QStringLiteral("CmbGroup"));
+    // Right to left in twips from the window's left edge: the choice of sample on top, each box
+    // after its caption; the page shown, and the page under them.
+    using ScreenKit::Kind;
+    const QList<QWidget *> made = ScreenKit::addControls(
+        this, {{Kind::Label, "LblGroup", QStringLiteral("گروه"), {10500, 150, 750, 420}},
+               {Kind::List, "CmbGroup", {}, {9300, 150, 1150, 420}},
+               {Kind::Label, "LblFrom", QStringLiteral("از تاريخ"), {8250, 150, 950, 420}},
+               {Kind::LineEdit, "TxtFrom", {}, {6750, 150, 1450, 420}},
+               {Kind::Label, "LblTo", QStringLiteral("تا تاريخ"), {5800, 150, 900, 420}},
+               {Kind::LineEdit, "TxtTo", {}, {4300, 150, 1450, 420}},
+               {Kind::List, "CmbPage", {}, {150, 150, 2400, 420}}});
+    m_group = static_cast<QComboBox *>(made.at(1));
     m_group->addItem(QStringLiteral("همه"), QString());
     for (const QString &group : Registration::groupTexts())
         m_group->addItem(group, group);
-    m_group->setGeometry(Twips::rect(9300, 150, 1150, 420));
-    ScreenKit::nameAfter(groupCaption, m_group);
-    QLabel *fromCaption = ScreenKit::label(this, "LblFrom", QStringLiteral("از تاريخ"), {8250, 150, 950, 420});
-    m_from = new QLineEdit(this);
-    m_from->setObjectName(QStringLiteral("TxtFrom"));
+    ScreenKit::nameAfter(static_cast<QLabel *>(made.at(0)), m_group);
+    m_from = static_cast<QLineEdit *>(made.at(3));
     m_from->setPlaceholderText(QStringLiteral("1403/01/01"));
-    m_from->setGeometry(Twips::rect(6750, 150, 1450, 420));
-    ScreenKit::nameAfter(fromCaption, m_from);
-    QLabel *toCaption = ScreenKit::label(this, "LblTo", QStringLiteral("تا تاريخ"), {5800, 150, 900, 420});
-    m_to = new QLineEdit(this);
-    m_to->setObjectName(QStringLiteral("TxtTo"));
+    ScreenKit::nameAfter(static_cast<QLabel *>(made.at(2)), m_from);
+    m_to = static_cast<QLineEdit *>(made.at(5));
     m_to->setPlaceholderText(QStringLiteral("1403/12/29"));
-    m_to->setGeometry(Twips::rect(4300, 150, 1450, 420));
-    ScreenKit::nameAfter(toCaption, m_to);
-    m_page = new QComboBox(this);
-    m_page->setObjectName(QStringLiteral("CmbPage"));
+    ScreenKit::nameAfter(static_cast<QLabel *>(made.at(4)), m_to);
+    m_page = static_cast<QComboBox *>(made.at(6));
     m_page->addItem(QStringLiteral("خلاصه عامل ها"));
     for (Factor f : kFactors)
         m_page->addItem(QStringLiteral("%1 (%2)").arg(factorName(f), factorLetter(f)));
-    m_page->setGeometry(Twips::rect(150, 150, 2400, 420));
     m_page->setAccessibleName(QStringLiteral("صفحه گزارش"));
     connect(m_page, &QComboBox::currentIndexChanged, this, &ClinicStatisticsScreen::showPage);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("PageView"));
-    m_scroll->setGeometry(Twips::rect(150, 720, 11100, 6780));
+    m_scroll = ScreenKit::place(new QScrollArea(this), {Kind::Frame, "PageView", {}, {150, 720, 11100, 6780}});
     m_scroll->setAccessibleName(QStringLiteral("گزارش آمار مرکز"));
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea#PageView:focus { border: 2px solid palette(highlight); }"));
     m_view = new ReportPageView;

@@ -26,18 +26,34 @@ namespace velmar {
 
 namespace {
 
-using ScreenKit::Place;
+using ScreenKit::Kind;
 
 // The caption of the filter as given, in the form Qt's dialog reads.
 const QString kFilter = QStringLiteral("Database Backup (*.mdbB)");
 
-QLineEdit *pathBox(QWidget *parent, const char *name, const Place &at)
+// The two paths, the encryption box, the date, clock and backup date.
+const QList<ScreenKit::Control> &pathControls()
 {
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(at.rect());
-    box->setLayoutDirection(Qt::LeftToRight); // a path reads left to right
-    return box;
+    static const QList<ScreenKit::Control> rows = {
+        {Kind::LineEdit, "Text1", {}, {360, 480, 4815, 375}},
+        {Kind::LineEdit, "Text2", {}, {360, 1680, 4815, 375}},
+        {Kind::CheckBox, "EncryptBackup", QStringLiteral("رمزگذاري نسخه پشتيبان"), {360, 870, 4815, 270}},
+        {Kind::Label, "Label1", {}, {2760, 60, 1200, 375}},
+        {Kind::Label, "Label2", {}, {1620, 60, 1000, 375}},
+        {Kind::Label, "Label3", {}, {2040, 1140, 1500, 375}},
+    };
+    return rows;
+}
+
+// The help over the screen: its text and its close button.
+const QList<ScreenKit::Control> &helpControls()
+{
+    static const QList<ScreenKit::Control> rows = {
+        {Kind::Frame, "Frame1", {}, {720, -45, 5535, 2835}},
+        {Kind::TextBox, "Text4", {}, {0, 60, 5535, 2160}, "Frame1"},
+        {Kind::Button, "Command2", QStringLiteral("بستن"), {2100, 2280, 1335, 495}, "Frame1"},
+    };
+    return rows;
 }
 
 } // namespace
@@ -81,17 +97,18 @@ BackupScreen::BackupScreen(AppContext &context, QWidget *parent)
     setFixedSize(Twips::size(7485, 3000));
     setFont(ScreenKit::captionFont());
 
-    m_target = pathBox(this, "Text1", {360, 480, 4815, 375});
-    m_source = pathBox(this, "Text2", {360, 1680, 4815, 375});
+    const QList<QWidget *> made = ScreenKit::addControls(this, pathControls());
+    m_target = static_cast<QLineEdit *>(made.at(0));
+    m_source = static_cast<QLineEdit *>(made.at(1));
+    for (QLineEdit *path : {m_target, m_source})
+        path->setLayoutDirection(Qt::LeftToRight); // a path reads left to right
     m_target->setAccessibleName(QStringLiteral("محل نسخه پشتيبان"));
     m_source->setAccessibleName(QStringLiteral("نسخه پشتيبان براي بازيابي"));
     // A backup carried away holds every client's name and answers: it may be encrypted.
-    m_encrypt = new QCheckBox(QStringLiteral("رمزگذاري نسخه پشتيبان"), this);
-    m_encrypt->setObjectName(QStringLiteral("EncryptBackup"));
-    m_encrypt->setGeometry(Place{360, 870, 4815, 270}.rect());
-    m_date = ScreenKit::label(this, "Label1", QString(), {2760, 60, 1200, 375});
-    m_clock = ScreenKit::label(this, "Label2", QString(), {1620, 60, 1000, 375});
-    m_loadDate = ScreenKit::label(this, "Label3", QString(), {2040, 1140, 1500, 375});
+    m_encrypt = static_cast<QCheckBox *>(made.at(2));
+    m_date = static_cast<QLabel *>(made.at(3));
+    m_clock = static_cast<QLabel *>(made.at(4));
+    m_loadDate = static_cast<QLabel *>(made.at(5));
     for (QLabel *label : {m_date, m_clock, m_loadDate})
         label->setAlignment(Qt::AlignCenter);
 
@@ -110,24 +127,19 @@ BackupScreen::BackupScreen(AppContext &context, QWidget *parent)
             &QPushButton::click);
 
     // A long copy shows how far it has come.
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("CopyProgress"));
-    m_progress->setGeometry(Place{360, 2790, 5280, 150}.rect());
+    m_progress = ScreenKit::place(new QProgressBar(this), {Kind::Frame, "CopyProgress", {}, {360, 2790, 5280, 150}});
     m_progress->setTextVisible(false);
     m_progress->hide();
 
-    m_help = new QFrame(this);
-    m_help->setObjectName(QStringLiteral("Frame1"));
-    m_help->setGeometry(Place{720, -45, 5535, 2835}.rect());
+    const QList<QWidget *> help = ScreenKit::addControls(this, helpControls());
+    m_help = static_cast<QFrame *>(help.at(0));
     m_help->setAutoFillBackground(true);
     m_help->hide();
-    auto *text = new QPlainTextEdit(m_help);
-    text->setObjectName(QStringLiteral("Text4"));
-    text->setGeometry(Place{0, 60, 5535, 2160}.rect());
+    auto *text = static_cast<QPlainTextEdit *>(help.at(1));
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ScreenKit::rightToLeftText(text);
     text->setPlainText(helpLines().join(u'\n') + u'\n');
-    QPushButton *close = ScreenKit::button(m_help, "Command2", QStringLiteral("بستن"), {2100, 2280, 1335, 495});
+    auto *close = static_cast<QPushButton *>(help.at(2));
     connect(close, &QPushButton::clicked, m_help, &QWidget::hide);
 
     // Load.
