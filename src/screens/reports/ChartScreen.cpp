@@ -23,8 +23,6 @@ namespace velmar {
 
 namespace {
 
-using ScreenKit::Place;
-
 constexpr int kTwipsPerPixel = 15;
 
 // The chart in its screen look, filling the window; the value rows are labels of their own.
@@ -60,11 +58,11 @@ private:
 
 QLabel *valueLabel(QWidget *parent, const QString &name, const QString &text, const QPoint &at, const QColor &colour)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setGeometry(Place{at.x(), at.y(), Chart::kValueSize.width(), Chart::kValueSize.height()}.rect());
+    const QByteArray latinName = name.toLatin1();
+    auto *label = ScreenKit::add<QLabel>(parent, {ScreenKit::Kind::Label, latinName.constData(), text,
+                                                  {at.x(), at.y(), Chart::kValueSize.width(), Chart::kValueSize.height()},
+                                                  nullptr, {"MS Sans Serif", 8.25, QFont::Bold}});
     label->setAlignment(Qt::AlignCenter);
-    label->setFont(ScreenKit::font(QStringLiteral("MS Sans Serif"), 8.25, QFont::Bold));
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour.name()));
     return label;
 }
@@ -118,10 +116,7 @@ ChartScreen::ChartScreen(AppContext &context, const ProfileChart &chart, const Q
 QFrame *ChartScreen::buildButtonBar(const QPoint &at, const QList<std::pair<const char *, QString>> &buttons,
                                     const QColor &buttonColour)
 {
-    auto *bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("Frame2"));
-    bar->setFrameShape(QFrame::NoFrame);
-    bar->setGeometry(Place{at.x(), at.y() + drop(), 6555, 675}.rect());
+    auto *bar = ScreenKit::add<QFrame>(this, {ScreenKit::Kind::Frame, "Frame2", {}, {at.x(), at.y() + drop(), 6555, 675}});
     bar->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; border: 1px solid #555; border-radius: 3px; }"
                                       "QPushButton:focus { border: 2px solid black; }")
                            .arg(buttonColour.name()));
@@ -251,24 +246,24 @@ QString SubjectChartScreen::pictureCode() const
 
 void SubjectChartScreen::buildInterpretationPanel()
 {
-    m_panel = new QFrame(this);
-    m_panel->setObjectName(QStringLiteral("FramTaf"));
-    // Under the top strip (the norms and the warnings stay in sight), down to the button bar.
-    m_panel->setGeometry(Place{45, 330 + drop(), 8700, 6690}.rect());
+    // Under the top strip (the norms and the warnings stay in sight), down to the button bar: the
+    // text and, under it, its buttons.
+    using ScreenKit::Kind;
+    const QList<QWidget *> made = ScreenKit::addControls(
+        this, {{Kind::Frame, "FramTaf", {}, {45, 330 + drop(), 8700, 6690}},
+               {Kind::TextBox, "Txttaf1", {}, {180, 120, 8340, 5820}, "FramTaf", {"B Nazanin", 14.25, QFont::Bold}}});
+    m_panel = static_cast<QFrame *>(made.at(0));
     m_panel->setAutoFillBackground(true);
     m_panel->setStyleSheet(QStringLiteral("QFrame#FramTaf { background-color: rgb(134, 191, 135); }"
                                           "QPushButton { background-color: rgb(102, 221, 147); color: black; border: 1px solid #555;"
                                           " border-radius: 3px; }"
                                           "QPushButton:focus { border: 2px solid black; }"));
     m_panel->hide();
-    m_text = new QPlainTextEdit(m_panel);
-    m_text->setObjectName(QStringLiteral("Txttaf1"));
+    m_text = static_cast<QPlainTextEdit *>(made.at(1));
     m_text->setAccessibleName(QStringLiteral("تفسير"));
-    m_text->setGeometry(Place{180, 120, 8340, 5820}.rect());
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ScreenKit::rightToLeftText(m_text);
     ScreenKit::tabLeavesBox(m_text);
-    m_text->setFont(ScreenKit::font(QStringLiteral("B Nazanin"), 14.25, QFont::Bold));
     ScreenKit::fixedColours(m_text, Qt::black, QColor(192, 255, 192));
     ScreenKit::addButtons<SubjectChartScreen>(
         this, m_panel,
