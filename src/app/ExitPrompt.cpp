@@ -71,8 +71,7 @@ public:
         , m_normal(buttonPicture(confirm, false))
         , m_lit(buttonPicture(confirm, true))
     {
-        setObjectName(QString::fromLatin1(name));
-        setGeometry(at.rect());
+        ScreenKit::place(this, {ScreenKit::Kind::Frame, name, {}, at});
         setAccessibleName(confirm ? QStringLiteral("تأييد") : QStringLiteral("انصراف"));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus); // a click leaves focus where it was, as the picture did
@@ -121,14 +120,15 @@ ExitPrompt::ExitPrompt(QWidget *parent)
                                  "QCheckBox#Check1 { background-color: rgb(192, 255, 255); color: rgb(128, 64, 64); }"));
     setFont(ScreenKit::captionFont());
 
-    QLabel *question = ScreenKit::label(this, "Label1", QStringLiteral("آيا براي خروج از برنامه اطمينان داريد"),
-                                        {360, 585, 3735, 1035});
+    // The title keeps the caption's leading blank; the tick box shows the words alone.
+    using ScreenKit::Kind;
+    const QList<QWidget *> made = ScreenKit::addControls(
+        this, {{Kind::Label, "Label1", QStringLiteral("آيا براي خروج از برنامه اطمينان داريد"), {360, 585, 3735, 1035}},
+               {Kind::CheckBox, "Check1", caption().trimmed(), {840, 1440, 2475, 375}}});
+    auto *question = static_cast<QLabel *>(made.at(0));
     question->setAlignment(Qt::AlignCenter);
     question->setWordWrap(true);
-    // The title keeps the caption's leading blank; the tick box shows the words alone.
-    m_backUp = new QCheckBox(caption().trimmed(), this);
-    m_backUp->setObjectName(QStringLiteral("Check1"));
-    m_backUp->setGeometry(Place{840, 1440, 2475, 375}.rect());
+    m_backUp = static_cast<QCheckBox *>(made.at(1));
 
     m_confirm = new PictureButton(this, "k1", {2460, 2220, 1440, 525}, true);
     m_cancel = new PictureButton(this, "c1", {360, 2220, 1440, 525}, false);

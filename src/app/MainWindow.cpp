@@ -34,7 +34,10 @@ namespace velmar {
 
 namespace {
 
+using ScreenKit::Kind;
 using ScreenKit::Place;
+
+constexpr ScreenKit::Font kCaptionFont{"B Nazanin", 12, QFont::Bold};
 
 constexpr Place kWindow{2340, 765, 10590, 8445};
 constexpr Place kMenu{8280, 540, 2235, 7065};
@@ -109,20 +112,22 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     , m_ctx(context)
     , m_settings(context.store)
 {
-    using ScreenKit::label;
     setObjectName(QStringLiteral("Frm1"));
     setWindowTitle(caption());
     setFixedSize(Twips::size(kWindow.width, kWindow.height));
     setMouseTracking(true);
 
-    m_clinicName = label(this, "SkinLabel1", QString(), kClinicName);
+    // The clinic's name, the version, and the hint bar of the menu.
+    const QList<QWidget *> made = ScreenKit::addControls(
+        this, {{Kind::Label, "SkinLabel1", {}, kClinicName, nullptr, kCaptionFont},
+               {Kind::Label, "SkinLabel10", QStringLiteral("ورژن نرم افزار شما"), kVersionCaption},
+               {Kind::Label, "SkinLabel9", {}, kVersionValue},
+               {Kind::Label, "SkinLabel2", {}, kHintBar, nullptr, kCaptionFont}});
+    m_clinicName = static_cast<QLabel *>(made.at(0));
     m_clinicName->setAlignment(Qt::AlignCenter);
-    m_clinicName->setFont(ScreenKit::captionFont());
-    label(this, "SkinLabel10", QStringLiteral("ورژن نرم افزار شما"), kVersionCaption);
-    m_version = label(this, "SkinLabel9", QString(), kVersionValue);
-    m_hintBar = label(this, "SkinLabel2", QString(), kHintBar);
+    m_version = static_cast<QLabel *>(made.at(2));
+    m_hintBar = static_cast<QLabel *>(made.at(3));
     m_hintBar->setWordWrap(true);
-    m_hintBar->setFont(ScreenKit::captionFont());
     m_hintBar->hide();
 
     buildMenu();
@@ -170,33 +175,30 @@ void MainWindow::buildMenu()
 
 void MainWindow::buildLinks()
 {
-    const auto button = [this](const char *name, const QString &caption, const Place &at) {
-        QPushButton *made = ScreenKit::button(this, name, caption, at);
-        made->setFont(ScreenKit::captionFont());
-        return made;
-    };
     const WebAddresses &web = m_ctx.web;
+    const QList<QWidget *> made = ScreenKit::addControls(
+        this, {{Kind::Button, "CmdHelp", QStringLiteral("Help"), kHelpButton, nullptr, kCaptionFont},
+               {Kind::Label, "SkinLabel21_10",
+                QStringLiteral("جهت اطلاع از بروزرساني نرم افزارها، در کانال تلگرام ما عضو شويد") + u' '
+                    + Messages::leftToRight(web.channelHandle()),
+                kChannelHint},
+               {Kind::Button, "Cmandkanal", QStringLiteral("عضويت در کانال"), kChannelButton, nullptr, kCaptionFont},
+               {Kind::Button, "Command14", QStringLiteral("دانلود ليست نرم افزار "), kSoftwareListButton, nullptr,
+                kCaptionFont}});
 
-    QPushButton *help = button("CmdHelp", QStringLiteral("Help"), kHelpButton);
+    auto *help = static_cast<QPushButton *>(made.at(0));
     help->setToolTip(QStringLiteral("براي مشاهده اين قسمت بايد سيستم شما به اينترنت متصل باشد"));
     connect(help, &QPushButton::clicked, this, [this] { m_ctx.dialogs.openAddress(m_ctx.web.discussionsPage()); });
 
-    QLabel *channelHint = ScreenKit::label(
-        this, "SkinLabel21_10",
-        QStringLiteral("جهت اطلاع از بروزرساني نرم افزارها، در کانال تلگرام ما عضو شويد") + u' '
-            + Messages::leftToRight(web.channelHandle()),
-        kChannelHint);
-    channelHint->setAlignment(Qt::AlignCenter);
+    static_cast<QLabel *>(made.at(1))->setAlignment(Qt::AlignCenter);
 
-    QPushButton *channel = button("Cmandkanal", QStringLiteral("عضويت در کانال"), kChannelButton);
+    auto *channel = static_cast<QPushButton *>(made.at(2));
     connect(channel, &QPushButton::clicked, this, [this] { m_ctx.dialogs.openAddress(m_ctx.web.channel()); });
 
-    QPushButton *softwareList = button("Command14", QStringLiteral("دانلود ليست نرم افزار "), kSoftwareListButton);
+    auto *softwareList = static_cast<QPushButton *>(made.at(3));
     connect(softwareList, &QPushButton::clicked, this, [this] { m_ctx.dialogs.openAddress(m_ctx.web.softwareList()); });
 
-    auto *banner = new ClickableLabel(this);
-    banner->setObjectName(QStringLiteral("Picture1"));
-    banner->setGeometry(kBanner.rect());
+    auto *banner = ScreenKit::place(new ClickableLabel(this), {Kind::Frame, "Picture1", {}, kBanner});
     banner->setPixmap(bannerPicture(banner->size(), web.siteHome().host()));
     banner->setCursor(Qt::PointingHandCursor);
     banner->setToolTip(QStringLiteral("جهت ورود به سايت کليک کنيد"));
@@ -254,22 +256,19 @@ void MainWindow::buildNewVersionPanel()
     m_newVersionPanel = ScreenKit::panel(this, "Frame2", kNewVersionPanel);
     m_newVersionPanel->setFrameShape(QFrame::Box);
     m_newVersionPanel->hide();
-    const struct {
-        const char *name;
-        QString text;
-        Place at;
-    } lines[] = {
-        {"Label3", QStringLiteral("آپديت جديد نرم افزار"), {240, 240, 4860, 495}},
-        {"Label4", QStringLiteral("ورژن جديد نرم افزار بر روي سايت قرار گرفته است جهت آپديت روي دكمه بروزرساني كليك كنيد"),
-         {240, 900, 4860, 1215}},
-        {"Label5", QStringLiteral("قبل از بروزرساني حتما بكاپ بگيريد"), {240, 2235, 4860, 495}},
-    };
-    for (const auto &line : lines) {
-        QLabel *label = ScreenKit::label(m_newVersionPanel, line.name, line.text, line.at);
-        label->setAlignment(Qt::AlignCenter);
-        label->setWordWrap(true);
+    const QList<QWidget *> made = ScreenKit::addControls(
+        m_newVersionPanel,
+        {{Kind::Label, "Label3", QStringLiteral("آپديت جديد نرم افزار"), {240, 240, 4860, 495}},
+         {Kind::Label, "Label4",
+          QStringLiteral("ورژن جديد نرم افزار بر روي سايت قرار گرفته است جهت آپديت روي دكمه بروزرساني كليك كنيد"),
+          {240, 900, 4860, 1215}},
+         {Kind::Label, "Label5", QStringLiteral("قبل از بروزرساني حتما بكاپ بگيريد"), {240, 2235, 4860, 495}},
+         {Kind::Button, "Command13", QStringLiteral("بستن"), {1950, 3000, 1440, 495}}});
+    for (QWidget *line : made.first(3)) {
+        static_cast<QLabel *>(line)->setAlignment(Qt::AlignCenter);
+        static_cast<QLabel *>(line)->setWordWrap(true);
     }
-    QPushButton *close = ScreenKit::button(m_newVersionPanel, "Command13", QStringLiteral("بستن"), {1950, 3000, 1440, 495});
+    auto *close = static_cast<QPushButton *>(made.at(3));
     connect(close, &QPushButton::clicked, m_newVersionPanel, &QWidget::hide);
 }
 
