@@ -46,27 +46,25 @@ AnswerSheetScreen::AnswerSheetScreen(AppContext &context, QWidget *parent)
     setModal(true);
     setFixedSize(Twips::size(9705, 6705));
 
-    QFrame *instructionPanel = new QFrame(this);
-    instructionPanel->setObjectName(QStringLiteral("InstructionPanel"));
-    instructionPanel->setGeometry(kInstructionPanel.rect());
-    QLabel *instruction = ScreenKit::label(instructionPanel, "SkinLabel1", Messages::answerSheetInstruction(),
-                                           {0, 0, kInstructionPanel.width, kInstructionPanel.height});
+    using ScreenKit::Kind;
+    const QList<QWidget *> instructionControls = ScreenKit::addControls(
+        this, {{Kind::Frame, "InstructionPanel", {}, kInstructionPanel},
+               {Kind::Label, "SkinLabel1", Messages::answerSheetInstruction(),
+                {0, 0, kInstructionPanel.width, kInstructionPanel.height}, "InstructionPanel", {"B Nazanin", 12, QFont::Bold}}});
+    auto *instruction = static_cast<QLabel *>(instructionControls.at(1));
     instruction->setWordWrap(true);
     instruction->setAlignment(Qt::AlignCenter);
-    instruction->setFont(ScreenKit::captionFont());
 
     buildGrid();
 
-    m_name = new QLineEdit(this);
-    m_name->setObjectName(QStringLiteral("Text10"));
-    m_name->setGeometry(kName.rect());
+    const QList<QWidget *> subject = ScreenKit::addControls(
+        this, {{Kind::LineEdit, "Text10", {}, kName}, {Kind::LineEdit, "Text4", {}, kCode}});
+    m_name = static_cast<QLineEdit *>(subject.at(0));
     m_name->setReadOnly(true);
     m_name->setEnabled(false);
     m_name->setFrame(false);
     m_name->setAccessibleName(QStringLiteral("نام آزمودني"));
-    m_code = new QLineEdit(this);
-    m_code->setObjectName(QStringLiteral("Text4"));
-    m_code->setGeometry(kCode.rect());
+    m_code = static_cast<QLineEdit *>(subject.at(1));
     m_code->setAlignment(Qt::AlignCenter);
     m_code->setAccessibleName(QStringLiteral("کد آزمودني"));
     m_code->installEventFilter(this);
@@ -90,9 +88,8 @@ AnswerSheetScreen::~AnswerSheetScreen() = default;
 
 void AnswerSheetScreen::buildGrid()
 {
-    m_grid = new QFrame(this);
-    m_grid->setObjectName(QStringLiteral("Frame1"));
-    m_grid->setGeometry(kGrid.rect());
+    using ScreenKit::Kind;
+    m_grid = ScreenKit::add<QFrame>(this, {Kind::Frame, "Frame1", {}, kGrid});
     // The grid's own colour; a skin, when one is applied, paints over it.
     m_grid->setAutoFillBackground(true);
     QPalette colours = m_grid->palette();
@@ -100,23 +97,26 @@ void AnswerSheetScreen::buildGrid()
     m_grid->setPalette(colours);
     m_grid->hide();
 
-    const QFont entryFont = ScreenKit::font(QStringLiteral("MS Sans Serif"), 12, QFont::Bold);
+    // Each item: its number, the box it is typed in, and the hidden box of the stored answer.
     for (int item = 1; item <= kItemCount; ++item) {
         const int column = (item - 1) / kRowsPerColumn;
         const int top = kFirstRowTop + ((item - 1) % kRowsPerColumn) * kRowStep;
         const QString index = QString::number(item);
+        const QByteArray numberName = "SkinLbl1_" + index.toLatin1(), typedName = "Txt1_" + index.toLatin1(),
+                         storedName = "Txt2_" + index.toLatin1();
+        const QList<QWidget *> made = ScreenKit::addControls(
+            m_grid,
+            {{Kind::Label, numberName.constData(), index, {kLabelLeft + column * kColumnStep, top, kEntryLeft - kLabelLeft, kEntryHeight}},
+             {Kind::LineEdit, typedName.constData(), {}, {kEntryLeft + column * kColumnStep, top, kEntryWidth, kEntryHeight},
+              nullptr, {"MS Sans Serif", 12, QFont::Bold}},
+             {Kind::LineEdit, storedName.constData(), {}, {kStoredLeft + column * kColumnStep, top, kEntryWidth, kEntryHeight}}});
 
-        QLabel *number = ScreenKit::label(m_grid, "", index,
-                                          {kLabelLeft + column * kColumnStep, top, kEntryLeft - kLabelLeft, kEntryHeight});
-        number->setObjectName(QStringLiteral("SkinLbl1_") + index);
+        auto *number = static_cast<QLabel *>(made.at(0));
         number->setAlignment(Qt::AlignCenter);
 
-        auto *typed = new QLineEdit(m_grid);
-        typed->setObjectName(QStringLiteral("Txt1_") + index);
-        typed->setGeometry(Twips::rect(kEntryLeft + column * kColumnStep, top, kEntryWidth, kEntryHeight));
+        auto *typed = static_cast<QLineEdit *>(made.at(1));
         typed->setMaxLength(1);
         typed->setAlignment(Qt::AlignCenter);
-        typed->setFont(entryFont);
         number->setBuddy(typed);
         typed->setAccessibleName(QStringLiteral("پاسخ سؤال ") + index);
         // Only the keys of the sheet reach the box: no pasting, dropping or editing menu.
@@ -125,9 +125,7 @@ void AnswerSheetScreen::buildGrid()
         typed->installEventFilter(this);
         m_typed << typed;
 
-        auto *stored = new QLineEdit(m_grid);
-        stored->setObjectName(QStringLiteral("Txt2_") + index);
-        stored->setGeometry(Twips::rect(kStoredLeft + column * kColumnStep, top, kEntryWidth, kEntryHeight));
+        auto *stored = static_cast<QLineEdit *>(made.at(2));
         stored->hide();
         connect(stored, &QLineEdit::textChanged, this, [this, item] { storedChanged(item); });
         m_stored << stored;

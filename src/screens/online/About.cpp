@@ -58,11 +58,10 @@ About::About(AppContext &context, QWidget *parent)
         placeLabel(i);
     }
 
-    m_banner = new QLineEdit(m_bannerAnimation->text(), this);
-    m_banner->setObjectName(QStringLiteral("Text1"));
+    m_banner = ScreenKit::add<QLineEdit>(
+        this, {ScreenKit::Kind::LineEdit, "Text1", m_bannerAnimation->text(), {2040, 6600, 4095, 285}});
     m_banner->setReadOnly(true);
     m_banner->setAlignment(Qt::AlignCenter);
-    m_banner->setGeometry(Twips::rect(2040, 6600, 4095, 285));
     m_banner->setLayoutDirection(Qt::LeftToRight);
     m_banner->setFocusPolicy(Qt::NoFocus);
     ScreenKit::fixedColours(m_banner, QColor(0, 0, 192), Qt::white);

@@ -58,9 +58,7 @@ Progress::Progress(AppContext &context, QWidget *parent)
     QLabel *title = ScreenKit::label(this, "SkinLabel3", QStringLiteral("VELMAR- 60"), {2115, 75, 4170, 450});
     title->setAlignment(Qt::AlignCenter);
 
-    auto *box = new QFrame(this);
-    box->setObjectName(QStringLiteral("Pic1"));
-    box->setGeometry(kBarBox.rect());
+    auto *box = ScreenKit::add<QFrame>(this, {ScreenKit::Kind::Frame, "Pic1", {}, kBarBox});
     fixedBackground(box, Qt::white);
     m_bar = new QFrame(box);
     m_bar->setObjectName(QStringLiteral("I1"));
