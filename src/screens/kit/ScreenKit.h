@@ -53,7 +53,7 @@ inline constexpr Font kFontQtGives{""};
 // What a row of a control table makes.
 enum class Kind {
     Panel,    // QFrame, framed, in the caption font, which its buttons and labels take
-    Frame,    // QFrame, bare
+    Frame,    // QFrame, bare; to place(), a control that takes only its name, place and font
     Group,    // QGroupBox with its caption as title
     Label,    // QLabel; a caption written colon first is turned (captionText)
     Button,   // QPushButton
@@ -91,12 +91,6 @@ template<typename Widget>
 Widget *place(Widget *made, const Control &row);
 // Makes a table's controls in its order, which is their tab order, each in its panel.
 QList<QWidget *> addControls(QWidget *screen, const QList<Control> &rows);
-// A control a table made, by its name.
-template<typename Widget = QWidget>
-Widget *made(const QWidget *screen, const char *name)
-{
-    return screen->findChild<Widget *>(QString::fromLatin1(name));
-}
 
 // A line of fields set right to left as their captions' widths allow: each caption, measured in
 // the font of what holds it, then its controls at their widths in twips. For a panel whose
