@@ -187,6 +187,7 @@ void MainWindow::buildLinks()
                 kCaptionFont}});
 
     auto *help = static_cast<QPushButton *>(made.at(0));
+    help->setAccessibleName(QStringLiteral("راهنما")); // spoken in Persian, as every other control
     help->setToolTip(QStringLiteral("براي مشاهده اين قسمت بايد سيستم شما به اينترنت متصل باشد"));
     connect(help, &QPushButton::clicked, this, [this] { m_ctx.dialogs.openAddress(m_ctx.web.discussionsPage()); });
 

@@ -58,7 +58,8 @@ private Q_SLOTS:
 
 namespace {
 
-// Every shown control that takes focus, walked as a screen reader walks the tree, without a name.
+// Every shown control that takes focus, walked as a screen reader walks the tree, without a
+// Persian name.
 void collectUnnamed(QAccessibleInterface *node, const QString &path, QStringList &unnamed)
 {
     if (!node || !node->isValid())
@@ -70,8 +71,12 @@ void collectUnnamed(QAccessibleInterface *node, const QString &path, QStringList
     if (QObject *object = node->object())
         here += u'/' + (object->objectName().isEmpty() ? QString::fromLatin1(object->metaObject()->className())
                                                        : object->objectName());
-    if (state.focusable && !state.disabled && node->text(QAccessible::Name).trimmed().isEmpty())
-        unnamed << here;
+    // A name a Persian speaker understands: at least one Persian letter in it.
+    static const QRegularExpression persian(u"[\\x{0600}-\\x{06FF}]"_s);
+    // A table's cells are read by their contents, codes and Latin group letters too.
+    const bool cell = node->role() == QAccessible::Cell;
+    if (state.focusable && !state.disabled && !cell && !persian.match(node->text(QAccessible::Name)).hasMatch())
+        unnamed << here + u" ["_s + node->text(QAccessible::Name) + u']';
     for (int i = 0; i < node->childCount(); ++i)
         collectUnnamed(node->child(i), here, unnamed);
 }
@@ -538,6 +543,7 @@ void AccessibilityTest::keyboardAloneRegistersTakesTheTestAndComesBackFromTheExi
     QTRY_VERIFY((lookup = findTopLevel<LookupScreen>()));
     lookup->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(lookup));
+    QCOMPARE(focusedName(lookup), u"DataCombo6"_s); // it opens on its first input
     findControl(lookup, "Command6")->setFocus(Qt::TabFocusReason);
     press(lookup, Qt::Key_Return);
     QTRY_VERIFY(f.navigator.mainWindow() && f.navigator.mainWindow()->isVisible());

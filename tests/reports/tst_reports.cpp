@@ -350,9 +350,10 @@ QStringList listed(const QComboBox *chooser)
 }
 } // namespace
 
-// The name lists are read when a chooser is first used (opened, or focused), not when the screen
-// opens; each name once, in the order of its first stored row, ASCII letters' case telling names
-// apart; filling a list chooses nothing; after a delete they are read again.
+// The name lists are read when a chooser is first used (opened, or a key typed), not when the
+// screen opens nor when it has focus; each name once, in the order of its first stored row,
+// ASCII letters' case telling names apart; filling a list chooses nothing; after a delete they
+// are read again.
 void ReportsTest::lookupNameListsReadWhenFirstUsed()
 {
     MainWindowFixture f;
@@ -382,7 +383,9 @@ void ReportsTest::lookupNameListsReadWhenFirstUsed()
     QCOMPARE(last->currentText(), u"خانواده1"_s);
     QCOMPARE(lookup.grid().rows().size(), 2);
 
-    first->setFocus();
+    QCOMPARE(QApplication::focusWidget(), first); // the screen opens on it, the list still unread
+    QCOMPARE(first->count(), 0);
+    QTest::keyClick(first, Qt::Key_End);
     QTRY_VERIFY(first->count() > 0);
     const QStringList firstNames{u"نام6"_s, u"نام5"_s, u"نام4"_s, u"نام3"_s, u"نام2"_s, u"نام1"_s, u"Sara"_s, u"sara"_s};
     QCOMPARE(listed(first), firstNames);

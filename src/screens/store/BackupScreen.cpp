@@ -120,9 +120,12 @@ BackupScreen::BackupScreen(AppContext &context, QWidget *parent)
          {"VisualButtonEx3", QStringLiteral("REASTOR"), {5895, 1560, 1335, 615}, &BackupScreen::restore},
          {"Command3", QStringLiteral("راهنما"), {5880, 2460, 1335, 420}, &BackupScreen::showHelp},
          {"Command1", QStringLiteral("خروج"), {2460, 2220, 1335, 495}, &BackupScreen::leave}});
-    // The two small buttons show dots only; a screen reader says what they choose.
+    // The two small buttons show dots only, the two large ones Latin words; a screen reader says
+    // what they do, in Persian.
     m_buttons.at(0)->setAccessibleName(QStringLiteral("انتخاب محل نسخه پشتيبان"));
+    m_buttons.at(1)->setAccessibleName(QStringLiteral("تهيه نسخه پشتيبان"));
     m_buttons.at(2)->setAccessibleName(QStringLiteral("انتخاب نسخه پشتيبان براي بازيابي"));
+    m_buttons.at(3)->setAccessibleName(QStringLiteral("بازيابي اطلاعات"));
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, m_buttons.last(),
             &QPushButton::click);
 

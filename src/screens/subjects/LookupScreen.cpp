@@ -14,6 +14,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -28,8 +30,9 @@ namespace velmar {
 
 namespace {
 
-// A name chooser fills its list when it is first used (focused by a click, a key or Tab, or
-// opened), not when the screen opens: with many subjects the lists are long.
+// A name chooser fills its list when it is first used (a key typed into it, or its list opened),
+// not when the screen opens nor when focus merely passes through it: with many subjects the
+// lists are long, and the screen opens with focus on the first chooser.
 class NameChooser : public QComboBox
 {
 public:
@@ -38,17 +41,27 @@ public:
 
     void showPopup() override
     {
-        if (beforeUse)
-            beforeUse();
+        use();
         QComboBox::showPopup();
     }
 
 protected:
-    void focusInEvent(QFocusEvent *event) override
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        use(); // before the key, so that completion already sees the names
+        QComboBox::keyPressEvent(event);
+    }
+    void inputMethodEvent(QInputMethodEvent *event) override
+    {
+        use();
+        QComboBox::inputMethodEvent(event);
+    }
+
+private:
+    void use()
     {
         if (beforeUse)
             beforeUse();
-        QComboBox::focusInEvent(event);
     }
 };
 
@@ -147,6 +160,18 @@ LookupScreen::LookupScreen(AppContext &context, QWidget *parent)
         {{"Command1", QStringLiteral("پرينت بر اساس گروه"), {7440, 6000, 2460, 495}, &LookupScreen::printGroup},
          {"Command6", QStringLiteral("خروج"), {7860, 6780, 1620, 495}, &LookupScreen::leave}});
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, buttons.last(), &QPushButton::click);
+
+    // Tab in reading order: the choosers and the deletion box on the right, then the grid; the
+    // screen opens on the first chooser.
+    QWidget *previous = m_firstNames;
+    for (QWidget *next : {static_cast<QWidget *>(m_lastNames), static_cast<QWidget *>(m_group),
+                          static_cast<QWidget *>(m_code), findChild<QWidget *>(QStringLiteral("Command2")),
+                          static_cast<QWidget *>(buttons.first()), static_cast<QWidget *>(buttons.last()),
+                          static_cast<QWidget *>(m_grid)}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+    m_firstNames->setFocus();
 
     // Load.
     ScreenKit::placeScreen(*this, m_ctx.programFolder);
