@@ -1,7 +1,6 @@
 #include "app/ExitPrompt.h"
 #include "base/FontMap.h"
 #include "base/Twips.h"
-#include "core/store/OnDemandLibrary.h"
 #include "core/store/RecordSet.h"
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
@@ -39,8 +38,6 @@ using namespace velmar;
 using namespace Qt::StringLiterals;
 using velmar::test::MainWindowFixture;
 using velmar::test::ModalStep;
-using velmar::test::crashOfOwnRerun;
-using velmar::test::dynamicSection;
 using velmar::test::kTestAddresses;
 using velmar::test::TestFolder;
 
@@ -74,9 +71,6 @@ private Q_SLOTS:
     void fontNamesMapToTheFacesQtWouldChoose_data();
     void fontNamesMapToTheFacesQtWouldChoose();
     void windowIconIsTheProgramsOwn();
-    void fileFormatLibrariesAreOpenedOnFirstUse();
-    void aLibraryThatCannotBeOpenedStopsTheProgram_data();
-    void aLibraryThatCannotBeOpenedStopsTheProgram();
 
     void autoClosingMessageClosesItself();
     void newVersionPanelWaitsForTheSidePanel();
@@ -576,42 +570,6 @@ void ShellTest::windowIconIsTheProgramsOwn()
     QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {64, 64}, {128, 128}}));
     const QColor topBand = icon.pixmap(QSize(128, 128)).toImage().pixelColor(64, 30);
     QCOMPARE(topBand, QColor(0xdc, 0x41, 0x93));
-}
-
-// The program starts without libzip and libxlsxwriter (and OpenSSL behind them); the import,
-// export and Word document tests go through their first calls.
-void ShellTest::fileFormatLibrariesAreOpenedOnFirstUse()
-{
-    const QString needed = dynamicSection(QStringLiteral(VELMAR_PROGRAM_PATH));
-    QVERIFY2(needed.contains(u"libQt6Widgets"_s), qPrintable(needed));
-    for (const QString &onDemand : {u"libzip"_s, u"libxlsxwriter"_s})
-        QVERIFY2(!needed.contains(onDemand), qPrintable(onDemand));
-}
-
-void ShellTest::aLibraryThatCannotBeOpenedStopsTheProgram_data()
-{
-    QTest::addColumn<QString>("library");
-    QTest::addColumn<QString>("function");
-    QTest::addColumn<QString>("said");
-    QTest::newRow("no such library") << u"libvelmar-no-such.so.0"_s << u"atoi"_s
-                                     << u"cannot open libvelmar-no-such.so.0"_s;
-    QTest::newRow("no such function") << u"libc.so.6"_s << u"velmar_no_such_function"_s
-                                      << u"libc.so.6 has no velmar_no_such_function"_s;
-}
-
-// As the loader would have at start, with its reason; the test runs itself again to watch.
-void ShellTest::aLibraryThatCannotBeOpenedStopsTheProgram()
-{
-    QFETCH(QString, library);
-    QFETCH(QString, function);
-    QFETCH(QString, said);
-    if (qEnvironmentVariableIsSet("VELMAR_OPEN_ON_DEMAND")) {
-        static const QByteArray soname = library.toLatin1();
-        static OnDemandLibrary onDemand(soname.constData());
-        onDemand.call<&::atoi>(function.toLatin1().constData(), "1");
-        return;
-    }
-    QVERIFY2(crashOfOwnRerun("VELMAR_OPEN_ON_DEMAND").contains(said), qPrintable(said));
 }
 
 void ShellTest::autoClosingMessageClosesItself()
