@@ -28,6 +28,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTextLayout>
 #include <QtTest>
@@ -71,6 +72,8 @@ private Q_SLOTS:
     void fontNamesMapToTheFacesQtWouldChoose_data();
     void fontNamesMapToTheFacesQtWouldChoose();
     void windowIconIsTheProgramsOwn();
+    void helpAndVersionWithoutADisplay_data();
+    void helpAndVersionWithoutADisplay();
 
     void autoClosingMessageClosesItself();
     void newVersionPanelWaitsForTheSidePanel();
@@ -570,6 +573,35 @@ void ShellTest::windowIconIsTheProgramsOwn()
     QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {64, 64}, {128, 128}}));
     const QColor topBand = icon.pixmap(QSize(128, 128)).toImage().pixelColor(64, 30);
     QCOMPARE(topBand, QColor(0xdc, 0x41, 0x93));
+}
+
+void ShellTest::helpAndVersionWithoutADisplay_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("--help") << u"--help"_s << u"Usage: velmar [--help | --version]\n"_s;
+    QTest::newRow("--version") << u"--version"_s << u"velmar 2.45\n"_s;
+}
+
+// Answered on stdout with status 0 before the program looks for a display: here there is none,
+// nor any platform named, only PATH.
+void ShellTest::helpAndVersionWithoutADisplay()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, printed);
+    QProcessEnvironment bare;
+    bare.insert(u"PATH"_s, qEnvironmentVariable("PATH"));
+    QProcess program;
+    program.setProcessEnvironment(bare);
+    program.start(QStringLiteral(VELMAR_PROGRAM_PATH), {option});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    QVERIFY2(out.startsWith(printed), qPrintable(out));
+    if (option == u"--help")
+        QVERIFY(out.contains(u"--version"_s));
+    QCOMPARE(program.readAllStandardError(), QByteArray());
 }
 
 void ShellTest::autoClosingMessageClosesItself()
