@@ -613,11 +613,11 @@ int backUp(Call &call)
     QString target = call.positional.value(0);
     if (target.isEmpty()) {
         if (!Backup::ensureFolder(call.store->programFolder(), &error))
-            return dataError(call, QStringLiteral("اشکال در ايجاد نسخه پشتيباني"), error);
+            return dataError(call, Messages::backupFailed(), error);
         target = QDir(Backup::folder(call.store->programFolder())).filePath(Backup::proposedName(at));
     }
     if (!backupDatabase(*call.store, target, {}, &error, passphrase))
-        return dataError(call, QStringLiteral("اشکال در ايجاد نسخه پشتيباني"), error);
+        return dataError(call, Messages::backupFailed(), error);
     call.out << target << '\n';
     return CliDone;
 }
@@ -649,11 +649,11 @@ int restore(Call &call)
     case RestoreResult::Outcome::InUse:
         return refuse(call.err, Messages::withDetail(Messages::databaseInUse(), result.error));
     case RestoreResult::Outcome::Failed:
-        return dataError(call, QStringLiteral("اشکال در ايجاد نسخه پشتيباني"), result.error);
+        return dataError(call, Messages::backupFailed(), result.error);
     case RestoreResult::Outcome::Restored:
         break;
     }
-    call.out << QStringLiteral("بازيابي اطلاعات انجام شد") << '\n' << result.keptAs << '\n';
+    call.out << Messages::restored() << '\n' << result.keptAs << '\n';
     return CliDone;
 }
 
@@ -728,7 +728,7 @@ int savedInterpretation(Call &call, const QString &code, QString *text)
     ensureSubjectRow(*call.store, code, &error);
     SavedInterpretation saved(*call.store);
     if (!saved.BindSavedInterpretation(code, &error))
-        return dataError(call, QStringLiteral("تفسير ذخيره شده خوانده نشد."), error);
+        return dataError(call, Messages::savedInterpretationUnread(), error);
     *text = saved.text();
     return CliDone;
 }
@@ -874,7 +874,7 @@ int deriveClinicNorms(Call &call)
     }
     bool refused = false;
     if (!loadDerivedNorms(*call.store, *derived, source, &refused, &problem))
-        return refused ? refuse(call.err, problem) : dataError(call, QStringLiteral("جدول هنجار ذخيره نشد."), problem);
+        return refused ? refuse(call.err, problem) : dataError(call, Messages::normsNotSaved(), problem);
     call.out << NormSource{source, false}.note() << '\n';
     return CliDone;
 }
@@ -893,7 +893,7 @@ int norms(Call &call)
         if (importNorms(*call.store, call.positional.at(1), call.options.value(QStringLiteral("--source")), &refused,
                         &problem))
             return CliDone;
-        return refused ? refuse(call.err, problem) : dataError(call, QStringLiteral("جدول هنجار ذخيره نشد."), problem);
+        return refused ? refuse(call.err, problem) : dataError(call, Messages::normsNotSaved(), problem);
     }
     if (what == u"export" && call.positional.size() == 2) {
         QString error;
@@ -941,11 +941,11 @@ int interpret(Call &call)
     if (save) {
         ensureSubjectRow(*call.store, scored.code, &error);
         if (!stored.BindSavedInterpretation(scored.code, &error))
-            return dataError(call, QStringLiteral("تفسير ذخيره شده خوانده نشد."), error);
+            return dataError(call, Messages::savedInterpretationUnread(), error);
     }
     const QString text = Interpretation::build(scored.t, validityCaveat(scored.validity));
     if (save && !stored.save(text, &error))
-        return dataError(call, QStringLiteral("تفسير ذخيره نشد."), error);
+        return dataError(call, Messages::interpretationNotSaved(), error);
     call.out << text << '\n';
     return CliDone;
 }
