@@ -953,7 +953,7 @@ enum class Needs {
 // One way of calling a command, as --help tells it.
 struct Form {
     const char *usage; // the command line, wrapped by the help text
-    const char *does;  // lines of at most 57 characters
+    const char *does;  // its lines as --help shows them, each indented by 22
 };
 
 // Only velmar-cli-full holds the commands that go online or draw.
