@@ -25,6 +25,9 @@ inline QString chooseMaritalStatus() { return QStringLiteral("وضعيت تأه�
 // Outcomes.
 inline QString saved() { return QStringLiteral("ذخيره شد"); }
 inline QString deleted() { return QStringLiteral("حذف با موفقيت انجام گرفت"); }
+inline QString normsNotSaved() { return QStringLiteral("جدول هنجار ذخيره نشد."); }
+inline QString interpretationNotSaved() { return QStringLiteral("تفسير ذخيره نشد."); }
+inline QString savedInterpretationUnread() { return QStringLiteral("تفسير ذخيره شده خوانده نشد."); }
 inline QString registrationNotSaved() { return QStringLiteral("ثبت آزمودني انجام نشد و هيچ اطلاعاتي ذخيره نشد."); }
 inline QString rawScoresNotRegistered()
 {
@@ -40,6 +43,11 @@ inline QString readFailed()
 {
     return QStringLiteral("اطلاعات از پايگاه داده خوانده نشد؛ ممکن است فايل اطلاعات آسيب ديده باشد. هيچ تغييري داده نشد.");
 }
+
+// Backups and restores.
+inline QString backupFailed() { return QStringLiteral("اشکال در ايجاد نسخه پشتيباني"); }
+inline QString restored() { return QStringLiteral("بازيابي اطلاعات انجام شد"); }
+inline QString restoreNotDone() { return QStringLiteral("عدم موفقيت در بازيابي اطلاعات "); }
 
 // A restore refused: the chosen file is no backup of this program's subjects.
 inline QString notABackup()

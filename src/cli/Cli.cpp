@@ -71,109 +71,32 @@
 #endif
 
 // The commands under VELMAR_CLI_FULL draw or go online: only velmar-cli-full has them, and
-// velmar-cli hands them over (cliCommandNeedsFullCli).
+// velmar-cli hands them over (their entries in commands() say what they need).
 
 namespace velmar {
 
 namespace {
 
-// Laid out for help2man as well (the manual page is made from it): "Usage:" and "or:" lines,
-// sections ending in a colon, each description two blanks after its tag or on lines indented
-// by 22.
-const char *const kUsage =
+// The text of --help before the commands, laid out for help2man as well (the manual page is made
+// from it): "Usage:" and "or:" lines, sections ending in a colon, each description two blanks
+// after its tag or on lines indented by 22. The commands follow, from their table.
+const char *const kUsageHead =
     "Usage: velmar-cli [--data DIR] COMMAND ...\n"
+    "  or:  velmar-cli COMMAND --help\n"
     "  or:  velmar-cli --help | --version\n"
     "\n"
     "Options:\n"
     "  --data DIR          the data folder to work on; by default the program's own: the\n"
     "                      folder of velmar-cli when it holds a file velmar.portable, else\n"
     "                      $XDG_DATA_HOME/velmar (~/.local/share/velmar), created on first use\n"
-    "  --help              prints this text\n"
+    "  --help              prints this text; after a command, that command's usage\n"
     "  --version           prints the version\n"
+    "Every option that takes a value takes it as --option VALUE or --option=VALUE.\n"
     "\n"
-    "Commands:\n"
-    "  date [YYYY-MM-DD] [--format 0..4]\n"
-    "                      the Persian date of that day (today by default)\n"
-    "  register --first F --last L --sex S --age A --group G\n"
-    "                      --marital M --education E [--code C] [--date D] [--time T]:\n"
-    "                      registers a subject (without --code, the next free code); prints\n"
-    "                      the code. The code at most 20 characters, names and education\n"
-    "                      100; D a Persian date as 1403/01/06, T as 09:05:07 (24 hours)\n"
-    "  answers CODE [SHEET]\n"
-    "                      stores 60 sheet codes (0-5, '-' for empty; 0 stores empty), or\n"
-    "                      prints them; '--' before the arguments is allowed everywhere\n"
-    "  import CODE WORKBOOK\n"
-    "                      stores the answers of a filled answer template (.xlsx, .xls or\n"
-    "                      .ods); lists the cells that held no answer 0 to 5\n"
-    "  template FILE.xlsx  writes the answer template to fill in with a spreadsheet program\n"
-    "  score CODE [--json]\n"
-    "                      unanswered items, raw scores (stored), T scores and the\n"
-    "                      description line\n"
-    "  export FILE [--from DATE] [--to DATE] [--group G]\n"
-    "                      every subject's details, answers, raw and T scores, validity\n"
-    "                      indicators and the norms' source (.csv or .xlsx); only those\n"
-    "                      registered from/to a Persian date (1403/01/06, both included), or\n"
-    "                      of one group. FILE.sav (SPSS, PSPP) or FILE.dta (Stata) holds the\n"
-    "                      same rows with Persian variable and value labels, numbers as\n"
-    "                      numbers, answers also as given (R1..R60) and the registration\n"
-    "                      day as a date (RegDate); texts that are no number are counted on\n"
-    "                      stderr and written as system-missing\n"
-    "  export --dictionary FILE.csv|FILE.xlsx\n"
-    "                      names every variable of every export format: its .csv/.xlsx\n"
-    "                      column, its .sav/.dta variable and what it holds\n"
-    "  list [--group G | --first F | --last L] [--json]\n"
-    "                      the registered subjects in stored order (code, first and last\n"
-    "                      name, group)\n"
-    "  delete CODE --yes   deletes a subject with its answers and saved interpretation\n"
-    "  group-list FILE.pdf [--group G]\n"
-    "                      the numbered list of all subjects, or of one group, as PDF\n"
-    "  backup [FILE] [--at YYYY-MM-DDTHH:MM] [--encrypt --passphrase-file P]\n"
-    "                      copies the subjects database (by default to the proposed name in\n"
-    "                      Back); prints the path written. --encrypt writes it encrypted\n"
-    "                      with the first line of P (- reads standard input)\n"
-    "  chart CODE FILE [--look screen|print]\n"
-    "                      the subject scored as score does, its profile chart as .png, .pdf\n"
-    "                      or .svg\n"
-    "  couple-chart CODE1 CODE2 FILE [--look screen|print]\n"
-    "                      two subjects' profiles on one chart, the first black, the second\n"
-    "                      green\n"
-    "  report CODE FILE.pdf | report --couple CODE1 CODE2 FILE.pdf\n"
-    "                      the one-page report as the chart screen prints it\n"
-    "  docx CODE FILE.docx | docx --couple CODE1 CODE2 FILE.docx\n"
-    "                      the Word document as the chart screen exports it\n"
-    "  norms import FILE.csv --source TEXT | norms show | norms export FILE.csv\n"
-    "                      the clinic's own norm table (header\n"
-    "                      Code,NM,EM,OM,AM,CM,NF,EF,OF,AF,CF, raw scores 0..48 once each,\n"
-    "                      T scores whole numbers from -100 to 200: an optional '-' and 1 to\n"
-    "                      3 digits; a file of at most 1 MB) with its source, or the table in\n"
-    "                      use\n"
-    "  norms derive --source TEXT [--min N] [--group G] [--from DATE] [--to DATE]\n"
-    "                      [--dry-run FILE.csv]: norms from the clinic's own clients (as\n"
-    "                      stats chooses them), T = 50 + 10 (raw - mean) / SD per sex,\n"
-    "                      rounded halves away from zero; refused (1) with fewer than N\n"
-    "                      (100) of either sex. --dry-run writes the table and loads nothing\n"
-    "  stats [--group G] [--from DATE] [--to DATE] [--json] [FILE.pdf]\n"
-    "                      the inventory among the clinic's clients: subjects with 60\n"
-    "                      answers and no validity warning; per factor n, mean and SD, by\n"
-    "                      sex, Cronbach's alpha, each item's mean and corrected item-total\n"
-    "                      correlation (weak ones marked); FILE.pdf also writes them as a\n"
-    "                      report with histograms\n"
-    "  interpret CODE [--saved | --save]\n"
-    "                      the new interpretation of the subject's T scores; --saved prints\n"
-    "                      the saved one, --save stores the new one as the saved\n"
-    "                      interpretation\n"
-    "  restore FILE --yes [--passphrase-file P]\n"
-    "                      puts a backup in place of the subjects database, keeping the\n"
-    "                      replaced one in Back; prints the path it was kept under. An\n"
-    "                      encrypted backup needs its passphrase (2 without one, 1 when it\n"
-    "                      is wrong). Refused (1) while the program is open on the folder\n"
-    "  check-update [--json]\n"
-    "                      whether the maker's site holds a newer version (3: the version\n"
-    "                      file cannot be fetched)\n"
-    "  download URL FILE   downloads URL into FILE, progress on stderr; no partial file is\n"
-    "                      left (an interrupt or SIGTERM ends it with 130 or 143)\n";
+    "Commands:\n";
 
 struct Call {
+    QString command;  // its name
     QString folder;   // the program folder
     DataStore *store; // null for commands that need no data
     QStringList positional;
@@ -183,12 +106,20 @@ struct Call {
     QTextStream &err;
 };
 
-int usage(QTextStream &err, const QString &problem = {})
+// A usage error: what is wrong, and where the usage is told; no more.
+int usage(QTextStream &err, const QString &problem, const QString &command = {})
 {
-    if (!problem.isEmpty())
-        err << problem << '\n';
-    err << QString::fromLatin1(kUsage);
+    err << problem << '\n';
+    if (command.isEmpty())
+        err << "Try 'velmar-cli --help'.\n";
+    else
+        err << "Try 'velmar-cli " << command << " --help' or 'velmar-cli --help'.\n";
     return CliUsage;
+}
+
+int usage(Call &call, const QString &problem)
+{
+    return usage(call.err, problem, call.command);
 }
 
 int refuse(QTextStream &err, const QString &message)
@@ -213,17 +144,17 @@ int dataError(Call &call, const QString &message, const QString &detail)
 int printDate(Call &call)
 {
     if (call.positional.size() > 1)
-        return usage(call.err, QStringLiteral("date: one day at most"));
+        return usage(call, QStringLiteral("date: one day at most"));
     QDate day = QDate::currentDate();
     if (!call.positional.isEmpty()) {
         day = QDate::fromString(asciiDigits(call.positional.first()), Qt::ISODate);
         if (!day.isValid())
-            return usage(call.err, QStringLiteral("date: not a day in the form YYYY-MM-DD: %1").arg(call.positional.first()));
+            return usage(call, QStringLiteral("date: not a day in the form YYYY-MM-DD: %1").arg(call.positional.first()));
     }
     bool ok = true;
     const int format = asciiDigits(call.options.value(QStringLiteral("--format"), QStringLiteral("0"))).toInt(&ok);
     if (!ok || format < 0 || format > 4)
-        return usage(call.err, QStringLiteral("date: --format takes 0 to 4"));
+        return usage(call, QStringLiteral("date: --format takes 0 to 4"));
     call.out << PersianDate(day, format) << '\n';
     return CliDone;
 }
@@ -231,7 +162,7 @@ int printDate(Call &call)
 int registerOne(Call &call)
 {
     if (!call.positional.isEmpty())
-        return usage(call.err, QStringLiteral("register: unexpected argument %1").arg(call.positional.first()));
+        return usage(call, QStringLiteral("register: unexpected argument %1").arg(call.positional.first()));
     const QDateTime now = QDateTime::currentDateTime();
     const auto option = [&call](const char *name) { return call.options.value(QString::fromLatin1(name)); };
     if (call.options.contains(QStringLiteral("--time"))) {
@@ -262,7 +193,7 @@ int registerOne(Call &call)
 int answers(Call &call)
 {
     if (call.positional.isEmpty() || call.positional.size() > 2)
-        return usage(call.err, QStringLiteral("answers: CODE [SHEET]"));
+        return usage(call, QStringLiteral("answers: CODE [SHEET]"));
     const QString code = subjectCode(call.positional.at(0));
     RecordSet subjects(*call.store, Tables::IDE);
     subjects.select(Fields::Code, code);
@@ -294,7 +225,7 @@ int answers(Call &call)
 int importAnswers(Call &call)
 {
     if (call.positional.size() != 2)
-        return usage(call.err, QStringLiteral("import: CODE WORKBOOK"));
+        return usage(call, QStringLiteral("import: CODE WORKBOOK"));
     const QString code = subjectCode(call.positional.at(0));
     if (code.isEmpty())
         return refuse(call.err, Messages::enterSubjectCode());
@@ -332,7 +263,7 @@ int importAnswers(Call &call)
 int writeTemplate(Call &call)
 {
     if (call.positional.size() != 1 || !call.positional.first().endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
-        return usage(call.err, QStringLiteral("template: FILE.xlsx"));
+        return usage(call, QStringLiteral("template: FILE.xlsx"));
     const WebAddresses web = WebAddresses::load(call.store->programFolder());
     QString error;
     if (!AnswerTemplate::write(*call.store, web, call.positional.first(), &error))
@@ -343,7 +274,7 @@ int writeTemplate(Call &call)
 int score(Call &call)
 {
     if (call.positional.size() != 1)
-        return usage(call.err, QStringLiteral("score: CODE [--json]"));
+        return usage(call, QStringLiteral("score: CODE [--json]"));
     const QString code = subjectCode(call.positional.first());
     if (code.isEmpty())
         return refuse(call.err, Messages::enterSubjectCode());
@@ -428,7 +359,7 @@ int readSelection(Call &call, const QString &command, ResultsExport::Selection *
         const QString text = call.options.value(QString::fromLatin1(option));
         *day = readPersianDate(text);
         if (!*day)
-            return usage(call.err, QStringLiteral("%1: %2 takes a Persian date as 1403/01/06: %3")
+            return usage(call, QStringLiteral("%1: %2 takes a Persian date as 1403/01/06: %3")
                                        .arg(command, QString::fromLatin1(option), text));
     }
     if (const QString group = call.options.value(QStringLiteral("--group")); !group.isEmpty())
@@ -447,16 +378,16 @@ int exportResults(Call &call)
     const QString dictionary = call.options.value(QStringLiteral("--dictionary"));
     if (call.options.contains(QStringLiteral("--dictionary"))) {
         if (!call.positional.isEmpty() || call.options.size() != 1 || dictionary.isEmpty())
-            return usage(call.err, QStringLiteral("export: --dictionary FILE.csv|FILE.xlsx, alone"));
+            return usage(call, QStringLiteral("export: --dictionary FILE.csv|FILE.xlsx, alone"));
         QString error;
         return ResultsExport::writeDictionary(dictionary, &error) ? int(CliDone) : reportUnwritten(call, dictionary, error);
     }
     if (call.positional.size() != 1)
-        return usage(call.err, QStringLiteral("export: FILE (.csv, .xlsx, .sav or .dta) [--from DATE] [--to DATE] [--group G]"));
+        return usage(call, QStringLiteral("export: FILE (.csv, .xlsx, .sav or .dta) [--from DATE] [--to DATE] [--group G]"));
     const QString path = call.positional.first();
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != u"csv" && suffix != u"xlsx" && !StatisticsFiles::formatOf(path))
-        return usage(call.err, QStringLiteral("export: the file must end in .csv, .xlsx, .sav or .dta"));
+        return usage(call, QStringLiteral("export: the file must end in .csv, .xlsx, .sav or .dta"));
     ResultsExport::Selection selection;
     if (const int status = readSelection(call, QStringLiteral("export"), &selection))
         return status;
@@ -498,11 +429,11 @@ std::optional<QPair<QString, QString>> chosenFilter(Call &call, bool *clash)
 int listSubjects(Call &call)
 {
     if (!call.positional.isEmpty())
-        return usage(call.err, QStringLiteral("list: unexpected argument %1").arg(call.positional.first()));
+        return usage(call, QStringLiteral("list: unexpected argument %1").arg(call.positional.first()));
     bool clash = false;
     const auto filter = chosenFilter(call, &clash);
     if (clash)
-        return usage(call.err, QStringLiteral("list: one of --group, --first, --last at a time"));
+        return usage(call, QStringLiteral("list: one of --group, --first, --last at a time"));
     RecordSet subjects(*call.store, Tables::IDE);
     if (filter)
         subjects.selectFolded(filter->first, filter->second);
@@ -528,12 +459,12 @@ int listSubjects(Call &call)
 int deleteOne(Call &call)
 {
     if (call.positional.size() != 1)
-        return usage(call.err, QStringLiteral("delete: CODE --yes"));
+        return usage(call, QStringLiteral("delete: CODE --yes"));
     const QString code = subjectCode(call.positional.first());
     if (code.isEmpty())
         return refuse(call.err, Messages::enterSubjectCode());
     if (!call.flags.contains(QStringLiteral("--yes")))
-        return usage(call.err, QStringLiteral("delete: deleting cannot be undone; confirm with --yes"));
+        return usage(call, QStringLiteral("delete: deleting cannot be undone; confirm with --yes"));
     QString error;
     switch (deleteSubject(*call.store, code, &error)) {
     case DeletionResult::Deleted:
@@ -551,7 +482,7 @@ int deleteOne(Call &call)
 int groupList(Call &call)
 {
     if (call.positional.size() != 1 || !call.positional.first().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        return usage(call.err, QStringLiteral("group-list: FILE.pdf [--group G]"));
+        return usage(call, QStringLiteral("group-list: FILE.pdf [--group G]"));
     RecordSet subjects(*call.store, Tables::IDE);
     const QString group = call.options.value(QStringLiteral("--group"));
     if (!group.isEmpty())
@@ -592,13 +523,13 @@ int backUp(Call &call)
 {
     const bool encrypt = call.flags.contains(QStringLiteral("--encrypt"));
     if (call.positional.size() > 1 || encrypt != call.options.contains(QStringLiteral("--passphrase-file")))
-        return usage(call.err, QStringLiteral("backup: [FILE] [--at YYYY-MM-DDTHH:MM] [--encrypt --passphrase-file P]"));
+        return usage(call, QStringLiteral("backup: [FILE] [--at YYYY-MM-DDTHH:MM] [--encrypt --passphrase-file P]"));
     QByteArray passphrase;
     if (encrypt) {
         QString problem;
         const std::optional<QByteArray> read = readPassphrase(call, &problem);
         if (!read)
-            return usage(call.err, QStringLiteral("backup: ") + problem);
+            return usage(call, QStringLiteral("backup: ") + problem);
         if (read->isEmpty())
             return refuse(call.err, Messages::emptyPassphrase());
         passphrase = *read;
@@ -607,17 +538,17 @@ int backUp(Call &call)
     if (call.options.contains(QStringLiteral("--at"))) {
         at = QDateTime::fromString(asciiDigits(call.options.value(QStringLiteral("--at"))), QStringLiteral("yyyy-MM-ddTHH:mm"));
         if (!at.isValid())
-            return usage(call.err, QStringLiteral("backup: --at takes YYYY-MM-DDTHH:MM"));
+            return usage(call, QStringLiteral("backup: --at takes YYYY-MM-DDTHH:MM"));
     }
     QString error;
     QString target = call.positional.value(0);
     if (target.isEmpty()) {
         if (!Backup::ensureFolder(call.store->programFolder(), &error))
-            return dataError(call, QStringLiteral("اشکال در ايجاد نسخه پشتيباني"), error);
+            return dataError(call, Messages::backupFailed(), error);
         target = QDir(Backup::folder(call.store->programFolder())).filePath(Backup::proposedName(at));
     }
     if (!backupDatabase(*call.store, target, {}, &error, passphrase))
-        return dataError(call, QStringLiteral("اشکال در ايجاد نسخه پشتيباني"), error);
+        return dataError(call, Messages::backupFailed(), error);
     call.out << target << '\n';
     return CliDone;
 }
@@ -625,15 +556,15 @@ int backUp(Call &call)
 int restore(Call &call)
 {
     if (call.positional.size() != 1)
-        return usage(call.err, QStringLiteral("restore: FILE --yes"));
+        return usage(call, QStringLiteral("restore: FILE --yes"));
     if (!call.flags.contains(QStringLiteral("--yes")))
-        return usage(call.err, QStringLiteral("restore: the database is replaced; confirm with --yes"));
+        return usage(call, QStringLiteral("restore: the database is replaced; confirm with --yes"));
     RestoreOptions options;
     if (call.options.contains(QStringLiteral("--passphrase-file"))) {
         QString problem;
         const std::optional<QByteArray> read = readPassphrase(call, &problem);
         if (!read)
-            return usage(call.err, QStringLiteral("restore: ") + problem);
+            return usage(call, QStringLiteral("restore: ") + problem);
         options.passphrase = *read;
     }
     const RestoreResult result =
@@ -644,16 +575,15 @@ int restore(Call &call)
     case RestoreResult::Outcome::NotDecrypted:
         return refuse(call.err, Messages::withDetail(Messages::wrongPassphrase(), result.error));
     case RestoreResult::Outcome::PassphraseNeeded:
-        call.err << Messages::passphraseNeeded() << QStringLiteral(" (--passphrase-file P)") << '\n';
-        return CliUsage;
+        return usage(call, Messages::passphraseNeeded() + QStringLiteral(" (--passphrase-file P)"));
     case RestoreResult::Outcome::InUse:
         return refuse(call.err, Messages::withDetail(Messages::databaseInUse(), result.error));
     case RestoreResult::Outcome::Failed:
-        return dataError(call, QStringLiteral("اشکال در ايجاد نسخه پشتيباني"), result.error);
+        return dataError(call, Messages::backupFailed(), result.error);
     case RestoreResult::Outcome::Restored:
         break;
     }
-    call.out << QStringLiteral("بازيابي اطلاعات انجام شد") << '\n' << result.keptAs << '\n';
+    call.out << Messages::restored() << '\n' << result.keptAs << '\n';
     return CliDone;
 }
 
@@ -682,7 +612,7 @@ int drawChart(Call &call, const ProfileChart &chart, const QString &path)
 {
     const QString look = call.options.value(QStringLiteral("--look"), QStringLiteral("print"));
     if (look != u"print" && look != u"screen")
-        return usage(call.err, QStringLiteral("--look takes screen or print"));
+        return usage(call, QStringLiteral("--look takes screen or print"));
     const ChartStyle style{look == u"print" ? ChartLook::Print : ChartLook::Screen, true, true};
     QString error;
     if (!writeChartFile(chart, style, path, &error))
@@ -699,7 +629,7 @@ bool isChartFile(const QString &path)
 int chart(Call &call)
 {
     if (call.positional.size() != 2 || !isChartFile(call.positional.at(1)))
-        return usage(call.err, QStringLiteral("chart: CODE FILE.png|.pdf|.svg [--look screen|print]"));
+        return usage(call, QStringLiteral("chart: CODE FILE.png|.pdf|.svg [--look screen|print]"));
     SubjectScoring scored;
     if (const int status = scoreFor(call, call.positional.at(0), NormTable::load(*call.store), &scored))
         return status;
@@ -709,7 +639,7 @@ int chart(Call &call)
 int coupleChart(Call &call)
 {
     if (call.positional.size() != 3 || !isChartFile(call.positional.at(2)))
-        return usage(call.err, QStringLiteral("couple-chart: CODE1 CODE2 FILE.png|.pdf|.svg [--look screen|print]"));
+        return usage(call, QStringLiteral("couple-chart: CODE1 CODE2 FILE.png|.pdf|.svg [--look screen|print]"));
     const NormTable norms = NormTable::load(*call.store);
     SubjectScoring first, second;
     if (const int status = scoreFor(call, call.positional.at(0), norms, &first))
@@ -728,7 +658,7 @@ int savedInterpretation(Call &call, const QString &code, QString *text)
     ensureSubjectRow(*call.store, code, &error);
     SavedInterpretation saved(*call.store);
     if (!saved.BindSavedInterpretation(code, &error))
-        return dataError(call, QStringLiteral("تفسير ذخيره شده خوانده نشد."), error);
+        return dataError(call, Messages::savedInterpretationUnread(), error);
     *text = saved.text();
     return CliDone;
 }
@@ -742,7 +672,7 @@ int clientReport(Call &call, const QString &suffix,
     const bool isCouple = call.flags.contains(QStringLiteral("--couple"));
     const qsizetype expected = isCouple ? 3 : 2;
     if (call.positional.size() != expected || !call.positional.last().endsWith(suffix, Qt::CaseInsensitive))
-        return usage(call.err, QStringLiteral("CODE FILE%1 | --couple CODE1 CODE2 FILE%1").arg(suffix));
+        return usage(call, QStringLiteral("CODE FILE%1 | --couple CODE1 CODE2 FILE%1").arg(suffix));
     const NormTable norms = NormTable::load(*call.store);
     SubjectScoring first, second;
     if (const int status = scoreFor(call, call.positional.at(0), norms, &first))
@@ -819,7 +749,7 @@ int statistics(Call &call)
 {
     const QString pdf = call.positional.value(0);
     if (call.positional.size() > 1 || (!pdf.isEmpty() && QFileInfo(pdf).suffix().toLower() != u"pdf"))
-        return usage(call.err, QStringLiteral("stats: [--group G] [--from DATE] [--to DATE] [--json] [FILE.pdf]"));
+        return usage(call, QStringLiteral("stats: [--group G] [--from DATE] [--to DATE] [--json] [FILE.pdf]"));
     ClinicSample sample;
     if (const int status = clinicSample(call, QStringLiteral("stats"), &sample))
         return status;
@@ -854,7 +784,7 @@ int deriveClinicNorms(Call &call)
                             ? asciiDigits(call.options.value(QStringLiteral("--min"))).toInt(&whole)
                             : kDefaultNormMinimum;
     if (text.isEmpty() || !whole || minimum < 2)
-        return usage(call.err, QStringLiteral("norms derive: --source TEXT [--min N, 2 or more] [--group G] [--from DATE] "
+        return usage(call, QStringLiteral("norms derive: --source TEXT [--min N, 2 or more] [--group G] [--from DATE] "
                                               "[--to DATE] [--dry-run FILE.csv]"));
     ClinicSample sample;
     if (const int status = clinicSample(call, QStringLiteral("norms derive"), &sample))
@@ -874,7 +804,7 @@ int deriveClinicNorms(Call &call)
     }
     bool refused = false;
     if (!loadDerivedNorms(*call.store, *derived, source, &refused, &problem))
-        return refused ? refuse(call.err, problem) : dataError(call, QStringLiteral("جدول هنجار ذخيره نشد."), problem);
+        return refused ? refuse(call.err, problem) : dataError(call, Messages::normsNotSaved(), problem);
     call.out << NormSource{source, false}.note() << '\n';
     return CliDone;
 }
@@ -884,16 +814,16 @@ int norms(Call &call)
     const QString what = call.positional.value(0);
     for (const char *option : {"--min", "--group", "--from", "--to", "--dry-run"})
         if (what != u"derive" && call.options.contains(QString::fromLatin1(option)))
-            return usage(call.err, QStringLiteral("norms: %1 belongs to norms derive").arg(QString::fromLatin1(option)));
+            return usage(call, QStringLiteral("norms: %1 belongs to norms derive").arg(QString::fromLatin1(option)));
     if (what == u"import" && call.positional.size() == 2) {
         if (!call.options.contains(QStringLiteral("--source")))
-            return usage(call.err, QStringLiteral("norms import: FILE.csv --source TEXT"));
+            return usage(call, QStringLiteral("norms import: FILE.csv --source TEXT"));
         bool refused = false;
         QString problem;
         if (importNorms(*call.store, call.positional.at(1), call.options.value(QStringLiteral("--source")), &refused,
                         &problem))
             return CliDone;
-        return refused ? refuse(call.err, problem) : dataError(call, QStringLiteral("جدول هنجار ذخيره نشد."), problem);
+        return refused ? refuse(call.err, problem) : dataError(call, Messages::normsNotSaved(), problem);
     }
     if (what == u"export" && call.positional.size() == 2) {
         QString error;
@@ -917,7 +847,7 @@ int norms(Call &call)
     }
     if (what == u"derive" && call.positional.size() == 1)
         return deriveClinicNorms(call);
-    return usage(call.err, QStringLiteral("norms: import FILE.csv --source TEXT | show | export FILE.csv | derive --source TEXT"));
+    return usage(call, QStringLiteral("norms: import FILE.csv --source TEXT | show | export FILE.csv | derive --source TEXT"));
 }
 
 int interpret(Call &call)
@@ -925,7 +855,7 @@ int interpret(Call &call)
     const bool saved = call.flags.contains(QStringLiteral("--saved"));
     const bool save = call.flags.contains(QStringLiteral("--save"));
     if (call.positional.size() != 1 || (saved && save))
-        return usage(call.err, QStringLiteral("interpret: CODE [--saved | --save]"));
+        return usage(call, QStringLiteral("interpret: CODE [--saved | --save]"));
     SubjectScoring scored;
     if (const int status = scoreFor(call, call.positional.at(0), NormTable::load(*call.store), &scored))
         return status;
@@ -941,11 +871,11 @@ int interpret(Call &call)
     if (save) {
         ensureSubjectRow(*call.store, scored.code, &error);
         if (!stored.BindSavedInterpretation(scored.code, &error))
-            return dataError(call, QStringLiteral("تفسير ذخيره شده خوانده نشد."), error);
+            return dataError(call, Messages::savedInterpretationUnread(), error);
     }
     const QString text = Interpretation::build(scored.t, validityCaveat(scored.validity));
     if (save && !stored.save(text, &error))
-        return dataError(call, QStringLiteral("تفسير ذخيره نشد."), error);
+        return dataError(call, Messages::interpretationNotSaved(), error);
     call.out << text << '\n';
     return CliDone;
 }
@@ -954,7 +884,7 @@ int interpret(Call &call)
 int checkUpdate(Call &call)
 {
     if (!call.positional.isEmpty())
-        return usage(call.err, QStringLiteral("check-update: unexpected argument %1").arg(call.positional.first()));
+        return usage(call, QStringLiteral("check-update: unexpected argument %1").arg(call.positional.first()));
     // No connection test here: the fetch itself tells.
     VersionCheck check;
     check.start(WebAddresses::load(call.folder).versionFile(), OnlineAccess().silenceLimitMs);
@@ -979,7 +909,7 @@ int checkUpdate(Call &call)
 int download(Call &call)
 {
     if (call.positional.size() != 2)
-        return usage(call.err, QStringLiteral("download: URL FILE"));
+        return usage(call, QStringLiteral("download: URL FILE"));
     FileDownloader downloader;
     const auto say = [&call](QString text) {
         call.err << text.replace(u'\r', u'\n') << '\n';
@@ -1010,97 +940,328 @@ int download(Call &call)
 
 #endif
 
+// What a command needs beyond velmar-cli, which loads neither Qt's GUI nor its network library:
+// velmar-cli-full runs the commands that go online or draw, drawing in a GUI application that
+// never shows a window.
+enum class Needs {
+    Core,
+    Network,
+    Fonts,
+    FontsForPdf, // fonts only when an argument names a .pdf file (stats' report)
+};
+
+// One way of calling a command, as --help tells it.
+struct Form {
+    const char *usage; // the command line, wrapped by the help text
+    const char *does;  // its lines as --help shows them, each indented by 22
+};
+
+// Only velmar-cli-full holds the commands that go online or draw.
+#ifdef VELMAR_CLI_FULL
+#define VELMAR_FULL_CLI_ONLY(handler) (&(handler))
+#else
+#define VELMAR_FULL_CLI_ONLY(handler) nullptr
+#endif
+
 struct Command {
-    int (*run)(Call &);
-    bool needsData;
-    QStringList valueOptions; // options followed by a value
-    QStringList flagOptions;
+    QString name;
+    std::vector<Form> forms;
+    int (*run)(Call &) = nullptr; // null in velmar-cli for what it hands to velmar-cli-full
+    Needs needs = Needs::Core;
+    bool needsData = true;
+    QStringList valueOptions = {}; // options followed by a value
+    QStringList flagOptions = {};
     // Holds the program's single-instance guard for the whole run: refused while the program is
     // open on the folder. Other commands run beside the program and beside each other.
     bool excludesProgram = false;
 };
 
-const QHash<QString, Command> &commands()
+// Every command, in the order --help lists them. A new command is one more entry here.
+const std::vector<Command> &commands()
 {
-    static const QHash<QString, Command> table = {
-        {QStringLiteral("date"), {&printDate, false, {QStringLiteral("--format")}, {}}},
-        {QStringLiteral("register"),
-         {&registerOne, true,
-          {QStringLiteral("--code"), QStringLiteral("--first"), QStringLiteral("--last"), QStringLiteral("--sex"),
-           QStringLiteral("--age"), QStringLiteral("--marital"), QStringLiteral("--education"),
-           QStringLiteral("--group"), QStringLiteral("--date"), QStringLiteral("--time")},
-          {}}},
-        {QStringLiteral("answers"), {&answers, true, {}, {}}},
-        {QStringLiteral("import"), {&importAnswers, true, {}, {}}},
-        {QStringLiteral("template"), {&writeTemplate, true, {}, {}}},
-        {QStringLiteral("score"), {&score, true, {}, {QStringLiteral("--json")}}},
-        {QStringLiteral("export"),
-         {&exportResults, true,
-          {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--group"), QStringLiteral("--dictionary")},
-          {}}},
-        {QStringLiteral("list"),
-         {&listSubjects, true, {QStringLiteral("--group"), QStringLiteral("--first"), QStringLiteral("--last")},
-          {QStringLiteral("--json")}}},
-        {QStringLiteral("delete"), {&deleteOne, true, {}, {QStringLiteral("--yes")}}},
-        {QStringLiteral("backup"),
-         {&backUp, true, {QStringLiteral("--at"), QStringLiteral("--passphrase-file")}, {QStringLiteral("--encrypt")}}},
-        {QStringLiteral("restore"),
-         {&restore, true, {QStringLiteral("--passphrase-file")}, {QStringLiteral("--yes")}, true}},
-        {QStringLiteral("interpret"), {&interpret, true, {}, {QStringLiteral("--saved"), QStringLiteral("--save")}}},
-        {QStringLiteral("norms"),
-         {&norms, true,
-          {QStringLiteral("--source"), QStringLiteral("--min"), QStringLiteral("--group"), QStringLiteral("--from"),
-           QStringLiteral("--to"), QStringLiteral("--dry-run")},
-          {}}},
-        {QStringLiteral("stats"),
-         {&statistics, true, {QStringLiteral("--group"), QStringLiteral("--from"), QStringLiteral("--to")},
-          {QStringLiteral("--json")}}},
-#ifdef VELMAR_CLI_FULL
-        {QStringLiteral("group-list"), {&groupList, true, {QStringLiteral("--group")}, {}}},
-        {QStringLiteral("chart"), {&chart, true, {QStringLiteral("--look")}, {}}},
-        {QStringLiteral("couple-chart"), {&coupleChart, true, {QStringLiteral("--look")}, {}}},
-        {QStringLiteral("report"), {&report, true, {}, {QStringLiteral("--couple")}}},
-        {QStringLiteral("docx"), {&document, true, {}, {QStringLiteral("--couple")}}},
-        {QStringLiteral("check-update"), {&checkUpdate, false, {}, {QStringLiteral("--json")}}},
-        {QStringLiteral("download"), {&download, false, {}, {}}},
-#endif
+    using namespace Qt::StringLiterals;
+    static const std::vector<Command> table = {
+        {.name = u"date"_s,
+         .forms = {{"date [YYYY-MM-DD] [--format 0..4]", "the Persian date of that day (today by default)"}},
+         .run = &printDate,
+         .needsData = false,
+         .valueOptions = {u"--format"_s}},
+        {.name = u"register"_s,
+         .forms = {{"register --first F --last L --sex S --age A --group G --marital M --education E "
+                    "[--code C] [--date D] [--time T]",
+                    "registers a subject (without --code, the next free code); prints\n"
+                    "the code. The code at most 20 characters, names and education\n"
+                    "100; D a Persian date as 1403/01/06, T as 09:05:07 (24 hours)"}},
+         .run = &registerOne,
+         .valueOptions = {u"--code"_s, u"--first"_s, u"--last"_s, u"--sex"_s, u"--age"_s, u"--marital"_s,
+                          u"--education"_s, u"--group"_s, u"--date"_s, u"--time"_s}},
+        {.name = u"answers"_s,
+         .forms = {{"answers CODE [SHEET]", "stores 60 sheet codes (0-5, '-' for empty; 0 stores empty), or\n"
+                                            "prints them; '--' before the arguments is allowed everywhere"}},
+         .run = &answers},
+        {.name = u"import"_s,
+         .forms = {{"import CODE WORKBOOK", "stores the answers of a filled answer template (.xlsx, .xls or\n"
+                                            ".ods); lists the cells that held no answer 0 to 5"}},
+         .run = &importAnswers},
+        {.name = u"template"_s,
+         .forms = {{"template FILE.xlsx", "writes the answer template to fill in with a spreadsheet program"}},
+         .run = &writeTemplate},
+        {.name = u"score"_s,
+         .forms = {{"score CODE [--json]", "unanswered items, raw scores (stored), T scores and the\n"
+                                           "description line"}},
+         .run = &score,
+         .flagOptions = {u"--json"_s}},
+        {.name = u"export"_s,
+         .forms = {{"export FILE [--from DATE] [--to DATE] [--group G]",
+                    "every subject's details, answers, raw and T scores, validity\n"
+                    "indicators and the norms' source (.csv or .xlsx); only those\n"
+                    "registered from/to a Persian date (1403/01/06, both included), or\n"
+                    "of one group. FILE.sav (SPSS, PSPP) or FILE.dta (Stata) holds the\n"
+                    "same rows with Persian variable and value labels, numbers as\n"
+                    "numbers, answers also as given (R1..R60) and the registration\n"
+                    "day as a date (RegDate); texts that are no number are counted on\n"
+                    "stderr and written as system-missing"},
+                   {"export --dictionary FILE.csv|FILE.xlsx", "names every variable of every export format: its .csv/.xlsx\n"
+                                                             "column, its .sav/.dta variable and what it holds"}},
+         .run = &exportResults,
+         .valueOptions = {u"--from"_s, u"--to"_s, u"--group"_s, u"--dictionary"_s}},
+        {.name = u"list"_s,
+         .forms = {{"list [--group G | --first F | --last L] [--json]",
+                    "the registered subjects in stored order (code, first and last\n"
+                    "name, group)"}},
+         .run = &listSubjects,
+         .valueOptions = {u"--group"_s, u"--first"_s, u"--last"_s},
+         .flagOptions = {u"--json"_s}},
+        {.name = u"delete"_s,
+         .forms = {{"delete CODE --yes", "deletes a subject with its answers and saved interpretation"}},
+         .run = &deleteOne,
+         .flagOptions = {u"--yes"_s}},
+        {.name = u"group-list"_s,
+         .forms = {{"group-list FILE.pdf [--group G]", "the numbered list of all subjects, or of one group, as PDF"}},
+         .run = VELMAR_FULL_CLI_ONLY(groupList),
+         .needs = Needs::Fonts,
+         .valueOptions = {u"--group"_s}},
+        {.name = u"backup"_s,
+         .forms = {{"backup [FILE] [--at YYYY-MM-DDTHH:MM] [--encrypt --passphrase-file P]",
+                    "copies the subjects database (by default to the proposed name in\n"
+                    "Back); prints the path written. --encrypt writes it encrypted\n"
+                    "with the first line of P (- reads standard input)"}},
+         .run = &backUp,
+         .valueOptions = {u"--at"_s, u"--passphrase-file"_s},
+         .flagOptions = {u"--encrypt"_s}},
+        {.name = u"chart"_s,
+         .forms = {{"chart CODE FILE [--look screen|print]",
+                    "the subject scored as score does, its profile chart as .png, .pdf\n"
+                    "or .svg"}},
+         .run = VELMAR_FULL_CLI_ONLY(chart),
+         .needs = Needs::Fonts,
+         .valueOptions = {u"--look"_s}},
+        {.name = u"couple-chart"_s,
+         .forms = {{"couple-chart CODE1 CODE2 FILE [--look screen|print]",
+                    "two subjects' profiles on one chart, the first black, the second\n"
+                    "green"}},
+         .run = VELMAR_FULL_CLI_ONLY(coupleChart),
+         .needs = Needs::Fonts,
+         .valueOptions = {u"--look"_s}},
+        {.name = u"report"_s,
+         .forms = {{"report CODE FILE.pdf | report --couple CODE1 CODE2 FILE.pdf",
+                    "the one-page report as the chart screen prints it"}},
+         .run = VELMAR_FULL_CLI_ONLY(report),
+         .needs = Needs::Fonts,
+         .flagOptions = {u"--couple"_s}},
+        {.name = u"docx"_s,
+         .forms = {{"docx CODE FILE.docx | docx --couple CODE1 CODE2 FILE.docx",
+                    "the Word document as the chart screen exports it"}},
+         .run = VELMAR_FULL_CLI_ONLY(document),
+         .needs = Needs::Fonts,
+         .flagOptions = {u"--couple"_s}},
+        {.name = u"norms"_s,
+         .forms = {{"norms import FILE.csv --source TEXT | norms show | norms export FILE.csv",
+                    "the clinic's own norm table (header\n"
+                    "Code,NM,EM,OM,AM,CM,NF,EF,OF,AF,CF, raw scores 0..48 once each,\n"
+                    "T scores whole numbers from -100 to 200: an optional '-' and 1 to\n"
+                    "3 digits; a file of at most 1 MB) with its source, or the table in\n"
+                    "use"},
+                   {"norms derive --source TEXT [--min N] [--group G] [--from DATE] [--to DATE] [--dry-run FILE.csv]",
+                    "norms from the clinic's own clients (as stats chooses them),\n"
+                    "T = 50 + 10 (raw - mean) / SD per sex, rounded halves away from\n"
+                    "zero; refused (1) with fewer than N (100) of either sex.\n"
+                    "--dry-run writes the table and loads nothing"}},
+         .run = &norms,
+         .valueOptions = {u"--source"_s, u"--min"_s, u"--group"_s, u"--from"_s, u"--to"_s, u"--dry-run"_s}},
+        {.name = u"stats"_s,
+         .forms = {{"stats [--group G] [--from DATE] [--to DATE] [--json] [FILE.pdf]",
+                    "the inventory among the clinic's clients: subjects with 60\n"
+                    "answers and no validity warning; per factor n, mean and SD, by\n"
+                    "sex, Cronbach's alpha, each item's mean and corrected item-total\n"
+                    "correlation (weak ones marked); FILE.pdf also writes them as a\n"
+                    "report with histograms"}},
+         .run = &statistics,
+         .needs = Needs::FontsForPdf,
+         .valueOptions = {u"--group"_s, u"--from"_s, u"--to"_s},
+         .flagOptions = {u"--json"_s}},
+        {.name = u"interpret"_s,
+         .forms = {{"interpret CODE [--saved | --save]",
+                    "the new interpretation of the subject's T scores; --saved prints\n"
+                    "the saved one, --save stores the new one as the saved\n"
+                    "interpretation"}},
+         .run = &interpret,
+         .flagOptions = {u"--saved"_s, u"--save"_s}},
+        {.name = u"restore"_s,
+         .forms = {{"restore FILE --yes [--passphrase-file P]",
+                    "puts a backup in place of the subjects database, keeping the\n"
+                    "replaced one in Back; prints the path it was kept under. An\n"
+                    "encrypted backup needs its passphrase (2 without one, 1 when it\n"
+                    "is wrong). Refused (1) while the program is open on the folder"}},
+         .run = &restore,
+         .valueOptions = {u"--passphrase-file"_s},
+         .flagOptions = {u"--yes"_s},
+         .excludesProgram = true},
+        {.name = u"check-update"_s,
+         .forms = {{"check-update [--json]", "whether the maker's site holds a newer version (3: the version\n"
+                                             "file cannot be fetched)"}},
+         .run = VELMAR_FULL_CLI_ONLY(checkUpdate),
+         .needs = Needs::Network,
+         .needsData = false,
+         .flagOptions = {u"--json"_s}},
+        {.name = u"download"_s,
+         .forms = {{"download URL FILE", "downloads URL into FILE, progress on stderr; no partial file is\n"
+                                         "left (an interrupt or SIGTERM ends it with 130 or 143)"}},
+         .run = VELMAR_FULL_CLI_ONLY(download),
+         .needs = Needs::Network,
+         .needsData = false},
     };
     return table;
 }
 
-} // namespace
-
-namespace {
-QString commandName(const QStringList &arguments)
+const Command *findCommand(const QString &name)
 {
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        if (arguments.at(i) == u"--data")
-            ++i;
-        else if (!arguments.at(i).startsWith(u"--"))
-            return arguments.at(i);
-    }
-    return {};
+    for (const Command &command : commands())
+        if (command.name == name)
+            return &command;
+    return nullptr;
 }
-} // namespace
 
-bool cliCommandPaints(const QStringList &arguments)
+// The help text's entry of one form: the usage line wrapped before an option or a choice (an
+// option stays with its value), its description after it, both indented by 22 past the first
+// line (on the tag's line when the tag leaves room).
+QString helpEntry(const Form &form)
 {
-    static const QStringList painting = {QStringLiteral("group-list"), QStringLiteral("chart"),
-                                         QStringLiteral("couple-chart"), QStringLiteral("report"),
-                                         QStringLiteral("docx")};
-    const QString name = commandName(arguments);
-    // stats draws only for its report file.
-    if (name == u"stats")
+    constexpr qsizetype kIndent = 22;
+    constexpr qsizetype kWidth = 79;
+    static const QRegularExpression breakable(QStringLiteral(" (?=[-[|])"));
+    QStringList lines{QStringLiteral("  ")};
+    for (const QString &word : QString::fromUtf8(form.usage).split(breakable)) {
+        QString &line = lines.last();
+        if (line.trimmed().isEmpty())
+            line += word;
+        else if (line.size() + 1 + word.size() <= kWidth)
+            line += u' ' + word;
+        else
+            lines << QString(kIndent, u' ') + word;
+    }
+    QStringList does = QString::fromUtf8(form.does).split(u'\n');
+    if (lines.size() == 1 && lines.first().size() + 2 <= kIndent)
+        lines.first() = lines.first().leftJustified(kIndent) + does.takeFirst();
+    for (const QString &line : std::as_const(does))
+        lines << QString(kIndent, u' ') + line;
+    return lines.join(u'\n') + u'\n';
+}
+
+QString helpText()
+{
+    QString text = QString::fromLatin1(kUsageHead);
+    for (const Command &command : commands())
+        for (const Form &form : command.forms)
+            text += helpEntry(form);
+    return text;
+}
+
+// `velmar-cli COMMAND --help`: the command's usage and what it does.
+QString commandHelp(const Command &command)
+{
+    QString text;
+    const QString program = command.needsData ? QStringLiteral("velmar-cli [--data DIR] ") : QStringLiteral("velmar-cli ");
+    for (const Form &form : command.forms) {
+        text += (text.isEmpty() ? QStringLiteral("Usage: ") : QStringLiteral("  or:  ")) + program
+                + QString::fromUtf8(form.usage) + u'\n';
+        for (const QString &line : QString::fromUtf8(form.does).split(u'\n'))
+            text += QStringLiteral("    ") + line + u'\n';
+    }
+    return text;
+}
+
+// A command line (without the program name) up to its command: the options before it.
+struct Leading {
+    enum class Ask { Command, Help, Version };
+    Ask ask = Ask::Command;
+    QString dataFolder;
+    QString problem;  // a usage error
+    QStringList rest; // the command and its arguments
+};
+
+Leading readLeading(QStringList args)
+{
+    Leading read;
+    while (!args.isEmpty() && args.first().startsWith(u"--")) {
+        const QString option = args.takeFirst();
+        if (option == u"--")
+            break; // the command follows
+        if (option == u"--data" || option.startsWith(u"--data=")) {
+            read.dataFolder = option == u"--data" ? (args.isEmpty() ? QString() : args.takeFirst()) : option.mid(7);
+            if (read.dataFolder.isEmpty()) {
+                read.problem = QStringLiteral("--data needs a folder");
+                return read;
+            }
+        } else if (option == u"--help") {
+            read.ask = Leading::Ask::Help;
+            return read;
+        } else if (option == u"--version") {
+            read.ask = Leading::Ask::Version;
+            return read;
+        } else {
+            read.problem = QStringLiteral("unknown option %1").arg(option);
+            return read;
+        }
+    }
+    read.rest = args;
+    return read;
+}
+
+// --help among a command's own arguments (not after "--").
+bool asksCommandHelp(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (argument == u"--")
+            return false;
+        if (argument == u"--help")
+            return true;
+    }
+    return false;
+}
+
+// The command a command line runs, when it runs one (not its help); null otherwise.
+const Command *commandToRun(const QStringList &arguments)
+{
+    const Leading read = readLeading(arguments);
+    if (read.ask != Leading::Ask::Command || !read.problem.isEmpty() || read.rest.isEmpty())
+        return nullptr;
+    const QStringList commandArguments = read.rest.mid(1);
+    return asksCommandHelp(commandArguments) ? nullptr : findCommand(read.rest.first());
+}
+
+bool drawsWithFonts(const QStringList &arguments)
+{
+    const Command *command = commandToRun(arguments);
+    if (!command)
+        return false;
+    if (command->needs == Needs::FontsForPdf)
         return std::any_of(arguments.cbegin(), arguments.cend(),
                            [](const QString &a) { return a.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive); });
-    return painting.contains(name);
+    return command->needs == Needs::Fonts;
 }
 
-bool cliCommandNeedsFullCli(const QStringList &arguments)
-{
-    static const QStringList online = {QStringLiteral("check-update"), QStringLiteral("download")};
-    return cliCommandPaints(arguments) || online.contains(commandName(arguments));
-}
+} // namespace
 
 std::unique_ptr<QCoreApplication> cliApplication(int &argc, char **argv)
 {
@@ -1108,7 +1269,7 @@ std::unique_ptr<QCoreApplication> cliApplication(int &argc, char **argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    if (cliCommandPaints(arguments)) {
+    if (drawsWithFonts(arguments)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         auto app = std::make_unique<QGuiApplication>(argc, argv);
@@ -1121,6 +1282,12 @@ std::unique_ptr<QCoreApplication> cliApplication(int &argc, char **argv)
 
 #ifndef VELMAR_CLI_FULL
 namespace {
+
+bool needsFullCli(const QStringList &arguments)
+{
+    const Command *command = commandToRun(arguments);
+    return command && (command->needs == Needs::Network || drawsWithFonts(arguments));
+}
 
 // velmar-cli-full beside this program (the build and a portable copy), else where the package
 // installs it, found from this program's folder so that no path is compiled in.
@@ -1156,41 +1323,40 @@ int runFullCli(QTextStream &err)
 
 int runCli(const QStringList &arguments, const QString &executableFolder, QTextStream &out, QTextStream &err)
 {
+    const Leading leading = readLeading(arguments);
+    if (!leading.problem.isEmpty())
+        return usage(err, leading.problem);
+    switch (leading.ask) {
+    case Leading::Ask::Help:
+        // On stdout with status 0: help2man makes the manual page from it.
+        out << helpText();
+        return CliDone;
+    case Leading::Ask::Version:
+        out << QStringLiteral("velmar-cli %1.%2\n").arg(AppVersion::kMajor).arg(AppVersion::kMinor);
+        return CliDone;
+    case Leading::Ask::Command:
+        break;
+    }
+    QStringList args = leading.rest;
+    if (args.isEmpty())
+        return usage(err, QStringLiteral("Usage: velmar-cli [--data DIR] COMMAND ..."));
+    const QString name = args.takeFirst();
+    const Command *command = findCommand(name);
+    if (!command)
+        return usage(err, QStringLiteral("unknown command %1").arg(name));
+    if (asksCommandHelp(args)) {
+        out << commandHelp(*command);
+        return CliDone;
+    }
 #ifndef VELMAR_CLI_FULL
-    if (cliCommandNeedsFullCli(arguments))
+    if (needsFullCli(arguments))
         return runFullCli(err);
 #endif
-    QString dataOption;
-    QStringList args = arguments;
-    while (!args.isEmpty() && args.first().startsWith(u"--")) {
-        const QString option = args.takeFirst();
-        if (option == u"--") {
-            break; // the command follows
-        } else if (option == u"--data" && !args.isEmpty() && !args.first().isEmpty()) {
-            dataOption = args.takeFirst();
-        } else if (option == u"--help") {
-            // On stdout with status 0: help2man makes the manual page from it.
-            out << QString::fromLatin1(kUsage);
-            return CliDone;
-        } else if (option == u"--version") {
-            out << QStringLiteral("velmar-cli %1.%2\n").arg(AppVersion::kMajor).arg(AppVersion::kMinor);
-            return CliDone;
-        } else if (option == u"--data") {
-            return usage(err, QStringLiteral("--data needs a folder"));
-        } else {
-            return usage(err, QStringLiteral("unknown option %1").arg(option));
-        }
-    }
-    const QString folder =
-        chooseProgramFolder(executableFolder, dataOption, QProcessEnvironment::systemEnvironment());
-    if (args.isEmpty())
-        return usage(err);
-    const QString name = args.takeFirst();
-    const auto command = commands().constFind(name);
-    if (command == commands().cend())
-        return usage(err, QStringLiteral("unknown command %1").arg(name));
+    Q_ASSERT(command->run);
 
-    Call call{folder, nullptr, {}, {}, {}, out, err};
+    const QString folder =
+        chooseProgramFolder(executableFolder, leading.dataFolder, QProcessEnvironment::systemEnvironment());
+    Call call{name, folder, nullptr, {}, {}, {}, out, err};
     bool onlyPositional = false;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
@@ -1198,18 +1364,29 @@ int runCli(const QStringList &arguments, const QString &executableFolder, QTextS
         // first) is one wherever it stands.
         if (onlyPositional || (name == u"answers" && arg.size() == kItemCount)) {
             call.positional << arg;
-        } else if (arg == u"--") {
+            continue;
+        }
+        if (arg == u"--") {
             onlyPositional = true;
-        } else if (command->valueOptions.contains(arg)) {
-            if (args.isEmpty())
-                return usage(err, QStringLiteral("%1: %2 needs a value").arg(name, arg));
-            call.options.insert(arg, args.takeFirst());
-        } else if (command->flagOptions.contains(arg)) {
-            call.flags.insert(arg);
-        } else if (arg.startsWith(u"--")) {
-            return usage(err, QStringLiteral("%1: unknown option %2").arg(name, arg));
-        } else {
+            continue;
+        }
+        if (!arg.startsWith(u"--")) {
             call.positional << arg;
+            continue;
+        }
+        // --option VALUE, or --option=VALUE
+        const qsizetype equals = arg.indexOf(u'=');
+        const QString option = equals < 0 ? arg : arg.first(equals);
+        if (command->valueOptions.contains(option)) {
+            if (equals < 0 && args.isEmpty())
+                return usage(call, QStringLiteral("%1: %2 needs a value").arg(name, option));
+            call.options.insert(option, equals < 0 ? args.takeFirst() : arg.sliced(equals + 1));
+        } else if (command->flagOptions.contains(option)) {
+            if (equals >= 0)
+                return usage(call, QStringLiteral("%1: %2 takes no value").arg(name, option));
+            call.flags.insert(option);
+        } else {
+            return usage(call, QStringLiteral("%1: unknown option %2").arg(name, option));
         }
     }
 

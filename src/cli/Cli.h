@@ -17,15 +17,10 @@ enum CliStatus { CliDone = 0, CliRefused = 1, CliUsage = 2, CliDataError = 3 };
 int runCli(const QStringList &arguments, const QString &executableFolder, QTextStream &out, QTextStream &err);
 
 // The application for the command line: a GUI one (never showing a window) for the commands
-// that draw with fonts (reports, charts, documents), a core one for all others.
+// that draw with fonts (reports, charts, documents), a core one for all others. velmar-cli loads
+// neither Qt's GUI nor its network library, so that a command starts at once; velmar-cli-full,
+// built beside it from the same sources, runs every command, and runCli hands it those that
+// draw or go online.
 std::unique_ptr<QCoreApplication> cliApplication(int &argc, char **argv);
-
-// Whether the command line (without the program name) names a command that draws with fonts.
-bool cliCommandPaints(const QStringList &arguments);
-
-// velmar-cli loads neither Qt's GUI nor its network library, so that a command starts at once;
-// velmar-cli-full, built beside it from the same sources, runs every command, and runCli hands
-// it those that draw or go online. Whether the command line names one of them:
-bool cliCommandNeedsFullCli(const QStringList &arguments);
 
 } // namespace velmar

@@ -1,7 +1,6 @@
 #include "app/ExitPrompt.h"
 #include "base/FontMap.h"
 #include "base/Twips.h"
-#include "core/store/OnDemandLibrary.h"
 #include "core/settings/ClinicDetails.h"
 #include "core/store/RecordSet.h"
 #include "core/store/Schema.h"
@@ -33,6 +32,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTextLayout>
 #include <QtTest>
@@ -43,8 +43,6 @@ using namespace velmar;
 using namespace Qt::StringLiterals;
 using velmar::test::MainWindowFixture;
 using velmar::test::ModalStep;
-using velmar::test::crashOfOwnRerun;
-using velmar::test::dynamicSection;
 using velmar::test::kTestAddresses;
 using velmar::test::TestFolder;
 
@@ -79,9 +77,8 @@ private Q_SLOTS:
     void fontNamesMapToTheFacesQtWouldChoose_data();
     void fontNamesMapToTheFacesQtWouldChoose();
     void windowIconIsTheProgramsOwn();
-    void fileFormatLibrariesAreOpenedOnFirstUse();
-    void aLibraryThatCannotBeOpenedStopsTheProgram_data();
-    void aLibraryThatCannotBeOpenedStopsTheProgram();
+    void helpAndVersionWithoutADisplay_data();
+    void helpAndVersionWithoutADisplay();
 
     void autoClosingMessageClosesItself();
     void newVersionPanelWaitsForTheSidePanel();
@@ -609,40 +606,33 @@ void ShellTest::windowIconIsTheProgramsOwn()
     QCOMPARE(topBand, QColor(0xdc, 0x41, 0x93));
 }
 
-// The program starts without libzip and libxlsxwriter (and OpenSSL behind them); the import,
-// export and Word document tests go through their first calls.
-void ShellTest::fileFormatLibrariesAreOpenedOnFirstUse()
+void ShellTest::helpAndVersionWithoutADisplay_data()
 {
-    const QString needed = dynamicSection(QStringLiteral(VELMAR_PROGRAM_PATH));
-    QVERIFY2(needed.contains(u"libQt6Widgets"_s), qPrintable(needed));
-    for (const QString &onDemand : {u"libzip"_s, u"libxlsxwriter"_s})
-        QVERIFY2(!needed.contains(onDemand), qPrintable(onDemand));
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("--help") << u"--help"_s << u"Usage: velmar [--help | --version]\n"_s;
+    QTest::newRow("--version") << u"--version"_s << u"velmar 2.45\n"_s;
 }
 
-void ShellTest::aLibraryThatCannotBeOpenedStopsTheProgram_data()
+// Answered on stdout with status 0 before the program looks for a display: here there is none,
+// nor any platform named, only PATH.
+void ShellTest::helpAndVersionWithoutADisplay()
 {
-    QTest::addColumn<QString>("library");
-    QTest::addColumn<QString>("function");
-    QTest::addColumn<QString>("said");
-    QTest::newRow("no such library") << u"libvelmar-no-such.so.0"_s << u"atoi"_s
-                                     << u"cannot open libvelmar-no-such.so.0"_s;
-    QTest::newRow("no such function") << u"libc.so.6"_s << u"velmar_no_such_function"_s
-                                      << u"libc.so.6 has no velmar_no_such_function"_s;
-}
-
-// As the loader would have at start, with its reason; the test runs itself again to watch.
-void ShellTest::aLibraryThatCannotBeOpenedStopsTheProgram()
-{
-    QFETCH(QString, library);
-    QFETCH(QString, function);
-    QFETCH(QString, said);
-    if (qEnvironmentVariableIsSet("VELMAR_OPEN_ON_DEMAND")) {
-        static const QByteArray soname = library.toLatin1();
-        static OnDemandLibrary onDemand(soname.constData());
-        onDemand.call<&::atoi>(function.toLatin1().constData(), "1");
-        return;
-    }
-    QVERIFY2(crashOfOwnRerun("VELMAR_OPEN_ON_DEMAND").contains(said), qPrintable(said));
+    QFETCH(QString, option);
+    QFETCH(QString, printed);
+    QProcessEnvironment bare;
+    bare.insert(u"PATH"_s, qEnvironmentVariable("PATH"));
+    QProcess program;
+    program.setProcessEnvironment(bare);
+    program.start(QStringLiteral(VELMAR_PROGRAM_PATH), {option});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    QVERIFY2(out.startsWith(printed), qPrintable(out));
+    if (option == u"--help")
+        QVERIFY(out.contains(u"--version"_s));
+    QCOMPARE(program.readAllStandardError(), QByteArray());
 }
 
 void ShellTest::autoClosingMessageClosesItself()

@@ -46,6 +46,12 @@ private Q_SLOTS:
     void refusals_data();
     void refusals();
     void helpAndVersionOnStdout();
+    void commandHelp_data();
+    void commandHelp();
+    void usageErrorsAreShort_data();
+    void usageErrorsAreShort();
+    void optionValueAfterAnEqualsSign_data();
+    void optionValueAfterAnEqualsSign();
     void persianDate_data();
     void persianDate();
     void registerProposesAndRefusesATakenCode();
@@ -221,6 +227,146 @@ void registerWithStoredDates(const TestFolder &folder, const QList<QPair<QString
     }
 }
 } // namespace
+
+void CliTest::commandHelp_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("usage"); // its first usage line, after the program and --data
+    const QList<std::pair<const char *, const char *>> commands = {
+        {"date", "date [YYYY-MM-DD] [--format 0..4]"},
+        {"register", "register --first F"},
+        {"answers", "answers CODE [SHEET]"},
+        {"import", "import CODE WORKBOOK"},
+        {"template", "template FILE.xlsx"},
+        {"score", "score CODE [--json]"},
+        {"export", "export FILE [--from DATE]"},
+        {"list", "list [--group G | --first F | --last L] [--json]"},
+        {"delete", "delete CODE --yes"},
+        {"group-list", "group-list FILE.pdf [--group G]"},
+        {"backup", "backup [FILE]"},
+        {"chart", "chart CODE FILE [--look screen|print]"},
+        {"couple-chart", "couple-chart CODE1 CODE2 FILE"},
+        {"report", "report CODE FILE.pdf | report --couple CODE1 CODE2 FILE.pdf"},
+        {"docx", "docx CODE FILE.docx"},
+        {"norms", "norms import FILE.csv --source TEXT"},
+        {"stats", "stats [--group G]"},
+        {"interpret", "interpret CODE [--saved | --save]"},
+        {"restore", "restore FILE --yes [--passphrase-file P]"},
+        {"check-update", "check-update [--json]"},
+        {"download", "download URL FILE"},
+    };
+    for (const auto &[command, usage] : commands)
+        QTest::newRow(command) << QString::fromLatin1(command) << QString::fromLatin1(usage);
+}
+
+// COMMAND --help: that command's usage and what it does, on stdout with status 0, wherever
+// --help stands among its arguments, and nothing run (no folder made, no handing over).
+void CliTest::commandHelp()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, usage);
+    TestFolder folder;
+    const QString data = folder.filePath(u"data"_s);
+    for (const QStringList &arguments : {QStringList{command, u"--help"_s},
+                                         QStringList{u"--data"_s, data, command, u"1"_s, u"--help"_s}}) {
+        const Run run = cli(arguments);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, QString());
+        const QString firstLine = run.out.section(u'\n', 0, 0);
+        QVERIFY2(firstLine.startsWith(u"Usage: velmar-cli "_s) && firstLine.contains(usage), qPrintable(run.out));
+        QVERIFY2(run.out.count(u'\n') >= 2, qPrintable(run.out)); // and what it does
+        QVERIFY(cli({u"--help"_s}).out.contains(u"  "_s + usage)); // as the whole help lists it
+    }
+    QVERIFY(!QFileInfo::exists(data));
+}
+
+void CliTest::usageErrorsAreShort_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("problem"); // the first line
+    QTest::addColumn<QString>("pointer"); // the last line names where the usage is told
+    const QString general = u"Try 'velmar-cli --help'."_s;
+    const auto forCommand = [](const char *name) {
+        return u"Try 'velmar-cli %1 --help' or 'velmar-cli --help'."_s.arg(QString::fromLatin1(name));
+    };
+    QTest::newRow("no command") << QStringList{} << u"Usage: velmar-cli [--data DIR] COMMAND ..."_s << general;
+    QTest::newRow("unknown command") << QStringList{u"frobnicate"_s} << u"unknown command frobnicate"_s << general;
+    QTest::newRow("unknown leading option") << QStringList{u"--xml"_s, u"list"_s} << u"unknown option --xml"_s << general;
+    QTest::newRow("--data= empty") << QStringList{u"--data="_s, u"list"_s} << u"--data needs a folder"_s << general;
+    QTest::newRow("unknown option") << QStringList{u"list"_s, u"--xml"_s} << u"list: unknown option --xml"_s
+                                    << forCommand("list");
+    QTest::newRow("value missing") << QStringList{u"list"_s, u"--group"_s} << u"list: --group needs a value"_s
+                                   << forCommand("list");
+    QTest::newRow("value to a flag") << QStringList{u"score"_s, u"1"_s, u"--json=yes"_s}
+                                     << u"score: --json takes no value"_s << forCommand("score");
+    QTest::newRow("arguments") << QStringList{u"answers"_s} << u"answers: CODE [SHEET]"_s << forCommand("answers");
+    QTest::newRow("unconfirmed") << QStringList{u"delete"_s, u"1"_s}
+                                 << u"delete: deleting cannot be undone; confirm with --yes"_s << forCommand("delete");
+    QTest::newRow("bad value") << QStringList{u"date"_s, u"--format=9"_s} << u"date: --format takes 0 to 4"_s
+                               << forCommand("date");
+    QTest::newRow("drawing command") << QStringList{u"chart"_s, u"1"_s, u"c.bmp"_s}
+                                     << u"chart: CODE FILE.png|.pdf|.svg [--look screen|print]"_s << forCommand("chart");
+}
+
+// A usage error: status 2, what is wrong and where to read the usage, in at most three lines
+// on stderr; never the whole help.
+void CliTest::usageErrorsAreShort()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, problem);
+    QFETCH(QString, pointer);
+    TestFolder folder;
+    const bool leadingProblem = !arguments.isEmpty() && arguments.first().startsWith(u"--");
+    const Run run = cli(leadingProblem ? arguments : QStringList{u"--data"_s, folder.path()} + arguments);
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.out, QString());
+    const QStringList lines = run.err.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() <= 3, qPrintable(run.err));
+    QCOMPARE(lines.first(), problem);
+    QCOMPARE(lines.last(), pointer);
+}
+
+void CliTest::optionValueAfterAnEqualsSign_data()
+{
+    QTest::addColumn<QStringList>("spaced");
+    QTest::addColumn<QStringList>("joined");
+    QTest::newRow("date --format") << QStringList{u"date"_s, u"2024-03-20"_s, u"--format"_s, u"2"_s}
+                                   << QStringList{u"date"_s, u"2024-03-20"_s, u"--format=2"_s};
+    QTest::newRow("list --group") << QStringList{u"list"_s, u"--group"_s, u"C"_s, u"--json"_s}
+                                  << QStringList{u"list"_s, u"--group=C"_s, u"--json"_s};
+    QTest::newRow("list --first, an empty value") << QStringList{u"list"_s, u"--first"_s, u""_s}
+                                                  << QStringList{u"list"_s, u"--first="_s};
+    QTest::newRow("a value with an equals sign") << QStringList{u"list"_s, u"--last"_s, u"a=b"_s}
+                                                 << QStringList{u"list"_s, u"--last=a=b"_s};
+    QTest::newRow("backup --at") << QStringList{u"backup"_s, u"--at"_s, u"2024-03-20T10:30"_s, u"b.mdb"_s}
+                                 << QStringList{u"backup"_s, u"--at=2024-03-20T10:30"_s, u"b.mdb"_s};
+}
+
+// --option=VALUE wherever --option VALUE is taken, --data included: the same output and status.
+void CliTest::optionValueAfterAnEqualsSign()
+{
+    QFETCH(QStringList, spaced);
+    QFETCH(QStringList, joined);
+    TestFolder folder;
+    const QStringList data{u"--data"_s, folder.path()};
+    QCOMPARE(cli(data + subject(u"علي"_s)).status, 0);
+    QCOMPARE(cli({u"--data="_s + folder.path(), u"register"_s, u"--first=رضا"_s, u"--last=a=b"_s, u"--sex=زن"_s,
+                  u"--age=30"_s, u"--marital=متأهل"_s, u"--education=ليسانس"_s, u"--group=C"_s})
+                 .status,
+             0);
+    const auto inFolder = [&folder](QStringList arguments) {
+        for (QString &argument : arguments)
+            if (argument == u"b.mdb")
+                argument = folder.filePath(argument);
+        return arguments;
+    };
+    const Run first = cli(data + inFolder(spaced));
+    const Run second = cli(data + inFolder(joined));
+    QCOMPARE(first.status, 0);
+    QCOMPARE(second.status, first.status);
+    QCOMPARE(second.out, first.out);
+    QCOMPARE(second.err, first.err);
+}
 
 void CliTest::registerProposesAndRefusesATakenCode()
 {
@@ -1108,6 +1254,11 @@ void CliTest::drawingAndOnlineCommandsRunInTheFullCompanion()
         QCOMPARE(process.exitCode(), 3);
         QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(u"velmar-cli-full"_s));
     }
+    QProcess help; // a drawing command's usage is its own
+    help.start(alone, {u"chart"_s, u"--help"_s});
+    QVERIFY(help.waitForFinished(60000));
+    QCOMPARE(help.exitCode(), 0);
+    QVERIFY(help.readAllStandardOutput().startsWith("Usage: velmar-cli [--data DIR] chart CODE FILE"));
     QProcess list;
     list.start(alone, data + QStringList{u"list"_s});
     QVERIFY(list.waitForFinished(60000));

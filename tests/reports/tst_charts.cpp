@@ -13,6 +13,7 @@
 #include "screens/scoring/KeyingScreen.h"
 #include "TestSubjects.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -193,6 +194,14 @@ void ChartsTest::newInterpretationIsComposedExactly()
     QCOMPARE(Interpretation::build(t), text); // twice: the same text, never appended
     QVERIFY(paragraph(Factor::E, Level::Low).endsWith(u' ')); // E3 keeps its trailing blank
     QVERIFY(paragraph(Factor::N, Level::High).startsWith(u"بيماراني که"_s));
+    // The fifteen paragraphs to the byte, as they were shown before they moved to their own
+    // file (an editor that trims or re-wraps lines would change them).
+    QStringList all;
+    for (Factor f : kFactors)
+        for (Level level : {Level::High, Level::Average, Level::Low})
+            all << paragraph(f, level);
+    QCOMPARE(QCryptographicHash::hash(all.join(u'\n').toUtf8(), QCryptographicHash::Sha256).toHex(),
+             QByteArray("e8ad954d033a2596ffabf67fd675873be06e8fdebc3cebafe635c411ee79bbe0"));
 }
 
 void ChartsTest::vertexStandsAtItsScore_data()

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/scoring/ExportColumns.h"
 #include "core/scoring/Factors.h"
-#include "core/scoring/ResultsExport.h"
 
 #include <QDate>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/scoring/ResultsExport.h"
+#include "core/scoring/ExportColumns.h"
 
 #include <QList>
 #include <QString>

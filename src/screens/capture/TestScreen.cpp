@@ -26,10 +26,8 @@ namespace {
 
 QString optionCaption(int option)
 {
-    static const QString captions[] = {QStringLiteral("کاملاً مخالف"), QStringLiteral("مخالف"),
-                                       QStringLiteral("نظري ندارم"), QStringLiteral("موافقم"),
-                                       QStringLiteral("کاملاً موافقم")};
-    return captions[option - 1];
+    static const QStringList captions = Messages::answerWords();
+    return captions.at(option - 1);
 }
 
 const QString kInstructions = QStringLiteral(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Messages.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -49,7 +51,7 @@ public:
     virtual bool startProgram(const QString &program, const QStringList &arguments) = 0;
     virtual void endProgram(int exitCode) = 0;
 
-    static QString autoClosingTitle() { return QStringLiteral("پيام"); }
+    static QString autoClosingTitle() { return Messages::messageTitle(); }
     static constexpr int kAutoCloseMs = 1000;
 };
 

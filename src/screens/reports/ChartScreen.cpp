@@ -299,7 +299,7 @@ void SubjectChartScreen::saveInterpretation()
     QString error;
     if (!m_saved->save(text, &error)) {
         // The text stays in the panel, to save again.
-        m_ctx.dialogs.message(this, Messages::withDetail(QStringLiteral("تفسير ذخيره نشد."), error),
+        m_ctx.dialogs.message(this, Messages::withDetail(Messages::interpretationNotSaved(), error),
                               Messages::errorTitle(), Dialogs::Icon::Critical);
         return;
     }

@@ -233,7 +233,7 @@ void ClinicStatisticsScreen::deriveNorms()
     QString problem;
     if (!loadDerivedNorms(m_ctx.store, *derived, source, &refused, &problem)) {
         m_ctx.dialogs.message(this,
-                              refused ? problem : Messages::withDetail(QStringLiteral("جدول هنجار ذخيره نشد."), problem),
+                              refused ? problem : Messages::withDetail(Messages::normsNotSaved(), problem),
                               Messages::errorTitle(), Dialogs::Icon::Critical);
         return;
     }

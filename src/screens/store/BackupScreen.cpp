@@ -220,7 +220,7 @@ auto BackupScreen::copying(Copy copy)
 
 void BackupScreen::showCopyFailure(const QString &error)
 {
-    m_ctx.dialogs.message(this, QStringLiteral("اشکال در ايجاد نسخه پشتيباني") + u'\n' + error, QString(),
+    m_ctx.dialogs.message(this, Messages::backupFailed() + u'\n' + error, QString(),
                           Dialogs::Icon::Critical);
 }
 
@@ -270,14 +270,14 @@ void BackupScreen::restore()
     if (m_ctx.dialogs.message(this, QStringLiteral("آيا ميخواهيد اطلاعات را بازيابي کنيد؟"), QString(),
                               Dialogs::Icon::None, Dialogs::Buttons::YesNoSafe)
         != Dialogs::Answer::Yes) {
-        m_ctx.dialogs.message(this, QStringLiteral("عدم موفقيت در بازيابي اطلاعات "));
+        m_ctx.dialogs.message(this, Messages::restoreNotDone());
         return;
     }
     RestoreResult result = restoreFrom(source, {});
     if (result.outcome == RestoreResult::Outcome::PassphraseNeeded) {
         const QString passphrase = m_ctx.dialogs.passwordBox(this, Messages::passphraseNeeded(), caption());
         if (passphrase.isEmpty()) {
-            m_ctx.dialogs.message(this, QStringLiteral("عدم موفقيت در بازيابي اطلاعات "));
+            m_ctx.dialogs.message(this, Messages::restoreNotDone());
             return;
         }
         result = restoreFrom(source, passphrase.toUtf8());
@@ -302,7 +302,7 @@ void BackupScreen::restore()
     case RestoreResult::Outcome::Restored:
         break;
     }
-    m_ctx.dialogs.message(this, QStringLiteral("بازيابي اطلاعات انجام شد"));
+    m_ctx.dialogs.message(this, Messages::restored());
     m_ctx.dialogs.endProgram(0);
 }
 
