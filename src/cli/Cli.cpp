@@ -220,6 +220,7 @@ int answers(Call &call)
     return CliDone;
 }
 
+#ifdef VELMAR_CLI_FULL
 // The import screen's checks and messages: a refused subject or file exits 1 with the
 // message's title and text, a file read and saved exits 0 and lists the cells not taken.
 int importAnswers(Call &call)
@@ -270,6 +271,7 @@ int writeTemplate(Call &call)
         return reportUnwritten(call, call.positional.first(), error);
     return CliDone;
 }
+#endif
 
 int score(Call &call)
 {
@@ -373,6 +375,7 @@ void tellUndated(Call &call, int undated)
         call.err << QStringLiteral("%1 آزمودني که تاريخ ثبت آنها خوانده نشد کنار گذاشته شدند").arg(undated) << '\n';
 }
 
+#ifdef VELMAR_CLI_FULL
 int exportResults(Call &call)
 {
     const QString dictionary = call.options.value(QStringLiteral("--dictionary"));
@@ -407,6 +410,7 @@ int exportResults(Call &call)
                  << '\n';
     return CliDone;
 }
+#endif
 
 // The lookup screen's chooser rules: one chooser at a time, an empty one applies nothing.
 std::optional<QPair<QString, QString>> chosenFilter(Call &call, bool *clash)
@@ -940,12 +944,14 @@ int download(Call &call)
 
 #endif
 
-// What a command needs beyond velmar-cli, which loads neither Qt's GUI nor its network library:
-// velmar-cli-full runs the commands that go online or draw, drawing in a GUI application that
-// never shows a window.
+// What a command needs beyond velmar-cli, which loads neither Qt's GUI nor its network library
+// nor the libraries of file formats (libzip, libxlsxwriter, ReadStat, and the crypto library they
+// bring): velmar-cli-full runs the commands that go online, read or write workbooks and statistics
+// files, or draw, drawing in a GUI application that never shows a window.
 enum class Needs {
     Core,
     Network,
+    FileFormats,
     Fonts,
     FontsForPdf, // fonts only when an argument names a .pdf file (stats' report)
 };
@@ -1002,10 +1008,12 @@ const std::vector<Command> &commands()
         {.name = u"import"_s,
          .forms = {{"import CODE WORKBOOK", "stores the answers of a filled answer template (.xlsx, .xls or\n"
                                             ".ods); lists the cells that held no answer 0 to 5"}},
-         .run = &importAnswers},
+         .run = VELMAR_FULL_CLI_ONLY(importAnswers),
+         .needs = Needs::FileFormats},
         {.name = u"template"_s,
          .forms = {{"template FILE.xlsx", "writes the answer template to fill in with a spreadsheet program"}},
-         .run = &writeTemplate},
+         .run = VELMAR_FULL_CLI_ONLY(writeTemplate),
+         .needs = Needs::FileFormats},
         {.name = u"score"_s,
          .forms = {{"score CODE [--json]", "unanswered items, raw scores (stored), T scores and the\n"
                                            "description line"}},
@@ -1023,7 +1031,8 @@ const std::vector<Command> &commands()
                     "stderr and written as system-missing"},
                    {"export --dictionary FILE.csv|FILE.xlsx", "names every variable of every export format: its .csv/.xlsx\n"
                                                              "column, its .sav/.dta variable and what it holds"}},
-         .run = &exportResults,
+         .run = VELMAR_FULL_CLI_ONLY(exportResults),
+         .needs = Needs::FileFormats,
          .valueOptions = {u"--from"_s, u"--to"_s, u"--group"_s, u"--dictionary"_s}},
         {.name = u"list"_s,
          .forms = {{"list [--group G | --first F | --last L] [--json]",
@@ -1286,7 +1295,8 @@ namespace {
 bool needsFullCli(const QStringList &arguments)
 {
     const Command *command = commandToRun(arguments);
-    return command && (command->needs == Needs::Network || drawsWithFonts(arguments));
+    return command
+           && (command->needs == Needs::Network || command->needs == Needs::FileFormats || drawsWithFonts(arguments));
 }
 
 // velmar-cli-full beside this program (the build and a portable copy), else where the package
