@@ -293,7 +293,21 @@ bool MainWindow::startUp()
     }
     // A first start creates what is missing; a file that is not ours stops the program untouched.
     QString problem;
-    if (!prepareProgramFolder(m_ctx.store, &problem)) {
+    bool prepared = prepareProgramFolder(m_ctx.store, &problem);
+    // The shared database's password, when the server wants one the environment does not give:
+    // asked for, and kept in memory only.
+    for (int asked = 0; !prepared && asked < 3
+                        && (m_ctx.store.sharedProblem() == SharedProblem::PasswordNeeded
+                            || m_ctx.store.sharedProblem() == SharedProblem::PasswordRefused);
+         ++asked) {
+        const QString password = m_ctx.dialogs.passwordBox(
+            this, problem + QStringLiteral("\nرمز عبور پايگاه داده مشترک:"), QStringLiteral("پايگاه داده مشترک"));
+        if (password.isEmpty())
+            break;
+        m_ctx.store.setPassword(password);
+        prepared = prepareProgramFolder(m_ctx.store, &problem);
+    }
+    if (!prepared) {
         m_ctx.dialogs.message(this, problem, Messages::errorTitle(), Dialogs::Icon::Critical);
         m_ctx.dialogs.endProgram(3);
         return false;

@@ -7,6 +7,7 @@
 #include "base/Messages.h"
 #include "base/PersianCalendar.h"
 #include "base/WebAddresses.h"
+#include "cli/DatabaseCommands.h"
 #include "core/capture/AnswerImport.h"
 #include "core/capture/AnswersRow.h"
 #include "core/capture/AnswerTemplate.h"
@@ -81,13 +82,17 @@ namespace {
 // sections ending in a colon, each description two blanks after its tag or on lines indented
 // by 22.
 const char *const kUsage =
-    "Usage: velmar-cli [--data DIR] COMMAND ...\n"
+    "Usage: velmar-cli [--data DIR] [--database URL] COMMAND ...\n"
     "  or:  velmar-cli --help | --version\n"
     "\n"
     "Options:\n"
     "  --data DIR          the data folder to work on; by default the program's own: the\n"
     "                      folder of velmar-cli when it holds a file velmar.portable, else\n"
     "                      $XDG_DATA_HOME/velmar (~/.local/share/velmar), created on first use\n"
+    "  --database URL      the clinic's shared PostgreSQL database\n"
+    "                      (postgresql://[user@]host[:port]/dbname[?sslmode=...]) in place of\n"
+    "                      the folder's database.ini; never with a password in it (PGPASSWORD\n"
+    "                      or ~/.pgpass)\n"
     "  --help              prints this text\n"
     "  --version           prints the version\n"
     "\n"
@@ -167,6 +172,11 @@ const char *const kUsage =
     "                      replaced one in Back; prints the path it was kept under. An\n"
     "                      encrypted backup needs its passphrase (2 without one, 1 when it\n"
     "                      is wrong). Refused (1) while the program is open on the folder\n"
+    "  database init       makes the tables and shipped rows in the empty shared database\n"
+    "                      of --database (1: it has them already)\n"
+    "  database copy URL   copies the folder's own data into the shared database at URL,\n"
+    "                      which holds no subjects yet, in one transaction (1: codes that\n"
+    "                      occur twice are listed and nothing is copied)\n"
     "  check-update [--json]\n"
     "                      whether the maker's site holds a newer version (3: the version\n"
     "                      file cannot be fetched)\n"
@@ -1074,7 +1084,7 @@ namespace {
 QString commandName(const QStringList &arguments)
 {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        if (arguments.at(i) == u"--data")
+        if (arguments.at(i) == u"--data" || arguments.at(i) == u"--database")
             ++i;
         else if (!arguments.at(i).startsWith(u"--"))
             return arguments.at(i);
@@ -1161,6 +1171,7 @@ int runCli(const QStringList &arguments, const QString &executableFolder, QTextS
         return runFullCli(err);
 #endif
     QString dataOption;
+    QString databaseOption;
     QStringList args = arguments;
     while (!args.isEmpty() && args.first().startsWith(u"--")) {
         const QString option = args.takeFirst();
@@ -1168,6 +1179,10 @@ int runCli(const QStringList &arguments, const QString &executableFolder, QTextS
             break; // the command follows
         } else if (option == u"--data" && !args.isEmpty() && !args.first().isEmpty()) {
             dataOption = args.takeFirst();
+        } else if (option == u"--database" && !args.isEmpty() && !args.first().isEmpty()) {
+            databaseOption = args.takeFirst();
+            if (const int status = checkDatabaseOption(databaseOption, err); status != CliDone)
+                return status;
         } else if (option == u"--help") {
             // On stdout with status 0: help2man makes the manual page from it.
             out << QString::fromLatin1(kUsage);
@@ -1186,6 +1201,8 @@ int runCli(const QStringList &arguments, const QString &executableFolder, QTextS
     if (args.isEmpty())
         return usage(err);
     const QString name = args.takeFirst();
+    if (name == u"database")
+        return runDatabaseCommand(folder, databaseOption, args, out, err);
     const auto command = commands().constFind(name);
     if (command == commands().cend())
         return usage(err, QStringLiteral("unknown command %1").arg(name));
@@ -1224,6 +1241,8 @@ int runCli(const QStringList &arguments, const QString &executableFolder, QTextS
     if (command->excludesProgram && !guard.acquire())
         return refuse(err, Messages::databaseInUse());
     DataStore store(folder);
+    if (!databaseOption.isEmpty())
+        store.chooseDatabase(databaseOption);
     if (!prepareProgramFolder(store, &problem)) {
         err << problem << '\n';
         return CliDataError;

@@ -159,7 +159,7 @@ void CliTest::helpAndVersionOnStdout()
 {
     Run run = cli({u"--help"_s});
     QCOMPARE(run.status, 0);
-    QVERIFY2(run.out.startsWith(u"Usage: velmar-cli [--data DIR] COMMAND ..."_s), qPrintable(run.out));
+    QVERIFY2(run.out.startsWith(u"Usage: velmar-cli [--data DIR] [--database URL] COMMAND ..."_s), qPrintable(run.out));
     QVERIFY(run.out.contains(u"  check-update"_s));
     QVERIFY2(!run.err.contains(u"Usage:"_s), qPrintable(run.err));
 

@@ -31,6 +31,7 @@ struct Selection {
     struct Condition {
         QString sql;
         QString value;
+        QString postgresSql; // the same on the shared database, when its SQL differs
     };
     QList<Condition> conditions;
     // Registered on these days, both included, compared by year, month and day. With either

@@ -57,6 +57,12 @@ QString beforeRestoreNote()
     return QStringLiteral(" قبل از بازيابي ");
 }
 
+QString sharedDatabaseMessage()
+{
+    return QStringLiteral("اين رايانه به پايگاه داده مشترک مرکز وصل است؛ پشتيبان گيري و بازيابي آن "
+                          "از اين برنامه هنوز ممکن نيست. از پايگاه داده روي سرور با pg_dump پشتيبان بگيريد.");
+}
+
 } // namespace Backup
 
 namespace {
@@ -186,6 +192,10 @@ bool CopyFileInChunks(const QString &source, const QString &destination, const B
 bool backupDatabase(const DataStore &store, const QString &target, const Backup::Progress &progress, QString *error,
                     const QByteArray &passphrase)
 {
+    if (store.isShared()) {
+        *error = Backup::sharedDatabaseMessage();
+        return false;
+    }
     const QString path = store.filePath(StoreFile::Subjects);
     // Declared first, closed last: closing another descriptor of the file would drop SQLite's lock.
     QFile in(path);
@@ -222,6 +232,10 @@ RestoreResult restoreDatabase(DataStore &store, const QString &source, const QDa
         result.outcome = outcome;
         return result;
     };
+    if (store.isShared()) {
+        result.error = Backup::sharedDatabaseMessage();
+        return ended(Outcome::Refused);
+    }
     const QString path = store.filePath(StoreFile::Subjects);
 
     // The chosen file is never written to; a FIFO, a device or a file of another kind is refused

@@ -30,6 +30,8 @@ bool ensureFolder(const QString &programFolder, QString *error);
 
 // The note in the name of the copy a restore keeps of the database it replaces.
 QString beforeRestoreNote();
+// Why a backup or restore is refused on a clinic's shared database: the server keeps it.
+QString sharedDatabaseMessage();
 
 } // namespace Backup
 

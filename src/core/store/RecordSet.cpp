@@ -3,6 +3,7 @@
 #include "base/LetterFolding.h"
 #include "core/store/DatabaseFile.h"
 #include "core/store/DataStore.h"
+#include "core/store/SqlDialect.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -33,7 +34,7 @@ QString RecordSet::whereClause(const QString &extra) const
     QStringList conditions;
     if (m_filterColumn >= 0) {
         const QString column = quotedIdentifier(m_table->columns.at(m_filterColumn));
-        conditions << (m_filterFolded ? foldedColumnSql(column) : column) + QStringLiteral(" = ? COLLATE NOCASE");
+        conditions << SqlDialect::equalsNoCase(m_db, m_filterFolded ? SqlDialect::folded(m_db, column) : column);
     }
     if (!extra.isEmpty())
         conditions << extra;
@@ -251,9 +252,13 @@ bool RecordSet::commit()
         QStringList fields;
         for (const QString &c : m_table->columns)
             fields << quotedIdentifier(c);
-        q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        // PostgreSQL's driver has no last insert id: the row gives back its identity. A code
+        // another workstation stored first gives back no row, and leaves the transaction usable.
+        q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
                       .arg(quotedIdentifier(m_table->name), fields.join(u','),
-                           QStringList(fields.size(), QStringLiteral("?")).join(u',')));
+                           QStringList(fields.size(), QStringLiteral("?")).join(u','),
+                           SqlDialect::isPostgres(m_db) ? QStringLiteral(" ON CONFLICT DO NOTHING RETURNING rowid")
+                                                        : QString()));
         for (qsizetype i = 0; i < m_table->columns.size(); ++i)
             q.addBindValue(m_pending.value(int(i), QStringLiteral("")));
     } else {
@@ -268,14 +273,17 @@ bool RecordSet::commit()
             q.addBindValue(m_pending.value(i));
         q.addBindValue(m_rowid);
     }
-    if (!q.exec() || (!m_adding && q.numRowsAffected() == 0)) {
+    const bool executed = q.exec();
+    m_conflict = executed && m_adding && SqlDialect::isPostgres(m_db) && !q.next();
+    if (!executed || (!m_adding && q.numRowsAffected() == 0) || m_conflict) {
         // Pending edits are kept, so the caller can report the failure and nothing typed is lost.
         m_error = q.lastError().isValid() ? q.lastError().text()
+                  : m_conflict            ? QStringLiteral("another workstation stored this code first")
                                           : QStringLiteral("the row was deleted by another window");
         return false;
     }
     if (m_adding) {
-        m_rowid = q.lastInsertId().toLongLong();
+        m_rowid = SqlDialect::isPostgres(m_db) ? q.value(0).toLongLong() : q.lastInsertId().toLongLong();
         m_values = QStringList(m_table->columns.size(), QString());
         m_adding = false;
     }

@@ -71,6 +71,9 @@ public:
     // error): the set then looks empty, which callers must not take for "no such row".
     bool readFailed() const { return m_readFailed; }
     const QString &lastError() const { return m_error; }
+    // True when the last commit failed because another workstation stored the same code first
+    // (the shared database's unique index); worth trying again in a new transaction.
+    bool lastCommitConflicted() const { return m_conflict; }
 
 private:
     int columnIndex(const QString &field) const;
@@ -95,6 +98,7 @@ private:
     mutable std::optional<int> m_count;
     mutable QString m_error;
     mutable bool m_readFailed = false;
+    bool m_conflict = false;
 };
 
 class Transaction;

@@ -1,6 +1,11 @@
 #include "core/store/SqliteStatement.h"
 
+#include "core/store/SqlDialect.h"
+
 #include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -51,6 +56,13 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
 
 SqliteStatement::SqliteStatement(const QSqlDatabase &db, const QString &sql)
 {
+    if (SqlDialect::isPostgres(db)) {
+        m_query = std::make_unique<QSqlQuery>(db);
+        m_query->setForwardOnly(true);
+        if (!m_query->prepare(sql))
+            m_error = m_query->lastError().text();
+        return;
+    }
     sqlite3 *handle = sqliteHandle(db);
     if (!handle) {
         m_error = QStringLiteral("the database is not open");
@@ -78,6 +90,8 @@ void SqliteStatement::fail(int code)
 
 void SqliteStatement::bind(int number, const QString &text)
 {
+    if (m_query)
+        m_query->bindValue(number - 1, text);
     if (!m_statement)
         return;
     const QByteArray utf8 = text.toUtf8();
@@ -88,14 +102,41 @@ void SqliteStatement::bind(int number, const QString &text)
 
 void SqliteStatement::bind(int number, qint64 value)
 {
+    if (m_query)
+        m_query->bindValue(number - 1, value);
     if (!m_statement)
         return;
     if (const int code = sqlite3_bind_int64(m_statement, number, value); code != SQLITE_OK)
         fail(code);
 }
 
+bool SqliteStatement::nextThroughDriver()
+{
+    if (!m_executed) {
+        m_executed = true;
+        if (!m_query->exec()) {
+            m_error = m_query->lastError().text();
+            return false;
+        }
+    }
+    if (!m_query->next()) {
+        if (m_query->lastError().isValid())
+            m_error = m_query->lastError().text();
+        return false;
+    }
+    const int columns = m_query->record().count();
+    m_cells.resize(columns);
+    for (int c = 0; c < columns; ++c) {
+        m_cells[c] = m_query->value(c).toString().toUtf8();
+        m_cells[c].detach(); // its own bytes, NUL-terminated
+    }
+    return true;
+}
+
 bool SqliteStatement::next()
 {
+    if (m_query)
+        return !failed() && nextThroughDriver();
     if (!m_statement || failed())
         return false;
     leaveVectorStateClean();
@@ -109,12 +150,26 @@ bool SqliteStatement::next()
 
 void SqliteStatement::rewind()
 {
+    if (m_query) {
+        m_query->finish();
+        m_executed = false;
+    }
     if (m_statement)
         sqlite3_reset(m_statement);
 }
 
 ReadTransaction::ReadTransaction(const QSqlDatabase &db)
 {
+    if (SqlDialect::isPostgres(db)) {
+        if (SqlDialect::inTransaction(db))
+            return;
+        QSqlQuery begin(db);
+        if (begin.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))) {
+            m_postgres = db;
+            SqlDialect::setInTransaction(db, true);
+        }
+        return;
+    }
     sqlite3 *handle = sqliteHandle(db);
     // A deferred BEGIN takes no lock yet, so it cannot wait or fail for another process.
     if (handle && sqlite3_get_autocommit(handle) && sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
@@ -123,6 +178,10 @@ ReadTransaction::ReadTransaction(const QSqlDatabase &db)
 
 ReadTransaction::~ReadTransaction()
 {
+    if (m_postgres.isValid()) {
+        QSqlQuery(m_postgres).exec(QStringLiteral("COMMIT"));
+        SqlDialect::setInTransaction(m_postgres, false);
+    }
     // Ending it lets the shared lock go.
     if (m_handle && !sqlite3_get_autocommit(m_handle)
         && sqlite3_exec(m_handle, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -131,6 +190,8 @@ ReadTransaction::~ReadTransaction()
 
 QByteArrayView SqliteStatement::text(int column) const
 {
+    if (m_query)
+        return column < m_cells.size() ? QByteArrayView(m_cells.at(column)) : QByteArrayView("", 0);
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
     if (!data)
         return QByteArrayView("", 0);
@@ -139,6 +200,8 @@ QByteArrayView SqliteStatement::text(int column) const
 
 qint64 SqliteStatement::integer(int column) const
 {
+    if (m_query)
+        return column < m_cells.size() ? m_cells.at(column).toLongLong() : 0;
     return sqlite3_column_int64(m_statement, column);
 }
 

@@ -3,8 +3,12 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QSqlDatabase>
+#include <QList>
 #include <QString>
 
+#include <memory>
+
+class QSqlQuery;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -15,7 +19,8 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db);
 
 // A statement run on a connection's own SQLite handle, for reads of many rows (exports, the name
 // lists): each cell is read as the UTF-8 bytes SQLite holds, with no QVariant or QString on the
-// way. Values are bound, never written into the SQL.
+// way. Values are bound, never written into the SQL. On a PostgreSQL connection the same reads
+// go through Qt's driver, each row's cells turned into UTF-8 once, so the callers stay the same.
 class SqliteStatement
 {
 public:
@@ -45,14 +50,19 @@ public:
 
 private:
     void fail(int code);
+    bool nextThroughDriver();
 
     sqlite3_stmt *m_statement = nullptr;
+    std::unique_ptr<QSqlQuery> m_query; // PostgreSQL
+    bool m_executed = false;
+    QList<QByteArray> m_cells;
     QString m_error;
 };
 
 // Reads that must see the file in one state, such as a count and then the rows counted: from
 // the first read to the end, the shared lock stays held, so no other process commits in between.
-// Within a transaction already open on the connection, that one serves.
+// Within a transaction already open on the connection, that one serves. On PostgreSQL, one
+// REPEATABLE READ transaction gives the same single view.
 class ReadTransaction
 {
 public:
@@ -63,6 +73,7 @@ public:
 
 private:
     sqlite3 *m_handle = nullptr; // set while this transaction is ours to end
+    QSqlDatabase m_postgres;     // set while this transaction is ours to end
 };
 
 } // namespace velmar
