@@ -1,3 +1,4 @@
+#include "core/store/DatabaseFile.h"
 #include "core/store/DataStore.h"
 #include "core/store/RecordSet.h"
 #include "core/store/SharedDatabase.h"
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void initOnceAndCheckTheSchema();
     void commandsOnTheSharedDatabase();
     void fourWorkstationsRegisterAtOnce();
+    void backupRestoresIntoAWorkstationAndBack();
     void copiedFolderExportsTheSameCsv();
     void copyRefusesDuplicateCodesAndAFilledDatabase();
 };
@@ -215,10 +217,6 @@ void SharedDatabaseTest::commandsOnTheSharedDatabase()
     }
     QCOMPARE(RecordSet(store, u"IDE"_s).count(), 2);
 
-    // The backup of the files is not taken for one of the shared database.
-    run = cli(shared + QStringList{u"backup"_s, folder.filePath(u"b.mdbB"_s)});
-    QVERIFY(run.status != 0);
-    QVERIFY(!QFile::exists(folder.filePath(u"b.mdbB"_s)));
 }
 
 void SharedDatabaseTest::fourWorkstationsRegisterAtOnce()
@@ -256,6 +254,60 @@ void SharedDatabaseTest::fourWorkstationsRegisterAtOnce()
     QVERIFY2(store.open(), qPrintable(store.errorMessage()));
     QCOMPARE(RecordSet(store, u"IDE"_s).count(), kWorkstations * kEach); // none lost
     QCOMPARE(RecordSet(store, u"Answer"_s).count(), kWorkstations * kEach);
+}
+
+void SharedDatabaseTest::backupRestoresIntoAWorkstationAndBack()
+{
+    REQUIRE_POSTGRES();
+    ScratchPostgres database;
+    QVERIFY2(database.ok(), qPrintable(database.error()));
+    QCOMPARE(cli({u"--database"_s, database.url(), u"database"_s, u"init"_s}).status, 0);
+    TestFolder folder;
+    const QStringList shared{u"--data"_s, folder.path(), u"--database"_s, database.url()};
+    QCOMPARE(cli(shared + subject(u"علي"_s)).status, 0);
+    QCOMPARE(cli(shared + subject(u"مي‌نا"_s) + QStringList{u"--code"_s, u"b7"_s}).status, 0);
+    QCOMPARE(cli(shared + QStringList{u"answers"_s, u"b7"_s, kSheet}).status, 0);
+    const QString listed = cli(shared + QStringList{u"list"_s, u"--json"_s}).out;
+
+    // A workstation's subjects file: it passes the checks of a restore into a fresh folder.
+    const QString plain = folder.filePath(u"shared.mdbB"_s);
+    Run run = cli(shared + QStringList{u"backup"_s, plain});
+    QCOMPARE(run.status, 0);
+    TestFolder fresh;
+    const QStringList own{u"--data"_s, fresh.path()};
+    run = cli(own + QStringList{u"restore"_s, plain, u"--yes"_s});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(cli(own + QStringList{u"list"_s, u"--json"_s}).out, listed);
+    QCOMPARE(cli(own + QStringList{u"answers"_s, u"b7"_s}).out.trimmed(), kSheet);
+
+    // Encrypted, and back into the shared database over a later registration.
+    folder.write(u"pass"_s, "a long clinic passphrase\n");
+    const QString encrypted = folder.filePath(u"encrypted.mdbB"_s);
+    QCOMPARE(cli(shared + QStringList{u"backup"_s, encrypted, u"--encrypt"_s, u"--passphrase-file"_s, folder.filePath(u"pass"_s)})
+                 .status,
+             0);
+    QCOMPARE(cli(shared + subject(u"سارا"_s)).status, 0);
+    run = cli(shared + QStringList{u"restore"_s, encrypted, u"--yes"_s, u"--passphrase-file"_s, folder.filePath(u"pass"_s)});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(cli(shared + QStringList{u"list"_s, u"--json"_s}).out, listed);
+    // What it replaced is kept in Back, three subjects.
+    const QString kept = run.out.trimmed().section(u'\n', -1);
+    QVERIFY2(QFile::exists(kept) && kept.startsWith(folder.filePath(u"Back"_s)), qPrintable(kept));
+    TestFolder safety;
+    QCOMPARE(cli({u"--data"_s, safety.path(), u"restore"_s, kept, u"--yes"_s}).status, 0);
+    QCOMPARE(cli({u"--data"_s, safety.path(), u"list"_s}).out.trimmed().split(u'\n').size(), 3);
+
+    // Refused while another workstation is writing; nothing replaced.
+    DataStore writer(fresh.path());
+    writer.chooseDatabase(database.url());
+    QVERIFY2(writer.open(), qPrintable(writer.errorMessage()));
+    {
+        Transaction writing(writer.connection(StoreFile::Subjects));
+        QVERIFY(writing.isActive());
+        run = cli(shared + QStringList{u"restore"_s, kept, u"--yes"_s});
+        QCOMPARE(run.status, 1);
+    }
+    QCOMPARE(cli(shared + QStringList{u"list"_s, u"--json"_s}).out, listed);
 }
 
 void SharedDatabaseTest::copiedFolderExportsTheSameCsv()

@@ -148,13 +148,18 @@ Transaction::Transaction(const QSqlDatabase &db)
 {
     if (SqlDialect::isPostgres(m_db)) {
         // READ COMMITTED: the unique index on the code (and a retry by the caller) keeps two
-        // workstations from storing one code; nothing here waits for a whole-database lock.
+        // workstations from storing one code. The write lock is shared by all writers; only a
+        // restore holds it alone.
         QSqlQuery begin(m_db);
-        m_active = !SqlDialect::inTransaction(m_db) && begin.exec(QStringLiteral("BEGIN"));
-        if (!m_active)
+        m_active = !SqlDialect::inTransaction(m_db) && begin.exec(QStringLiteral("BEGIN"))
+                   && begin.exec(QStringLiteral("SELECT pg_advisory_xact_lock_shared(%1)").arg(SqlDialect::kWriteLock));
+        if (!m_active) {
             m_error = begin.lastError().isValid() ? begin.lastError().text() : QStringLiteral("a transaction is already open");
-        else
+            if (begin.lastError().isValid())
+                begin.exec(QStringLiteral("ROLLBACK"));
+        } else {
             SqlDialect::setInTransaction(m_db, true);
+        }
         return;
     }
     // IMMEDIATE takes the write lock now, so a second writer waits out the busy timeout here

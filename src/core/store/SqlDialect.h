@@ -8,6 +8,10 @@ namespace velmar::SqlDialect {
 // The record layer speaks to SQLite files and to a shared PostgreSQL database; these are the
 // few places where the SQL differs. Everything else is written once for both.
 bool isPostgres(const QSqlDatabase &db);
+
+// The advisory lock every writing transaction on the shared database holds shared, and a
+// restore holds alone: a restore waits for no writer and no writer writes into its middle.
+inline constexpr qint64 kWriteLock = 0x56454C4D4152; // "VELMAR"
 // Whether this program has a transaction open on a PostgreSQL connection (its driver answers a
 // second BEGIN with a mere warning, so a nested one must not be begun, nor its COMMIT sent).
 bool inTransaction(const QSqlDatabase &db);
