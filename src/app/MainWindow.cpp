@@ -19,6 +19,7 @@
 #include "screens/kit/Dialogs.h"
 #include "screens/kit/ScreenKit.h"
 #include "screens/settings/SettingsPanels.h"
+#include "screens/settings/SharedDatabasePanel.h"
 #include "screens/subjects/RegistrationPanel.h"
 
 #include <QApplication>
@@ -226,6 +227,7 @@ void MainWindow::buildPanels()
     m_settingsPanel = new SettingsPanel(m_ctx, this);
     m_clinicPanel = new ClinicDetailsPanel(m_ctx, this);
     m_questionPanel = new QuestionEditorPanel(m_ctx, this);
+    m_sharedDatabasePanel = new SharedDatabasePanel(m_ctx, this);
 
     connect(m_registrationPanel, &RegistrationPanel::registered, this, [this] {
         ClosePanels();
@@ -249,6 +251,10 @@ void MainWindow::buildPanels()
     connect(m_settingsPanel, &SettingsPanel::questionsRequested, this, [this] {
         ClosePanels();
         m_questionPanel->open();
+    });
+    connect(m_settingsPanel, &SettingsPanel::sharedDatabaseRequested, this, [this] {
+        ClosePanels();
+        m_sharedDatabasePanel->open();
     });
     connect(m_settingsPanel, &SettingsPanel::closeRequested, this, &MainWindow::ClosePanels);
     connect(m_settingsPanel, &SettingsPanel::clinicStatisticsRequested, this, &MainWindow::clinicStatisticsRequested);
@@ -344,6 +350,7 @@ void MainWindow::ClosePanels()
     m_settingsPanel->hide();
     m_clinicPanel->hide();
     m_questionPanel->hide();
+    m_sharedDatabasePanel->hide();
     m_register->setEnabled(true);
     showWaitingNewVersion();
 }

@@ -18,6 +18,7 @@ namespace velmar {
 
 class ClinicDetailsPanel;
 class QuestionEditorPanel;
+class SharedDatabasePanel;
 class SettingsPanel;
 class ThemePanel;
 class RegistrationPanel;
@@ -114,6 +115,7 @@ private:
     SettingsPanel *m_settingsPanel = nullptr;         // Frame8
     ClinicDetailsPanel *m_clinicPanel = nullptr;      // Frame9
     QuestionEditorPanel *m_questionPanel = nullptr;   // Frame1
+    SharedDatabasePanel *m_sharedDatabasePanel = nullptr; // FrameDatabase
     QHash<QObject *, QString> m_hints;
 
     // The contact block, lines ending in CR LF. Kept as text only (Txtmosh): nothing shows it,

@@ -9,6 +9,7 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QSqlError>
@@ -159,6 +160,24 @@ bool writeDatabaseIni(const QString &folder, const SharedAddress &address, QStri
         return false;
     }
     return true;
+}
+
+bool removeDatabaseIni(const QString &folder, QString *error)
+{
+    QFile file(databaseIniPath(folder));
+    if (!file.exists() || file.remove())
+        return true;
+    *error = file.errorString();
+    return false;
+}
+
+SharedProblem probeSharedDatabase(const SharedAddress &address, const QString &password, QString *message)
+{
+    SharedConnection shared;
+    if (shared.open(address, password) && shared.checkSchema())
+        return SharedProblem::None;
+    *message = shared.message();
+    return shared.problem();
 }
 
 SharedConnection::SharedConnection()

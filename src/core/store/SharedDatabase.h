@@ -32,6 +32,8 @@ std::optional<SharedAddress> parseDatabaseUrl(const QString &url, QString *messa
 QString databaseIniPath(const QString &folder);
 QString readDatabaseIni(const QString &folder);
 bool writeDatabaseIni(const QString &folder, const SharedAddress &address, QString *error);
+// Back to the folder's own files.
+bool removeDatabaseIni(const QString &folder, QString *error);
 
 // The version of the shared schema this program makes and reads.
 inline constexpr int kSharedSchemaVersion = 1;
@@ -76,6 +78,10 @@ private:
     SharedProblem m_problem = SharedProblem::None;
     QString m_message;
 };
+
+// Connects to the database at address and checks it is ours at this schema version; None, or
+// why not with the Persian message. For the settings panel's connection test.
+SharedProblem probeSharedDatabase(const SharedAddress &address, const QString &password, QString *message);
 
 // Makes the shared schema with its shipped rows (item texts, norms, one clinic row) in one
 // transaction. Refused (refused set) when the database holds any of its tables already.

@@ -46,7 +46,7 @@ SettingsPanel::SettingsPanel(AppContext &context, QWidget *mainWindow)
     , m_ctx(context)
     , m_settings(context.store)
 {
-    placePanel(this, "Frame8", {3105, 4320, 5160, 3525});
+    placePanel(this, "Frame8", {3105, 4320, 5160, 3915});
     m_preview = new LogoPreview(this);
     m_preview->setObjectName(QStringLiteral("Picture2"));
     m_preview->setGeometry(Twips::rect(210, 195, 2745, 2265));
@@ -64,6 +64,7 @@ SettingsPanel::SettingsPanel(AppContext &context, QWidget *mainWindow)
         {"Command69", QStringLiteral("خروج"), {3150, 2655, 1860, 480}, &SettingsPanel::closeRequested},
         // In the room left under the column.
         {"CmdAmar", QStringLiteral("آمار و هنجار مرکز"), {3150, 3165, 1860, 330}, &SettingsPanel::clinicStatisticsRequested},
+        {"CmdShared", QStringLiteral("پايگاه داده مشترک"), {3150, 3540, 1860, 330}, &SettingsPanel::sharedDatabaseRequested},
     };
     ScreenKit::addButtons(this, this, buttons);
 }
