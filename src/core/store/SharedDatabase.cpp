@@ -74,7 +74,7 @@ QString SharedAddress::url() const
 {
     QUrl url;
     url.setScheme(QStringLiteral("postgresql"));
-    url.setHost(host.isEmpty() ? QString() : host);
+    url.setHost(host);
     if (port > 0)
         url.setPort(port);
     url.setUserName(user);

@@ -126,10 +126,8 @@ bool SqliteStatement::nextThroughDriver()
     }
     const int columns = m_query->record().count();
     m_cells.resize(columns);
-    for (int c = 0; c < columns; ++c) {
-        m_cells[c] = m_query->value(c).toString().toUtf8();
-        m_cells[c].detach(); // its own bytes, NUL-terminated
-    }
+    for (int c = 0; c < columns; ++c)
+        m_cells[c] = m_query->value(c).toString().toUtf8(); // NUL-terminated, as SQLite's text
     return true;
 }
 
