@@ -2,9 +2,13 @@
 #include "core/store/DataStore.h"
 #include "core/store/RecordSet.h"
 #include "core/store/SharedDatabase.h"
+#include "core/subjects/NameListModel.h"
+#include "core/subjects/Registration.h"
+#include "core/subjects/SubjectTableModel.h"
 #include "ProcessChecks.h"
 #include "ScratchPostgres.h"
 #include "TestFolder.h"
+#include "TestSubjects.h"
 
 #include <QFile>
 #include <QProcess>
@@ -46,6 +50,7 @@ private Q_SLOTS:
     void addresses();
     void initOnceAndCheckTheSchema();
     void commandsOnTheSharedDatabase();
+    void lookupListsReadAsFromTheFiles();
     void fourWorkstationsRegisterAtOnce();
     void backupRestoresIntoAWorkstationAndBack();
     void copiedFolderExportsTheSameCsv();
@@ -217,6 +222,55 @@ void SharedDatabaseTest::commandsOnTheSharedDatabase()
     }
     QCOMPARE(RecordSet(store, u"IDE"_s).count(), 2);
 
+}
+
+void SharedDatabaseTest::lookupListsReadAsFromTheFiles()
+{
+    REQUIRE_POSTGRES();
+    ScratchPostgres database;
+    QVERIFY2(database.ok(), qPrintable(database.error()));
+    QCOMPARE(cli({u"--database"_s, database.url(), u"database"_s, u"init"_s}).status, 0);
+
+    // The same registrations on the files and on the shared database; the lookup screen's grid
+    // and name lists read the same from both.
+    const auto snapshot = [](DataStore &store) {
+        const QStringList names{u"Ali"_s, u"مريم"_s, u"ali"_s, u"مي\u200Cنا"_s, u"ميکا"_s, u"علي"_s, u"علی"_s};
+        for (int i = 0; i < 300; ++i) {
+            SubjectDetails details = velmar::test::testSubject(QString(), i % 3 ? u"زن"_s : u"مرد"_s,
+                                                               i % 4 ? u"B"_s : u"C"_s);
+            details.firstName = names.at(i % names.size());
+            const RegistrationResult result = registerSubject(store, details, CodeSource::ProposeNext);
+            if (!result.stored())
+                return QStringList{u"not stored: "_s + result.error};
+        }
+        QStringList seen;
+        RecordSet subjects(store, u"IDE"_s);
+        subjects.selectFolded(u"Group"_s, u"c"_s);
+        SubjectTableModel grid;
+        grid.show(subjects);
+        seen << QString::number(grid.rowCount());
+        for (int row : {0, 1, grid.rowCount() / 2, grid.rowCount() - 1})
+            seen << grid.data(grid.index(row, 0), Qt::DisplayRole).toString()
+                        + grid.data(grid.index(row, 1), Qt::DisplayRole).toString();
+        NameListModel firstNames(store, u"FName"_s);
+        QString error;
+        if (!firstNames.load(&error))
+            return QStringList{error};
+        for (int row = 0; row < firstNames.rowCount(); ++row)
+            seen << firstNames.data(firstNames.index(row, 0), Qt::DisplayRole).toString();
+        subjects.selectFolded(u"FName"_s, u"علي"_s); // yeh forms folded, as the lookup screen types them
+        seen << QString::number(subjects.count());
+        return seen;
+    };
+    TestFolder files, folder;
+    DataStore own(files.path());
+    QVERIFY(own.open());
+    DataStore shared(folder.path());
+    shared.chooseDatabase(database.url());
+    QVERIFY2(shared.open(), qPrintable(shared.errorMessage()));
+    const QStringList fromFiles = snapshot(own);
+    QVERIFY2(fromFiles.size() > 6, qPrintable(fromFiles.join(u' ')));
+    QCOMPARE(snapshot(shared), fromFiles);
 }
 
 void SharedDatabaseTest::fourWorkstationsRegisterAtOnce()
