@@ -28,7 +28,7 @@ done
 here="$(cd "$(dirname "$0")" && pwd)"
 bin="$(cd "$build/bin" && pwd)"
 if [ -z "${inside:-}" ]; then
-  exec pg_virtualenv bash "$0" --inside --registrars "$registrars" --each "$each" --subjects "$subjects" --build "$build"
+  exec pg_virtualenv -t bash "$0" --inside --registrars "$registrars" --each "$each" --subjects "$subjects" --build "$build"
 fi
 cli="$bin/velmar-cli"
 out="$(mktemp -d)"

@@ -13,5 +13,6 @@ cd build
 ctest --output-on-failure -j2
 # The shared database's tests (store, velmar-cli, four workstations at once) once more, on a
 # throwaway PostgreSQL cluster that lasts for the command (pg_virtualenv sets PGHOST, PGPORT,
-# PGUSER and PGPASSWORD; it works as root too).
-pg_virtualenv sh -c 'VELMAR_TEST_POSTGRES=1 ctest --output-on-failure -R "^tst_shared$"'
+# PGUSER and PGPASSWORD; -t keeps it in a temporary folder, also as root, so that runs at once
+# on one machine do not meet).
+pg_virtualenv -t sh -c 'VELMAR_TEST_POSTGRES=1 ctest --output-on-failure -R "^tst_shared$"'

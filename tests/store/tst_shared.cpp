@@ -210,6 +210,18 @@ void SharedDatabaseTest::commandsOnTheSharedDatabase()
     cli(own + QStringList{u"answers"_s, u"a1"_s, kSheet});
     QCOMPARE(run.out, cli(own + QStringList{u"score"_s, u"a1"_s, u"--json"_s}).out);
 
+    // The clinic's own norms, one transaction with their source, read back by every workstation.
+    QFile norms(folder.filePath(u"norms.csv"_s));
+    QVERIFY(norms.open(QIODevice::WriteOnly));
+    norms.write("Code,NM,EM,OM,AM,CM,NF,EF,OF,AF,CF\n");
+    for (int raw = 0; raw <= 48; ++raw)
+        norms.write(QByteArray::number(raw) + QByteArray(",").append(QByteArray::number(10 + raw)).repeated(10) + "\n");
+    norms.close();
+    QCOMPARE(cli(shared + QStringList{u"norms"_s, u"import"_s, norms.fileName(), u"--source"_s, u"مرکز"_s}).status, 0);
+    TestFolder other;
+    run = cli({u"--data"_s, other.path(), u"--database"_s, database.url(), u"norms"_s, u"show"_s});
+    QVERIFY2(run.out.contains(u"مرکز"_s) && run.out.contains(u"58"_s), qPrintable(run.out));
+
     QCOMPARE(cli(shared + QStringList{u"interpret"_s, u"a1"_s, u"--save"_s}).status, 0);
     QCOMPARE(cli(shared + QStringList{u"delete"_s, u"A1"_s, u"--yes"_s}).status, 0);
     DataStore store(folder.path());

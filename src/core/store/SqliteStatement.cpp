@@ -118,16 +118,15 @@ bool SqliteStatement::nextThroughDriver()
             m_error = m_query->lastError().text();
             return false;
         }
+        m_cells.resize(m_query->record().count());
     }
     if (!m_query->next()) {
         if (m_query->lastError().isValid())
             m_error = m_query->lastError().text();
         return false;
     }
-    const int columns = m_query->record().count();
-    m_cells.resize(columns);
-    for (int c = 0; c < columns; ++c)
-        m_cells[c] = m_query->value(c).toString().toUtf8(); // NUL-terminated, as SQLite's text
+    for (qsizetype c = 0; c < m_cells.size(); ++c)
+        m_cells[c] = m_query->value(int(c)).toString().toUtf8(); // NUL-terminated, as SQLite's text
     return true;
 }
 
