@@ -55,6 +55,12 @@ rows=$(psql -tA -d velmar_bench_registration -c 'SELECT count(*) FROM "IDE"')
 python3 -c "print(f'{$end - $start:.2f} s for $total registrations ({($end - $start) * 1000 / $total:.1f} ms each); distinct codes $stored, rows $rows')"
 [ "$stored" = "$total" ] && [ "$rows" = "$total" ] || { echo "codes lost or stored twice" >&2; exit 1; }
 
+createdb velmar_bench_choose
+"$cli" --database postgresql:///velmar_bench_choose database init >/dev/null
+echo "== choosing a subject (raw and T scores), 100,000 subjects: on the files and on the shared database"
+VELMAR_BENCH_DATABASE=postgresql:///velmar_bench_choose "$bin/bench_scoring" --benchmark_filter='BM_ChooseSubject' \
+  --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+
 echo "== $subjects subjects: database copy, then the CSV export against psql \\copy"
 python3 "$here/make_subjects.py" "$cli" "$out/folder" "$subjects" >/dev/null
 createdb velmar_bench_export
