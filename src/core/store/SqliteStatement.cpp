@@ -5,10 +5,16 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QVariant>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <type_traits>
+#include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -44,6 +50,74 @@ void leaveVectorStateClean()
 
 // Debian's driver and this library share the system's libsqlite3, so the handle is ours to use
 // on this thread.
+namespace {
+
+// libpq as Qt's PostgreSQL driver loaded it: found in the process, never linked, so that a
+// program on the folder's own files never loads it (nor the TLS and Kerberos libraries behind it).
+struct LibPq {
+    decltype(&PQsendQueryParams) sendQueryParams = nullptr;
+    decltype(&PQsetSingleRowMode) setSingleRowMode = nullptr;
+    decltype(&PQgetResult) getResult = nullptr;
+    decltype(&PQresultStatus) resultStatus = nullptr;
+    decltype(&PQresultErrorMessage) resultErrorMessage = nullptr;
+    decltype(&PQerrorMessage) errorMessage = nullptr;
+    decltype(&PQgetvalue) getValue = nullptr;
+    decltype(&PQgetlength) getLength = nullptr;
+    decltype(&PQclear) clear = nullptr;
+};
+
+const LibPq *libPq()
+{
+    static const LibPq *const found = []() -> const LibPq * {
+        void *library = ::dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
+        if (!library)
+            return nullptr;
+        static LibPq pq;
+        const auto find = [library](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+            return function != nullptr;
+        };
+        if (find(pq.sendQueryParams, "PQsendQueryParams") && find(pq.setSingleRowMode, "PQsetSingleRowMode")
+            && find(pq.getResult, "PQgetResult") && find(pq.resultStatus, "PQresultStatus")
+            && find(pq.resultErrorMessage, "PQresultErrorMessage") && find(pq.errorMessage, "PQerrorMessage")
+            && find(pq.getValue, "PQgetvalue") && find(pq.getLength, "PQgetlength") && find(pq.clear, "PQclear"))
+            return &pq;
+        return nullptr;
+    }();
+    return found;
+}
+
+// The libpq connection under Qt's PostgreSQL driver; null when closed.
+PGconn *postgresHandle(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver() || !libPq())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+// "?" parameters numbered as PostgreSQL wants them ($1, $2 …), none inside a quoted literal.
+QByteArray numberedParameters(const QString &sql)
+{
+    QString numbered;
+    bool quoted = false;
+    int number = 0;
+    for (const QChar c : sql) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (c == u'?' && !quoted)
+            numbered += u'$' + QString::number(++number);
+        else
+            numbered += c;
+    }
+    return numbered.toUtf8();
+}
+
+} // namespace
+
 sqlite3 *sqliteHandle(const QSqlDatabase &db)
 {
     if (!db.isOpen() || !db.driver())
@@ -57,10 +131,10 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
 SqliteStatement::SqliteStatement(const QSqlDatabase &db, const QString &sql)
 {
     if (SqlDialect::isPostgres(db)) {
-        m_query = std::make_unique<QSqlQuery>(db);
-        m_query->setForwardOnly(true);
-        if (!m_query->prepare(sql))
-            m_error = m_query->lastError().text();
+        m_postgres = postgresHandle(db);
+        m_postgresSql = numberedParameters(sql);
+        if (!m_postgres)
+            m_error = QStringLiteral("the database is not open");
         return;
     }
     sqlite3 *handle = sqliteHandle(db);
@@ -80,6 +154,7 @@ SqliteStatement::SqliteStatement(const QSqlDatabase &db, const QString &sql)
 SqliteStatement::~SqliteStatement()
 {
     sqlite3_finalize(m_statement);
+    endOnPostgres();
 }
 
 void SqliteStatement::fail(int code)
@@ -90,8 +165,10 @@ void SqliteStatement::fail(int code)
 
 void SqliteStatement::bind(int number, const QString &text)
 {
-    if (m_query)
-        m_query->bindValue(number - 1, text);
+    if (m_postgres) {
+        m_parameters.resize(std::max(m_parameters.size(), qsizetype(number)));
+        m_parameters[number - 1] = text.toUtf8();
+    }
     if (!m_statement)
         return;
     const QByteArray utf8 = text.toUtf8();
@@ -102,38 +179,69 @@ void SqliteStatement::bind(int number, const QString &text)
 
 void SqliteStatement::bind(int number, qint64 value)
 {
-    if (m_query)
-        m_query->bindValue(number - 1, value);
+    if (m_postgres) {
+        m_parameters.resize(std::max(m_parameters.size(), qsizetype(number)));
+        m_parameters[number - 1] = QByteArray::number(value);
+    }
     if (!m_statement)
         return;
     if (const int code = sqlite3_bind_int64(m_statement, number, value); code != SQLITE_OK)
         fail(code);
 }
 
-bool SqliteStatement::nextThroughDriver()
+bool SqliteStatement::nextOnPostgres()
 {
-    if (!m_executed) {
-        m_executed = true;
-        if (!m_query->exec()) {
-            m_error = m_query->lastError().text();
+    libPq()->clear(m_row);
+    m_row = nullptr;
+    if (!m_sent) {
+        m_sent = true;
+        m_ended = false;
+        std::vector<const char *> values;
+        for (const QByteArray &value : std::as_const(m_parameters))
+            values.push_back(value.constData());
+        if (!libPq()->sendQueryParams(m_postgres, m_postgresSql.constData(), int(values.size()), nullptr, values.data(), nullptr,
+                               nullptr, 0)
+            || !libPq()->setSingleRowMode(m_postgres)) {
+            m_error = QString::fromUtf8(libPq()->errorMessage(m_postgres));
+            endOnPostgres();
             return false;
         }
-        m_cells.resize(m_query->record().count());
     }
-    if (!m_query->next()) {
-        if (m_query->lastError().isValid())
-            m_error = m_query->lastError().text();
+    if (m_ended)
         return false;
+    PGresult *result = libPq()->getResult(m_postgres);
+    switch (libPq()->resultStatus(result)) {
+    case PGRES_SINGLE_TUPLE:
+        m_row = result;
+        return true;
+    case PGRES_TUPLES_OK:
+        break;
+    default:
+        m_error = QString::fromUtf8(result ? libPq()->resultErrorMessage(result) : libPq()->errorMessage(m_postgres));
+        break;
     }
-    for (qsizetype c = 0; c < m_cells.size(); ++c)
-        m_cells[c] = m_query->value(int(c)).toString().toUtf8(); // NUL-terminated, as SQLite's text
-    return true;
+    libPq()->clear(result);
+    endOnPostgres();
+    return false;
+}
+
+// Reads what is left of the result, so that the connection takes the next command.
+void SqliteStatement::endOnPostgres()
+{
+    if (!m_postgres)
+        return;
+    libPq()->clear(m_row);
+    m_row = nullptr;
+    if (m_sent && !m_ended)
+        while (PGresult *rest = libPq()->getResult(m_postgres))
+            libPq()->clear(rest);
+    m_ended = true;
 }
 
 bool SqliteStatement::next()
 {
-    if (m_query)
-        return !failed() && nextThroughDriver();
+    if (m_postgres)
+        return !failed() && nextOnPostgres();
     if (!m_statement || failed())
         return false;
     leaveVectorStateClean();
@@ -147,9 +255,9 @@ bool SqliteStatement::next()
 
 void SqliteStatement::rewind()
 {
-    if (m_query) {
-        m_query->finish();
-        m_executed = false;
+    if (m_postgres) {
+        endOnPostgres();
+        m_sent = false;
     }
     if (m_statement)
         sqlite3_reset(m_statement);
@@ -187,8 +295,8 @@ ReadTransaction::~ReadTransaction()
 
 QByteArrayView SqliteStatement::text(int column) const
 {
-    if (m_query)
-        return column < m_cells.size() ? QByteArrayView(m_cells.at(column)) : QByteArrayView("", 0);
+    if (m_postgres) // NUL-terminated; SQL NULL reads as empty
+        return m_row ? QByteArrayView(libPq()->getValue(m_row, 0, column), libPq()->getLength(m_row, 0, column)) : QByteArrayView("", 0);
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
     if (!data)
         return QByteArrayView("", 0);
@@ -197,8 +305,8 @@ QByteArrayView SqliteStatement::text(int column) const
 
 qint64 SqliteStatement::integer(int column) const
 {
-    if (m_query)
-        return column < m_cells.size() ? m_cells.at(column).toLongLong() : 0;
+    if (m_postgres)
+        return m_row ? std::strtoll(libPq()->getValue(m_row, 0, column), nullptr, 10) : 0;
     return sqlite3_column_int64(m_statement, column);
 }
 

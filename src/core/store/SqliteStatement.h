@@ -6,9 +6,8 @@
 #include <QList>
 #include <QString>
 
-#include <memory>
-
-class QSqlQuery;
+struct pg_conn;
+struct pg_result;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -20,7 +19,8 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db);
 // A statement run on a connection's own SQLite handle, for reads of many rows (exports, the name
 // lists): each cell is read as the UTF-8 bytes SQLite holds, with no QVariant or QString on the
 // way. Values are bound, never written into the SQL. On a PostgreSQL connection the same reads
-// go through Qt's driver, each row's cells turned into UTF-8 once, so the callers stay the same.
+// run on the driver's own libpq connection, a row at a time (single-row mode), each cell the
+// UTF-8 text the server sent; one such read at a time per connection.
 class SqliteStatement
 {
 public:
@@ -50,12 +50,17 @@ public:
 
 private:
     void fail(int code);
-    bool nextThroughDriver();
+    bool nextOnPostgres();
+    void endOnPostgres();
 
     sqlite3_stmt *m_statement = nullptr;
-    std::unique_ptr<QSqlQuery> m_query; // PostgreSQL
-    bool m_executed = false;
-    QList<QByteArray> m_cells;
+    // PostgreSQL: the SQL with numbered parameters, the values bound, the current row.
+    pg_conn *m_postgres = nullptr;
+    QByteArray m_postgresSql;
+    QList<QByteArray> m_parameters;
+    pg_result *m_row = nullptr;
+    bool m_sent = false;
+    bool m_ended = false;
     QString m_error;
 };
 
