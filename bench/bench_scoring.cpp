@@ -5,6 +5,8 @@
 #include "core/scoring/NormTable.h"
 #include "core/scoring/ResultsExport.h"
 #include "core/scoring/SubjectScoring.h"
+#include "core/store/RecordSet.h"
+#include "core/store/SharedDatabase.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,6 +31,39 @@ void BM_ChooseSubject(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ChooseSubject)->Unit(benchmark::kMillisecond);
+
+// The same on the shared database: VELMAR_BENCH_DATABASE names an empty PostgreSQL database
+// that `velmar-cli database init` made (bench/bench-shared.sh --choose does both); the folder's
+// subjects are copied in first. Skipped without it.
+void BM_ChooseSubjectShared(benchmark::State &state)
+{
+    const QString url = qEnvironmentVariable("VELMAR_BENCH_DATABASE");
+    if (url.isEmpty()) {
+        state.SkipWithError("VELMAR_BENCH_DATABASE not set");
+        return;
+    }
+    DataStore files(populatedFolder());
+    files.open();
+    DataStore store(populatedFolder());
+    store.chooseDatabase(url);
+    if (!store.open()) {
+        state.SkipWithError(qPrintable(store.errorMessage()));
+        return;
+    }
+    if (RecordSet(store, Tables::IDE).isEmpty()
+        && copyIntoSharedDatabase(files, store.connection(StoreFile::Subjects)).status != SharedCopy::Status::Copied) {
+        state.SkipWithError("database copy failed");
+        return;
+    }
+    const NormTable norms = NormTable::load(store);
+    int i = 0;
+    for (auto _ : state) {
+        const QString code = QString::number(1 + (i++ * 7919) % kSubjects);
+        if (scoreSubject(store, norms, code).rawStore != SubjectScoring::RawStore::Stored)
+            state.SkipWithError("not stored");
+    }
+}
+BENCHMARK(BM_ChooseSubjectShared)->Unit(benchmark::kMillisecond);
 
 void BM_ExportCsv(benchmark::State &state)
 {

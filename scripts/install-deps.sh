@@ -29,6 +29,9 @@ packages=(
   strace
   # a real web server for the downloader's tests (redirects to https, chunked, ranges)
   nginx
+  # the clinic's shared database: Qt's PostgreSQL driver, and a server with pg_virtualenv for
+  # the tests' throwaway clusters
+  libqt6sql6-psql postgresql postgresql-common libpq-dev
   # the installed program: velmar-cli's manual page, the validators of its menu entry and
   # metainfo (tests/install)
   help2man desktop-file-utils appstream

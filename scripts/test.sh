@@ -11,3 +11,8 @@ fi
 chmod 700 "$XDG_RUNTIME_DIR"
 cd build
 ctest --output-on-failure -j2
+# The shared database's tests (store, velmar-cli, four workstations at once) once more, on a
+# throwaway PostgreSQL cluster that lasts for the command (pg_virtualenv sets PGHOST, PGPORT,
+# PGUSER and PGPASSWORD; -t keeps it in a temporary folder, also as root, so that runs at once
+# on one machine do not meet).
+pg_virtualenv -t sh -c 'VELMAR_TEST_POSTGRES=1 ctest --output-on-failure -R "^tst_shared$"'

@@ -18,6 +18,7 @@
 #include "screens/kit/Dialogs.h"
 #include "screens/kit/ScreenKit.h"
 #include "screens/settings/SettingsPanels.h"
+#include "screens/settings/SharedDatabasePanel.h"
 #include "screens/subjects/RegistrationPanel.h"
 
 #include <QApplication>
@@ -220,6 +221,7 @@ void MainWindow::buildPanels()
     m_settingsPanel = new SettingsPanel(m_ctx, this);
     m_clinicPanel = new ClinicDetailsPanel(m_ctx, this);
     m_questionPanel = new QuestionEditorPanel(m_ctx, this);
+    m_sharedDatabasePanel = new SharedDatabasePanel(m_ctx, this);
 
     connect(m_registrationPanel, &RegistrationPanel::registered, this, [this] {
         ClosePanels();
@@ -243,6 +245,10 @@ void MainWindow::buildPanels()
     connect(m_settingsPanel, &SettingsPanel::questionsRequested, this, [this] {
         ClosePanels();
         m_questionPanel->open();
+    });
+    connect(m_settingsPanel, &SettingsPanel::sharedDatabaseRequested, this, [this] {
+        ClosePanels();
+        m_sharedDatabasePanel->open();
     });
     connect(m_settingsPanel, &SettingsPanel::closeRequested, this, &MainWindow::ClosePanels);
     connect(m_settingsPanel, &SettingsPanel::clinicStatisticsRequested, this, &MainWindow::clinicStatisticsRequested);
@@ -284,7 +290,21 @@ bool MainWindow::startUp()
     }
     // A first start creates what is missing; a file that is not ours stops the program untouched.
     QString problem;
-    if (!prepareProgramFolder(m_ctx.store, &problem)) {
+    bool prepared = prepareProgramFolder(m_ctx.store, &problem);
+    // The shared database's password, when the server wants one the environment does not give:
+    // asked for, and kept in memory only.
+    for (int asked = 0; !prepared && asked < 3
+                        && (m_ctx.store.sharedProblem() == SharedProblem::PasswordNeeded
+                            || m_ctx.store.sharedProblem() == SharedProblem::PasswordRefused);
+         ++asked) {
+        const QString password = m_ctx.dialogs.passwordBox(
+            this, problem + QStringLiteral("\nرمز عبور پايگاه داده مشترک:"), QStringLiteral("پايگاه داده مشترک"));
+        if (password.isEmpty())
+            break;
+        m_ctx.store.setPassword(password);
+        prepared = prepareProgramFolder(m_ctx.store, &problem);
+    }
+    if (!prepared) {
         m_ctx.dialogs.message(this, problem, Messages::errorTitle(), Dialogs::Icon::Critical);
         m_ctx.dialogs.endProgram(3);
         return false;
@@ -313,6 +333,7 @@ void MainWindow::ClosePanels()
     m_settingsPanel->hide();
     m_clinicPanel->hide();
     m_questionPanel->hide();
+    m_sharedDatabasePanel->hide();
     m_register->setEnabled(true);
     showWaitingNewVersion();
 }

@@ -17,6 +17,7 @@ namespace velmar {
 
 class ClinicDetailsPanel;
 class QuestionEditorPanel;
+class SharedDatabasePanel;
 class SettingsPanel;
 class ThemePanel;
 class RegistrationPanel;
@@ -116,6 +117,7 @@ private:
     SettingsPanel *m_settingsPanel = nullptr;         // Frame8
     ClinicDetailsPanel *m_clinicPanel = nullptr;      // Frame9
     QuestionEditorPanel *m_questionPanel = nullptr;   // Frame1
+    SharedDatabasePanel *m_sharedDatabasePanel = nullptr; // FrameDatabase
     QHash<QObject *, QString> m_hints;
     QTimer *m_updateCheckTimer = nullptr; // Timer3
 };

@@ -35,14 +35,14 @@ QString foldLetters(const QString &text)
     return folded;
 }
 
-QString foldedColumnSql(const QString &column)
+QString foldedColumnSql(const QString &column, const QString &charFunction)
 {
     QString sql = column;
     for (const auto &[from, to] : kFolds)
-        sql = QStringLiteral("replace(%1, char(%2), %3)")
-                  .arg(sql)
+        sql = QStringLiteral("replace(%1, %2(%3), %4)")
+                  .arg(sql, charFunction)
                   .arg(int(from))
-                  .arg(to == 0 ? QStringLiteral("''") : QStringLiteral("char(%1)").arg(int(to)));
+                  .arg(to == 0 ? QStringLiteral("''") : QStringLiteral("%1(%2)").arg(charFunction).arg(int(to)));
     return sql;
 }
 

@@ -11,7 +11,8 @@ namespace velmar {
 QString foldLetters(const QString &text);
 
 // The same folding as an SQL expression over a column (a quoted identifier): constants only,
-// so the value it is compared with stays bound, and no column or index is added.
-QString foldedColumnSql(const QString &column);
+// so the value it is compared with stays bound, and no column or index is added. charFunction
+// names the engine's code-point-to-text function (SQLite's char, PostgreSQL's chr).
+QString foldedColumnSql(const QString &column, const QString &charFunction = QStringLiteral("char"));
 
 } // namespace velmar

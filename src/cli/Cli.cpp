@@ -1,4 +1,5 @@
 #include "cli/Cli.h"
+#include "cli/DatabaseCommands.h"
 
 #include "base/AppVersion.h"
 #include "base/ClockTexts.h"
@@ -81,7 +82,7 @@ namespace {
 // from it): "Usage:" and "or:" lines, sections ending in a colon, each description two blanks
 // after its tag or on lines indented by 22. The commands follow, from their table.
 const char *const kUsageHead =
-    "Usage: velmar-cli [--data DIR] COMMAND ...\n"
+    "Usage: velmar-cli [--data DIR] [--database URL] COMMAND ...\n"
     "  or:  velmar-cli COMMAND --help\n"
     "  or:  velmar-cli --help | --version\n"
     "\n"
@@ -89,6 +90,10 @@ const char *const kUsageHead =
     "  --data DIR          the data folder to work on; by default the program's own: the\n"
     "                      folder of velmar-cli when it holds a file velmar.portable, else\n"
     "                      $XDG_DATA_HOME/velmar (~/.local/share/velmar), created on first use\n"
+    "  --database URL      the clinic's shared PostgreSQL database\n"
+    "                      (postgresql://[user@]host[:port]/dbname[?sslmode=...]) in place of\n"
+    "                      the folder's database.ini; never with a password in it (PGPASSWORD\n"
+    "                      or ~/.pgpass)\n"
     "  --help              prints this text; after a command, that command's usage\n"
     "  --version           prints the version\n"
     "Every option that takes a value takes it as --option VALUE or --option=VALUE.\n"
@@ -98,6 +103,7 @@ const char *const kUsageHead =
 struct Call {
     QString command;  // its name
     QString folder;   // the program folder
+    QString database; // --database: the shared database's URL; empty: database.ini or the files
     DataStore *store; // null for commands that need no data
     QStringList positional;
     QHash<QString, QString> options;
@@ -555,6 +561,17 @@ int backUp(Call &call)
         return dataError(call, Messages::backupFailed(), error);
     call.out << target << '\n';
     return CliDone;
+}
+
+// The clinic's shared database: made ready, or filled from this folder's own files.
+int databaseCommand(Call &call)
+{
+    const QStringList &arguments = call.positional;
+    const bool init = arguments.size() == 1 && arguments.first() == u"init";
+    const bool copy = arguments.size() == 2 && arguments.first() == u"copy" && call.database.isEmpty();
+    if (!init && !copy)
+        return usage(call, QStringLiteral("database: init (with --database URL or the folder's database.ini) | copy URL"));
+    return runDatabaseCommand(call.folder, call.database, arguments, call.out, call.err);
 }
 
 int restore(Call &call)
@@ -1126,6 +1143,14 @@ const std::vector<Command> &commands()
          .valueOptions = {u"--passphrase-file"_s},
          .flagOptions = {u"--yes"_s},
          .excludesProgram = true},
+        {.name = u"database"_s,
+         .forms = {{"database init", "makes the tables and shipped rows in the empty shared database\n"
+                                     "of --database (1: it has them already)"},
+                   {"database copy URL", "copies the folder's own data into the shared database at URL,\n"
+                                         "which holds no subjects yet, in one transaction (1: codes that\n"
+                                         "occur twice are listed and nothing is copied)"}},
+         .run = &databaseCommand,
+         .needsData = false},
         {.name = u"check-update"_s,
          .forms = {{"check-update [--json]", "whether the maker's site holds a newer version (3: the version\n"
                                              "file cannot be fetched)"}},
@@ -1205,6 +1230,7 @@ struct Leading {
     enum class Ask { Command, Help, Version };
     Ask ask = Ask::Command;
     QString dataFolder;
+    QString database;
     QString problem;  // a usage error
     QStringList rest; // the command and its arguments
 };
@@ -1220,6 +1246,12 @@ Leading readLeading(QStringList args)
             read.dataFolder = option == u"--data" ? (args.isEmpty() ? QString() : args.takeFirst()) : option.mid(7);
             if (read.dataFolder.isEmpty()) {
                 read.problem = QStringLiteral("--data needs a folder");
+                return read;
+            }
+        } else if (option == u"--database" || option.startsWith(u"--database=")) {
+            read.database = option == u"--database" ? (args.isEmpty() ? QString() : args.takeFirst()) : option.mid(11);
+            if (read.database.isEmpty()) {
+                read.problem = QStringLiteral("--database needs a URL");
                 return read;
             }
         } else if (option == u"--help") {
@@ -1349,7 +1381,7 @@ int runCli(const QStringList &arguments, const QString &executableFolder, QTextS
     }
     QStringList args = leading.rest;
     if (args.isEmpty())
-        return usage(err, QStringLiteral("Usage: velmar-cli [--data DIR] COMMAND ..."));
+        return usage(err, QStringLiteral("Usage: velmar-cli [--data DIR] [--database URL] COMMAND ..."));
     const QString name = args.takeFirst();
     const Command *command = findCommand(name);
     if (!command)
@@ -1363,10 +1395,13 @@ int runCli(const QStringList &arguments, const QString &executableFolder, QTextS
         return runFullCli(err);
 #endif
     Q_ASSERT(command->run);
+    if (!leading.database.isEmpty())
+        if (const int status = checkDatabaseOption(leading.database, err); status != CliDone)
+            return status;
 
     const QString folder =
         chooseProgramFolder(executableFolder, leading.dataFolder, QProcessEnvironment::systemEnvironment());
-    Call call{name, folder, nullptr, {}, {}, {}, out, err};
+    Call call{name, folder, leading.database, nullptr, {}, {}, {}, out, err};
     bool onlyPositional = false;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
@@ -1411,6 +1446,8 @@ int runCli(const QStringList &arguments, const QString &executableFolder, QTextS
     if (command->excludesProgram && !guard.acquire())
         return refuse(err, Messages::databaseInUse());
     DataStore store(folder);
+    if (!leading.database.isEmpty())
+        store.chooseDatabase(leading.database);
     if (!prepareProgramFolder(store, &problem)) {
         err << problem << '\n';
         return CliDataError;

@@ -165,7 +165,7 @@ void CliTest::helpAndVersionOnStdout()
 {
     Run run = cli({u"--help"_s});
     QCOMPARE(run.status, 0);
-    QVERIFY2(run.out.startsWith(u"Usage: velmar-cli [--data DIR] COMMAND ..."_s), qPrintable(run.out));
+    QVERIFY2(run.out.startsWith(u"Usage: velmar-cli [--data DIR] [--database URL] COMMAND ..."_s), qPrintable(run.out));
     QVERIFY(run.out.contains(u"  check-update"_s));
     QVERIFY2(!run.err.contains(u"Usage:"_s), qPrintable(run.err));
 
@@ -289,7 +289,7 @@ void CliTest::usageErrorsAreShort_data()
     const auto forCommand = [](const char *name) {
         return u"Try 'velmar-cli %1 --help' or 'velmar-cli --help'."_s.arg(QString::fromLatin1(name));
     };
-    QTest::newRow("no command") << QStringList{} << u"Usage: velmar-cli [--data DIR] COMMAND ..."_s << general;
+    QTest::newRow("no command") << QStringList{} << u"Usage: velmar-cli [--data DIR] [--database URL] COMMAND ..."_s << general;
     QTest::newRow("unknown command") << QStringList{u"frobnicate"_s} << u"unknown command frobnicate"_s << general;
     QTest::newRow("unknown leading option") << QStringList{u"--xml"_s, u"list"_s} << u"unknown option --xml"_s << general;
     QTest::newRow("--data= empty") << QStringList{u"--data="_s, u"list"_s} << u"--data needs a folder"_s << general;
@@ -304,6 +304,11 @@ void CliTest::usageErrorsAreShort_data()
                                  << u"delete: deleting cannot be undone; confirm with --yes"_s << forCommand("delete");
     QTest::newRow("bad value") << QStringList{u"date"_s, u"--format=9"_s} << u"date: --format takes 0 to 4"_s
                                << forCommand("date");
+    QTest::newRow("--database= empty") << QStringList{u"--database="_s, u"list"_s} << u"--database needs a URL"_s
+                                       << general;
+    QTest::newRow("database, no such step") << QStringList{u"database"_s, u"drop"_s}
+                                            << u"database: init (with --database URL or the folder's database.ini) | copy URL"_s
+                                            << forCommand("database");
     QTest::newRow("drawing command") << QStringList{u"chart"_s, u"1"_s, u"c.bmp"_s}
                                      << u"chart: CODE FILE.png|.pdf|.svg [--look screen|print]"_s << forCommand("chart");
 }

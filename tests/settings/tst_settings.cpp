@@ -67,6 +67,7 @@ private Q_SLOTS:
     void contactBlock_data();
     void contactBlock();
     void clinicDetailsSavedAndShownAfterRestart();
+    void sharedDatabasePanel();
     void clinicDetailsCancelAndFailedSave();
     void missingSettingsRowIsMadeOrTheFailureSaid();
     void logoSwitchStoresAtOnce();
@@ -103,6 +104,45 @@ void SettingsTest::contactBlock()
     QFETCH(QStringList, lines);
     QFETCH(QString, block);
     QCOMPARE(velmar::contactBlock(lines), block);
+}
+
+void SettingsTest::sharedDatabasePanel()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    click(f, "Command9");
+    click(f, "CmdShared");
+    QVERIFY(f.control("FrameDatabase")->isVisible());
+    QVERIFY(f.control("Frame8")->isHidden());
+    QVERIFY(f.control<QLabel>("LblDbStatus")->text().contains(u"فايل هاي اطلاعات خودش"_s));
+    const QString ini = f.folder.filePath(u"database.ini"_s);
+
+    // A port out of range and a server that is not there: said, and nothing written.
+    f.control<QLineEdit>("TxtDbHost")->setText(u"127.0.0.1"_s);
+    f.control<QLineEdit>("TxtDbPort")->setText(u"70000"_s);
+    f.control<QLineEdit>("TxtDbName")->setText(u"velmar"_s);
+    click(f, "CmdDbSave");
+    QVERIFY2(f.dialogs.last()->text.contains(u"65535"_s), qPrintable(f.dialogs.last()->text));
+    QVERIFY(!QFile::exists(ini));
+    f.control<QLineEdit>("TxtDbPort")->setText(u"1"_s);
+    click(f, "CmdDbTest");
+    QVERIFY2(f.dialogs.last()->text.contains(u"وصل نشد"_s), qPrintable(f.dialogs.last()->text));
+    click(f, "CmdDbSave");
+    QVERIFY(f.dialogs.last()->text.contains(u"database.ini نوشته نشد"_s));
+    QVERIFY(!QFile::exists(ini));
+
+    // A folder pointed at a shared database shows its address; back to its own files.
+    f.folder.write(u"database.ini"_s, "url=postgresql://clinic@server.local:5433/velmar\n");
+    click(f, "CmdDbClose");
+    click(f, "Command9");
+    click(f, "CmdShared");
+    QCOMPARE(f.control<QLineEdit>("TxtDbHost")->text(), u"server.local"_s);
+    QCOMPARE(f.control<QLineEdit>("TxtDbPort")->text(), u"5433"_s);
+    QCOMPARE(f.control<QLineEdit>("TxtDbName")->text(), u"velmar"_s);
+    QCOMPARE(f.control<QLineEdit>("TxtDbUser")->text(), u"clinic"_s);
+    click(f, "CmdDbLocal");
+    QVERIFY(!QFile::exists(ini));
 }
 
 void SettingsTest::clinicDetailsSavedAndShownAfterRestart()

@@ -7,6 +7,7 @@
 #include "core/scoring/Validity.h"
 #include "core/store/DatabaseFile.h"
 #include "core/store/DataStore.h"
+#include "core/store/SqlDialect.h"
 #include "core/store/SqliteStatement.h"
 
 #include <algorithm>
@@ -167,11 +168,11 @@ const QList<Column> &columns()
     return list;
 }
 
-QString whereClause(const Selection &selection)
+QString whereClause(const QSqlDatabase &db, const Selection &selection)
 {
     QStringList where;
     for (const Selection::Condition &condition : selection.conditions)
-        where << condition.sql;
+        where << (SqlDialect::isPostgres(db) && !condition.postgresSql.isEmpty() ? condition.postgresSql : condition.sql);
     return where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
 }
 
@@ -186,8 +187,8 @@ void bindValues(SqliteStatement &statement, const Selection &selection)
 // How many subjects the selection holds; nothing when it cannot be counted.
 std::optional<qint64> countSelected(const DataStore &store, const Selection &selection)
 {
-    SqliteStatement count(store.connection(StoreFile::Subjects),
-                          QStringLiteral("SELECT COUNT(*) FROM %1 i%2").arg(quotedIdentifier(Tables::IDE), whereClause(selection)));
+    const QSqlDatabase db = store.connection(StoreFile::Subjects);
+    SqliteStatement count(db, QStringLiteral("SELECT COUNT(*) FROM %1 i%2").arg(quotedIdentifier(Tables::IDE), whereClause(db, selection)));
     bindValues(count, selection);
     if (!count.next())
         return std::nullopt;
@@ -231,12 +232,15 @@ public:
             m_dateInput = selectedAt(subjectField(Fields::Date));
         // The first answers row with the subject's code, as every screen takes it.
         const QString code = quotedIdentifier(Fields::Code);
-        m_query.emplace(store.connection(StoreFile::Subjects),
-                        QStringLiteral("SELECT %1 FROM %2 i LEFT JOIN %3 a ON a.rowid = "
-                                       "(SELECT MIN(b.rowid) FROM %3 b WHERE b.%4 = i.%4 COLLATE NOCASE)%5 "
-                                       "ORDER BY i.rowid")
-                            .arg(selected.join(u','), quotedIdentifier(Tables::IDE), quotedIdentifier(Tables::Answer),
-                                 code, whereClause(selection)));
+        const QSqlDatabase db = store.connection(StoreFile::Subjects);
+        const QString sameCode = SqlDialect::isPostgres(db)
+                                     ? QStringLiteral("velmar_nocase(b.%1) = velmar_nocase(i.%1)").arg(code)
+                                     : QStringLiteral("b.%1 = i.%1 COLLATE NOCASE").arg(code);
+        m_query.emplace(db, QStringLiteral("SELECT %1 FROM %2 i LEFT JOIN %3 a ON a.rowid = "
+                                           "(SELECT MIN(b.rowid) FROM %3 b WHERE %4)%5 "
+                                           "ORDER BY i.rowid")
+                                .arg(selected.join(u','), quotedIdentifier(Tables::IDE), quotedIdentifier(Tables::Answer),
+                                     sameCode, whereClause(db, selection)));
         bindValues(*m_query, selection);
         if (m_query->failed())
             m_error = m_query->error();
@@ -414,7 +418,9 @@ QList<ColumnInfo> columnInfo()
 Selection::Condition Selection::inGroup(const QString &group)
 {
     // As the lookup screen chooses a group.
-    return {foldedColumnSql(subjectField(Fields::Group)) + QStringLiteral(" = ? COLLATE NOCASE"), foldLetters(group)};
+    const QString column = subjectField(Fields::Group);
+    return {foldedColumnSql(column) + QStringLiteral(" = ? COLLATE NOCASE"), foldLetters(group),
+            QStringLiteral("velmar_nocase(%1) = velmar_nocase(?)").arg(foldedColumnSql(column, QStringLiteral("chr")))};
 }
 
 } // namespace velmar::ResultsExport

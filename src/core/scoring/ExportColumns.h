@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace velmar {
@@ -30,8 +31,13 @@ namespace ResultsExport {
 // (e.g. {u"i.\"Group\" = ? COLLATE NOCASE"_s, group}).
 struct Selection {
     struct Condition {
+        Condition(QString sql, QString value, QString postgresSql = {})
+            : sql(std::move(sql)), value(std::move(value)), postgresSql(std::move(postgresSql))
+        {
+        }
         QString sql;
         QString value;
+        QString postgresSql; // the same on the shared database, when its SQL differs
     };
     QList<Condition> conditions;
     // Registered on these days, both included, compared by year, month and day. With either

@@ -14,6 +14,7 @@
 #include "core/store/RecordSet.h"
 #include "core/store/SafeFile.h"
 #include "core/store/Schema.h"
+#include "core/store/SqlDialect.h"
 #include "core/subjects/Registration.h"
 
 namespace velmar {
@@ -35,13 +36,17 @@ QStringList normFields()
 // The source row, when a clinic's norms were loaded; the shipped one otherwise.
 NormSource readSource(const DataStore &store, QString *error)
 {
-    QSqlQuery q(store.connection(StoreFile::Norms));
-    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(Tables::NormSource))) {
-        *error = q.lastError().text();
-        return {};
+    const QSqlDatabase db = store.connection(StoreFile::Norms);
+    QSqlQuery q(db);
+    // The shared database always has the table; a file has it from its first norms import.
+    if (!SqlDialect::isPostgres(db)) {
+        if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(Tables::NormSource))) {
+            *error = q.lastError().text();
+            return {};
+        }
+        if (!q.next())
+            return {kShippedSource, true};
     }
-    if (!q.next())
-        return {kShippedSource, true};
     if (!q.exec(QStringLiteral("SELECT Source FROM %1 ORDER BY rowid LIMIT 1").arg(quotedIdentifier(Tables::NormSource)))) {
         *error = q.lastError().text();
         return {};

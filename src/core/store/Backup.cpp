@@ -9,6 +9,7 @@
 #include "core/store/DataStore.h"
 #include "core/store/FirstRunData.h"
 #include "core/store/SafeFile.h"
+#include "core/store/SharedBackup.h"
 
 #include <QDir>
 #include <QFile>
@@ -163,6 +164,47 @@ RestoreResult::Outcome copyChosen(QFile &chosen, bool encrypted, const QByteArra
     return out.error() != QFileDevice::NoError ? Outcome::Failed : outcome;
 }
 
+// The shared database's subjects replaced by a checked file's, in one transaction that no
+// workstation writes into: refused while one is writing, and a safety backup of what is replaced
+// kept in Back first, as on a workstation.
+RestoreResult::Outcome restoreIntoShared(DataStore &store, const TemporaryFile &copy, const QDateTime &now,
+                                         const Backup::Progress &progress, const RestoreOptions &options,
+                                         RestoreResult *result)
+{
+    using Outcome = RestoreResult::Outcome;
+    const QSqlDatabase shared = store.connection(StoreFile::Subjects);
+    Transaction transaction(shared);
+    if (!transaction.isActive()) {
+        result->error = transaction.lastError();
+        return Outcome::Failed;
+    }
+    bool busy = false;
+    if (!lockOutSharedWriters(shared, &busy, &result->error))
+        return busy ? Outcome::InUse : Outcome::Failed;
+    TemporaryFile current;
+    if (!current.create(copy.path(), &result->error) || !writeSharedSubjectsFile(shared, current.path(), &result->error))
+        return Outcome::Failed;
+    QFile currentFile(current.path());
+    if (!currentFile.open(QIODevice::ReadOnly)) {
+        result->error = currentFile.errorString();
+        return Outcome::Failed;
+    }
+    const QString kept = keepSafetyCopy(currentFile, Backup::folder(store.programFolder()),
+                                        Backup::proposedName(now, Backup::beforeRestoreNote()), progress, &result->error);
+    if (kept.isEmpty())
+        return Outcome::Failed;
+    if (options.whileLocked)
+        options.whileLocked();
+    if (!replaceSharedSubjects(shared, copy.path(), &result->error))
+        return Outcome::Failed;
+    if (!transaction.commit()) {
+        result->error = transaction.lastError();
+        return Outcome::Failed;
+    }
+    result->keptAs = kept;
+    return Outcome::Restored;
+}
+
 bool isBusy(const QSqlError &error)
 {
     return error.nativeErrorCode() == u"5" || error.nativeErrorCode() == u"6"; // SQLITE_BUSY, SQLITE_LOCKED
@@ -186,6 +228,25 @@ bool CopyFileInChunks(const QString &source, const QString &destination, const B
 bool backupDatabase(const DataStore &store, const QString &target, const Backup::Progress &progress, QString *error,
                     const QByteArray &passphrase)
 {
+    const auto write = [&](QFile &in) {
+        return writeWhole(target, Placement::Replace, [&](QIODevice &out, QString *e) {
+            return passphrase.isEmpty() ? copyChunks(in, in.size(), out, progress, e)
+                                        : BackupCipher::encrypt(in, in.size(), out, passphrase, progress, e);
+        }, error);
+    };
+    if (store.isShared()) {
+        // The shared rows as a workstation's subjects file, then written as that file would be.
+        TemporaryFile snapshot;
+        if (!snapshot.create(target, error)
+            || !writeSharedSubjectsFile(store.connection(StoreFile::Subjects), snapshot.path(), error))
+            return false;
+        QFile in(snapshot.path());
+        if (!in.open(QIODevice::ReadOnly)) {
+            *error = in.errorString();
+            return false;
+        }
+        return write(in);
+    }
     const QString path = store.filePath(StoreFile::Subjects);
     // Declared first, closed last: closing another descriptor of the file would drop SQLite's lock.
     QFile in(path);
@@ -204,10 +265,7 @@ bool backupDatabase(const DataStore &store, const QString &target, const Backup:
         *error = in.errorString();
         return false;
     }
-    const bool copied = writeWhole(target, Placement::Replace, [&](QIODevice &out, QString *e) {
-        return passphrase.isEmpty() ? copyChunks(in, in.size(), out, progress, e)
-                                    : BackupCipher::encrypt(in, in.size(), out, passphrase, progress, e);
-    }, error);
+    const bool copied = write(in);
     read.finish();
     read.exec(QStringLiteral("COMMIT"));
     return copied;
@@ -259,6 +317,8 @@ RestoreResult restoreDatabase(DataStore &store, const QString &source, const QDa
         return ended(Outcome::Refused);
     if (!addMissingIndexes(copy.path(), &result.error) || !Backup::ensureFolder(store.programFolder(), &result.error))
         return ended(Outcome::Failed);
+    if (store.isShared())
+        return ended(restoreIntoShared(store, copy, now, progress, options, &result));
 
     // One exclusive lock from the safety copy to the swap: a write lands before it (and is in the
     // safety copy) or waits and lands in the restored file. Nothing may go on reading the old file.

@@ -31,6 +31,7 @@ bool ensureFolder(const QString &programFolder, QString *error);
 // The note in the name of the copy a restore keeps of the database it replaces.
 QString beforeRestoreNote();
 
+
 } // namespace Backup
 
 // Copies source to destination byte for byte in chunks of 4,048 bytes, calling progress after
@@ -75,6 +76,9 @@ struct RestoreOptions {
 // the "Back" folder under the name proposed at `now` (noted as replaced by a restore, " (2)" …
 // when taken) and the copy moves in: no write can land in between. Writers that waited write
 // into the restored file. The store stays closed: nothing may go on reading the replaced file.
+// On the shared database the same checks and safety copy come first; then the subjects, answers
+// and item texts are replaced in one transaction, refused (InUse) while another workstation is
+// writing, and the store stays open.
 RestoreResult restoreDatabase(DataStore &store, const QString &source, const QDateTime &now,
                               const Backup::Progress &progress, const RestoreOptions &options = {});
 

@@ -44,12 +44,16 @@ QString DataStore::filePath(StoreFile file) const
 
 QSqlDatabase DataStore::connection(StoreFile file) const
 {
+    if (m_shared && file != StoreFile::Scratch)
+        return m_shared->connection();
     const auto &db = m_files[slot(file)];
     return db ? db->connection() : QSqlDatabase();
 }
 
 QSqlDatabase DataStore::subjectsWithNorms(QString *error) const
 {
+    if (m_shared)
+        return m_shared->connection(); // one database holds both
     QSqlDatabase db = connection(StoreFile::Subjects);
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA database_list"))) {
@@ -69,11 +73,49 @@ QSqlDatabase DataStore::subjectsWithNorms(QString *error) const
     return db;
 }
 
+void DataStore::chooseDatabase(const QString &url)
+{
+    m_chosenUrl = url;
+}
+
+QString DataStore::databaseUrl() const
+{
+    return m_chosenUrl ? *m_chosenUrl : readDatabaseIni(m_folder);
+}
+
+bool DataStore::openShared(const QString &url)
+{
+    const std::optional<SharedAddress> address = parseDatabaseUrl(url, &m_error);
+    if (!address) {
+        m_sharedProblem = SharedProblem::BadAddress;
+        return false;
+    }
+    if (!openFile(StoreFile::Scratch))
+        return false;
+    auto shared = std::make_unique<SharedConnection>();
+    if (!shared->open(*address, m_password) || !shared->checkSchema()) {
+        m_sharedProblem = shared->problem();
+        m_error = shared->message();
+        return false;
+    }
+    m_shared = std::move(shared);
+    return true;
+}
+
 bool DataStore::open()
 {
     if (m_open)
         return true;
     m_error.clear();
+    m_sharedProblem = SharedProblem::None;
+    if (const QString url = databaseUrl(); !url.isEmpty()) {
+        if (!openShared(url)) {
+            close();
+            return false;
+        }
+        m_open = true;
+        return true;
+    }
     for (StoreFile file : kAllStoreFiles) {
         if (!openFile(file)) {
             for (auto &db : m_files)
@@ -87,6 +129,7 @@ bool DataStore::open()
 
 void DataStore::close()
 {
+    m_shared.reset();
     for (auto &db : m_files)
         db.reset();
     m_open = false;

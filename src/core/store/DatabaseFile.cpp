@@ -1,5 +1,6 @@
 #include "core/store/DatabaseFile.h"
 
+#include "core/store/SqlDialect.h"
 #include "core/store/SqliteStatement.h"
 
 #include <QAtomicInt>
@@ -145,6 +146,22 @@ QSqlDatabase DatabaseFile::connection() const
 Transaction::Transaction(const QSqlDatabase &db)
     : m_db(db)
 {
+    if (SqlDialect::isPostgres(m_db)) {
+        // READ COMMITTED: the unique index on the code (and a retry by the caller) keeps two
+        // workstations from storing one code. The write lock is shared by all writers; only a
+        // restore holds it alone.
+        QSqlQuery begin(m_db);
+        m_active = !SqlDialect::inTransaction(m_db) && begin.exec(QStringLiteral("BEGIN"))
+                   && begin.exec(QStringLiteral("SELECT pg_advisory_xact_lock_shared(%1)").arg(SqlDialect::kWriteLock));
+        if (!m_active) {
+            m_error = begin.lastError().isValid() ? begin.lastError().text() : QStringLiteral("a transaction is already open");
+            if (begin.lastError().isValid())
+                begin.exec(QStringLiteral("ROLLBACK"));
+        } else {
+            SqlDialect::setInTransaction(m_db, true);
+        }
+        return;
+    }
     // IMMEDIATE takes the write lock now, so a second writer waits out the busy timeout here
     // instead of failing when its first write meets ours. A writer that waited for a restore
     // holds the lock of the replaced file when it gets it: it writes into the restored one.
@@ -170,6 +187,8 @@ Transaction::~Transaction()
 {
     if (m_active)
         QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+    if (m_active && SqlDialect::isPostgres(m_db))
+        SqlDialect::setInTransaction(m_db, false);
 }
 
 bool Transaction::commit()
@@ -181,8 +200,15 @@ bool Transaction::commit()
     }
     m_active = false;
     QSqlQuery commit(m_db);
-    if (commit.exec(QStringLiteral("COMMIT")))
+    if (SqlDialect::isPostgres(m_db)) {
+        SqlDialect::setInTransaction(m_db, false);
+        // A transaction that met an error answers COMMIT with a rollback, not an error: a
+        // statement first tells an aborted one.
+        if (commit.exec(QStringLiteral("SELECT 1")) && commit.exec(QStringLiteral("COMMIT")))
+            return true;
+    } else if (commit.exec(QStringLiteral("COMMIT"))) {
         return true;
+    }
     m_error = commit.lastError().text();
     // A busy commit leaves the transaction open; an I/O error has rolled it back already, and
     // the rollback's own complaint about that would hide the real cause.

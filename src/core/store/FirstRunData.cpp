@@ -94,6 +94,8 @@ bool insertNormTable(QSqlDatabase &db, QString *error)
     return true;
 }
 
+} // namespace
+
 bool insertShippedRows(StoreFile file, QSqlDatabase &db, QString *error)
 {
     switch (file) {
@@ -117,8 +119,6 @@ bool insertShippedRows(StoreFile file, QSqlDatabase &db, QString *error)
     }
     return false;
 }
-
-} // namespace
 
 bool createIndexes(StoreFile file, const QSqlDatabase &db, QString *error)
 {

@@ -13,6 +13,9 @@ namespace velmar {
 // file is in place: this one, or one another start placed there first.
 bool createShippedDatabase(StoreFile file, const QString &path, QString *error);
 
+// The rows a file ships with: item texts, norms, the clinic row, the scratch row.
+bool insertShippedRows(StoreFile file, QSqlDatabase &db, QString *error);
+
 // The tables and indexes of an empty file as the program makes them.
 bool createTables(StoreFile file, QSqlDatabase &db, QString *error);
 // The indexes alone, those missing (a file from an older version may lack one).

@@ -3,6 +3,7 @@
 #include "base/LetterFolding.h"
 #include "core/store/DatabaseFile.h"
 #include "core/store/DataStore.h"
+#include "core/store/SqlDialect.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -33,7 +34,7 @@ QString RecordSet::whereClause(const QString &extra) const
     QStringList conditions;
     if (m_filterColumn >= 0) {
         const QString column = quotedIdentifier(m_table->columns.at(m_filterColumn));
-        conditions << (m_filterFolded ? foldedColumnSql(column) : column) + QStringLiteral(" = ? COLLATE NOCASE");
+        conditions << SqlDialect::equalsNoCase(m_db, m_filterFolded ? SqlDialect::folded(m_db, column) : column);
     }
     if (!extra.isEmpty())
         conditions << extra;
@@ -54,39 +55,73 @@ void RecordSet::readError(const QSqlQuery &query) const
 
 void RecordSet::clearCurrent()
 {
+    m_firstWanted = false;
     m_rowid = -1;
     m_values.clear();
     m_pending.clear();
     m_adding = false;
 }
 
-bool RecordSet::loadRow(const QString &extraCondition, qint64 bound, bool last)
+QSqlQuery &RecordSet::statement(const QString &sql) const
 {
-    clearCurrent();
+    std::shared_ptr<QSqlQuery> &kept = m_statements[sql];
+    if (!kept) {
+        kept = std::make_shared<QSqlQuery>(m_db);
+        kept->setForwardOnly(true);
+        kept->prepare(sql);
+    }
+    return *kept;
+}
+
+bool RecordSet::fetchRow(const QString &extraCondition, qint64 bound, bool last) const
+{
     QStringList fields;
     for (const QString &c : m_table->columns)
         fields << quotedIdentifier(c);
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY rowid %4 LIMIT 1")
-                  .arg(fields.join(u','), quotedIdentifier(m_table->name), whereClause(extraCondition),
-                       last ? QStringLiteral("DESC") : QStringLiteral("ASC")));
-    bindFilter(q);
-    if (!extraCondition.isEmpty())
-        q.addBindValue(bound);
-    if (!q.exec()) {
-        readError(q);
-        return false;
-    }
-    if (!q.next()) {
-        if (q.lastError().isValid())
+    const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY rowid %4 LIMIT 1")
+                            .arg(fields.join(u','), quotedIdentifier(m_table->name), whereClause(extraCondition),
+                                 last ? QStringLiteral("DESC") : QStringLiteral("ASC"));
+    // A kept statement whose connection was opened again since (a restored file) is made anew once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QSqlQuery &q = statement(sql);
+        bindFilter(q);
+        if (!extraCondition.isEmpty())
+            q.addBindValue(bound);
+        if (!q.exec()) {
+            if (attempt == 0) {
+                m_statements.remove(sql);
+                continue;
+            }
             readError(q);
-        return false;
+            return false;
+        }
+        const bool found = q.next();
+        if (found) {
+            m_rowid = q.value(0).toLongLong();
+            for (qsizetype i = 0; i < m_table->columns.size(); ++i)
+                m_values << q.value(int(i) + 1).toString();
+        } else if (q.lastError().isValid()) {
+            readError(q);
+        }
+        q.finish(); // no read stays open on the file between calls
+        return found;
     }
-    m_rowid = q.value(0).toLongLong();
-    for (qsizetype i = 0; i < m_table->columns.size(); ++i)
-        m_values << q.value(int(i) + 1).toString();
-    return true;
+    return false;
+}
+
+bool RecordSet::loadRow(const QString &extraCondition, qint64 bound, bool last)
+{
+    clearCurrent();
+    return fetchRow(extraCondition, bound, last);
+}
+
+qint64 RecordSet::position() const
+{
+    if (m_firstWanted) {
+        m_firstWanted = false;
+        fetchRow(QString(), 0, false);
+    }
+    return m_rowid;
 }
 
 void RecordSet::select(const QString &column, const QString &value)
@@ -106,7 +141,8 @@ void RecordSet::restrict(const QString &column, const QString &value, bool folde
     m_filterFolded = folded;
     m_readFailed = false;
     invalidateCount();
-    moveFirst();
+    clearCurrent();
+    m_firstWanted = true;
 }
 
 void RecordSet::refresh()
@@ -117,13 +153,17 @@ void RecordSet::refresh()
 int RecordSet::count() const
 {
     if (!m_count) {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(quotedIdentifier(m_table->name), whereClause()));
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(quotedIdentifier(m_table->name), whereClause());
+        QSqlQuery &q = statement(sql);
         bindFilter(q);
-        if (q.exec() && q.next()) {
+        const bool counted = q.exec() && q.next();
+        if (counted)
             m_count = q.value(0).toInt();
-        } else {
+        else
             readError(q);
+        q.finish();
+        if (!counted) {
+            m_statements.remove(sql); // prepared again at the next try
             return 0;
         }
     }
@@ -142,7 +182,7 @@ bool RecordSet::moveLast()
 
 bool RecordSet::moveNext()
 {
-    if (m_rowid < 0)
+    if (position() < 0)
         return false;
     return loadRow(QStringLiteral("rowid > ?"), m_rowid);
 }
@@ -222,6 +262,7 @@ RecordSet::Page RecordSet::page(const QStringList &fields, std::optional<qint64>
 QString RecordSet::get(const QString &field) const
 {
     const int i = columnIndex(field);
+    position();
     if (auto it = m_pending.constFind(i); it != m_pending.cend())
         return *it;
     return i < m_values.size() ? m_values.at(i) : QString();
@@ -246,14 +287,19 @@ bool RecordSet::commit()
 {
     if (!hasPendingChanges())
         return true;
+    position();
     QSqlQuery q(m_db);
     if (m_adding) {
         QStringList fields;
         for (const QString &c : m_table->columns)
             fields << quotedIdentifier(c);
-        q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        // PostgreSQL's driver has no last insert id: the row gives back its identity. A code
+        // another workstation stored first gives back no row, and leaves the transaction usable.
+        q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
                       .arg(quotedIdentifier(m_table->name), fields.join(u','),
-                           QStringList(fields.size(), QStringLiteral("?")).join(u',')));
+                           QStringList(fields.size(), QStringLiteral("?")).join(u','),
+                           SqlDialect::isPostgres(m_db) ? QStringLiteral(" ON CONFLICT DO NOTHING RETURNING rowid")
+                                                        : QString()));
         for (qsizetype i = 0; i < m_table->columns.size(); ++i)
             q.addBindValue(m_pending.value(int(i), QStringLiteral("")));
     } else {
@@ -268,14 +314,17 @@ bool RecordSet::commit()
             q.addBindValue(m_pending.value(i));
         q.addBindValue(m_rowid);
     }
-    if (!q.exec() || (!m_adding && q.numRowsAffected() == 0)) {
+    const bool executed = q.exec();
+    m_conflict = executed && m_adding && SqlDialect::isPostgres(m_db) && !q.next();
+    if (!executed || (!m_adding && q.numRowsAffected() == 0) || m_conflict) {
         // Pending edits are kept, so the caller can report the failure and nothing typed is lost.
         m_error = q.lastError().isValid() ? q.lastError().text()
+                  : m_conflict            ? QStringLiteral("another workstation stored this code first")
                                           : QStringLiteral("the row was deleted by another window");
         return false;
     }
     if (m_adding) {
-        m_rowid = q.lastInsertId().toLongLong();
+        m_rowid = SqlDialect::isPostgres(m_db) ? q.value(0).toLongLong() : q.lastInsertId().toLongLong();
         m_values = QStringList(m_table->columns.size(), QString());
         m_adding = false;
     }
@@ -292,7 +341,7 @@ bool RecordSet::remove()
         clearCurrent();
         return true;
     }
-    if (m_rowid < 0)
+    if (position() < 0)
         return false;
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quotedIdentifier(m_table->name)));

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <initializer_list>
+#include <memory>
 #include <optional>
 
 namespace velmar {
@@ -39,7 +40,7 @@ public:
     int count() const;
     bool isEmpty() const { return count() == 0; }
     // True when there is no current row (an empty set, or moved past the last row).
-    bool atEnd() const { return !m_adding && m_rowid < 0; }
+    bool atEnd() const { return !m_adding && position() < 0; }
     bool moveFirst();
     bool moveLast();
     bool moveNext();
@@ -69,11 +70,24 @@ public:
 
     // True when a read since the last select or refresh failed (a damaged file, an I/O
     // error): the set then looks empty, which callers must not take for "no such row".
-    bool readFailed() const { return m_readFailed; }
+    bool readFailed() const
+    {
+        position();
+        return m_readFailed;
+    }
     const QString &lastError() const { return m_error; }
+    // True when the last commit failed because another workstation stored the same code first
+    // (the shared database's unique index); worth trying again in a new transaction.
+    bool lastCommitConflicted() const { return m_conflict; }
 
 private:
     int columnIndex(const QString &field) const;
+    // The current row's rowid (-1: none), read when first wanted after a select or refresh, so
+    // that a select right after opening costs one read, not two.
+    qint64 position() const;
+    bool fetchRow(const QString &extraCondition, qint64 bound, bool last) const;
+    // The statement for this SQL, prepared on first use and kept: later reads only bind anew.
+    class QSqlQuery &statement(const QString &sql) const;
     void restrict(const QString &column, const QString &value, bool folded);
     QString whereClause(const QString &extra = {}) const;
     void bindFilter(class QSqlQuery &query) const;
@@ -88,13 +102,16 @@ private:
     QString m_filterValue;
     bool m_filterFolded = false;
 
-    qint64 m_rowid = -1;
-    QStringList m_values;
+    mutable qint64 m_rowid = -1;
+    mutable QStringList m_values;
+    mutable bool m_firstWanted = false; // the first row is to be read on first use
     QHash<int, QString> m_pending;
     bool m_adding = false;
     mutable std::optional<int> m_count;
     mutable QString m_error;
     mutable bool m_readFailed = false;
+    bool m_conflict = false;
+    mutable QHash<QString, std::shared_ptr<class QSqlQuery>> m_statements;
 };
 
 class Transaction;

@@ -3,8 +3,11 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QSqlDatabase>
+#include <QList>
 #include <QString>
 
+struct pg_conn;
+struct pg_result;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -15,7 +18,9 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db);
 
 // A statement run on a connection's own SQLite handle, for reads of many rows (exports, the name
 // lists): each cell is read as the UTF-8 bytes SQLite holds, with no QVariant or QString on the
-// way. Values are bound, never written into the SQL.
+// way. Values are bound, never written into the SQL. On a PostgreSQL connection the same reads
+// run on the driver's own libpq connection, a row at a time (single-row mode), each cell the
+// UTF-8 text the server sent; one such read at a time per connection.
 class SqliteStatement
 {
 public:
@@ -45,14 +50,24 @@ public:
 
 private:
     void fail(int code);
+    bool nextOnPostgres();
+    void endOnPostgres();
 
     sqlite3_stmt *m_statement = nullptr;
+    // PostgreSQL: the SQL with numbered parameters, the values bound, the current row.
+    pg_conn *m_postgres = nullptr;
+    QByteArray m_postgresSql;
+    QList<QByteArray> m_parameters;
+    pg_result *m_row = nullptr;
+    bool m_sent = false;
+    bool m_ended = false;
     QString m_error;
 };
 
 // Reads that must see the file in one state, such as a count and then the rows counted: from
 // the first read to the end, the shared lock stays held, so no other process commits in between.
-// Within a transaction already open on the connection, that one serves.
+// Within a transaction already open on the connection, that one serves. On PostgreSQL, one
+// REPEATABLE READ transaction gives the same single view.
 class ReadTransaction
 {
 public:
@@ -63,6 +78,7 @@ public:
 
 private:
     sqlite3 *m_handle = nullptr; // set while this transaction is ours to end
+    QSqlDatabase m_postgres;     // set while this transaction is ours to end
 };
 
 } // namespace velmar

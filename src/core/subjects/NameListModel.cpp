@@ -1,6 +1,7 @@
 #include "core/subjects/NameListModel.h"
 
 #include "core/store/DataStore.h"
+#include "core/store/SqlDialect.h"
 #include "core/store/SqliteStatement.h"
 
 #include <algorithm>
@@ -38,9 +39,10 @@ bool NameListModel::load(QString *error)
     // The field's index (NOCASE) hands the texts over grouped, each group in stored order, so
     // a text's first row comes with its first appearance; only the first ones are kept, then
     // put back in stored order.
-    SqliteStatement q(m_store.connection(Schema::fileOf(Tables::IDE)),
-                      QStringLiteral("SELECT %1, rowid FROM %2 ORDER BY %1 COLLATE NOCASE, rowid")
-                          .arg(quotedIdentifier(m_field), quotedIdentifier(Tables::IDE)));
+    const QSqlDatabase db = m_store.connection(Schema::fileOf(Tables::IDE));
+    SqliteStatement q(db, QStringLiteral("SELECT %1, rowid FROM %2 ORDER BY %3, rowid")
+                              .arg(quotedIdentifier(m_field), quotedIdentifier(Tables::IDE),
+                                   SqlDialect::noCase(db, quotedIdentifier(m_field))));
     struct First {
         qint64 rowid;
         qsizetype start;

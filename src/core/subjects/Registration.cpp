@@ -168,6 +168,10 @@ QString ProposeNextCode(RecordSet &lookup)
     return proposal;
 }
 
+namespace {
+RegistrationResult storeSubject(DataStore &store, SubjectDetails subject, CodeSource source, bool *conflicted);
+}
+
 RegistrationResult registerSubject(DataStore &store, const SubjectDetails &details, CodeSource source)
 {
     SubjectDetails subject = details;
@@ -180,8 +184,23 @@ RegistrationResult registerSubject(DataStore &store, const SubjectDetails &detai
     subject.group = *Registration::listText(Registration::groupTexts(), subject.group);
     subject.date = *Registration::registrationDate(subject.date);
 
-    // The free-code check (and the proposal) and the write are one transaction, which holds the
-    // write lock from its start: no other process can register the code in between.
+    // The free-code check (and the proposal) and the write are one transaction. On the files it
+    // holds the write lock from its start: no other process can register the code in between.
+    // On the shared database the code's unique index refuses the second of two workstations
+    // that chose one code at once; that one tries again and meets the code as taken.
+    constexpr int kAttempts = 50;
+    for (int attempt = 1;; ++attempt) {
+        bool conflicted = false;
+        RegistrationResult result = storeSubject(store, subject, source, &conflicted);
+        if (!conflicted || attempt == kAttempts)
+            return result;
+    }
+}
+
+namespace {
+
+RegistrationResult storeSubject(DataStore &store, SubjectDetails subject, CodeSource source, bool *conflicted)
+{
     Transaction transaction(store.connection(StoreFile::Subjects));
     if (!transaction.isActive())
         return failed(transaction.lastError());
@@ -195,8 +214,11 @@ RegistrationResult registerSubject(DataStore &store, const SubjectDetails &detai
     const bool taken = lookup.count() > 0;
     if (lookup.readFailed())
         return failed(lookup.lastError()); // an unreadable table is not a free code
-    if (taken)
+    if (taken) {
+        // A proposal that another workstation took meanwhile (the shared database) is made again.
+        *conflicted = source == CodeSource::ProposeNext;
         return refused(takenCode());
+    }
 
     RecordSet subjects(store, Tables::IDE);
     subjects.add();
@@ -212,9 +234,13 @@ RegistrationResult registerSubject(DataStore &store, const SubjectDetails &detai
     answers.add();
     answers.set(Fields::Code, subject.code);
     QString error;
-    if (!commitTogether(transaction, {&subjects, &answers}, &error))
+    if (!commitTogether(transaction, {&subjects, &answers}, &error)) {
+        *conflicted = subjects.lastCommitConflicted() || answers.lastCommitConflicted();
         return failed(error);
+    }
     return {RegistrationResult::Status::Stored, subject.code, std::nullopt, {}};
 }
+
+} // namespace
 
 } // namespace velmar

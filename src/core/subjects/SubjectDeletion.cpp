@@ -3,6 +3,7 @@
 #include "core/store/DatabaseFile.h"
 #include "core/store/DataStore.h"
 #include "core/store/Schema.h"
+#include "core/store/SqlDialect.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -20,14 +21,12 @@ DeletionResult deleteSubject(const DataStore &store, const QString &code, QStrin
         return DeletionResult::Failed;
     }
     bool first = true;
-    const std::pair<const char *, const QString &> tables[] = {
-        {"main", Tables::IDE}, {"main", Tables::Answer}, {"norms", Tables::Otherr}};
-    for (const auto &[file, table] : tables) {
-        const QString name = QString::fromLatin1(file) + u'.' + quotedIdentifier(table);
+    for (const QString &name : {SqlDialect::subjectsTable(db, Tables::IDE), SqlDialect::subjectsTable(db, Tables::Answer),
+                                SqlDialect::normsTable(db, Tables::Otherr)}) {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = "
-                                 "(SELECT rowid FROM %1 WHERE %2 = ? COLLATE NOCASE ORDER BY rowid LIMIT 1)")
-                      .arg(name, quotedIdentifier(Fields::Code)));
+                                 "(SELECT rowid FROM %1 WHERE %2 ORDER BY rowid LIMIT 1)")
+                      .arg(name, SqlDialect::equalsNoCase(db, quotedIdentifier(Fields::Code))));
         q.addBindValue(code);
         if (!q.exec()) {
             *error = q.lastError().text();

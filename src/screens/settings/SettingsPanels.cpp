@@ -45,7 +45,7 @@ SettingsPanel::SettingsPanel(AppContext &context, QWidget *mainWindow)
     , m_ctx(context)
     , m_settings(context.store)
 {
-    placePanel(this, "Frame8", {3105, 4320, 5160, 3525});
+    placePanel(this, "Frame8", {3105, 4320, 5160, 3915});
     m_preview = ScreenKit::place(new LogoPreview(this), {Kind::Frame, "Picture2", {}, {210, 195, 2745, 2265}});
     const QList<QWidget *> logoControls = ScreenKit::addControls(
         this, {{Kind::Label, "Label2", QStringLiteral("وضعيت نمايش آرم را مشخص نمائيد"), {120, 2550, 2925, 375}},
@@ -61,6 +61,7 @@ SettingsPanel::SettingsPanel(AppContext &context, QWidget *mainWindow)
         {"Command69", QStringLiteral("خروج"), {3150, 2655, 1860, 480}, &SettingsPanel::closeRequested},
         // In the room left under the column.
         {"CmdAmar", QStringLiteral("آمار و هنجار مرکز"), {3150, 3165, 1860, 330}, &SettingsPanel::clinicStatisticsRequested},
+        {"CmdShared", QStringLiteral("پايگاه داده مشترک"), {3150, 3540, 1860, 330}, &SettingsPanel::sharedDatabaseRequested},
     };
     ScreenKit::addButtons(this, this, buttons);
 }

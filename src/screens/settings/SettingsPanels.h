@@ -41,6 +41,7 @@ Q_SIGNALS:
     void clinicDetailsRequested();
     void questionsRequested();
     void clinicStatisticsRequested();
+    void sharedDatabaseRequested();
     void closeRequested();
     // Choosing a logo keeps this panel alone on the window.
     void closeOthersRequested();

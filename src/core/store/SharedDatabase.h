@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace velmar {
+
+class DataStore;
+
+// Where a clinic's shared PostgreSQL database is, as database.ini or --database gives it:
+// postgresql://[user@][host][:port][/dbname][?sslmode=…]. Empty parts are left to libpq, which
+// takes them from PGHOST, PGPORT, PGUSER and PGDATABASE; the password never comes from here
+// (PGPASSWORD, ~/.pgpass, or typed into the program and kept in memory).
+struct SharedAddress {
+    QString host;
+    int port = -1; // -1: libpq's default
+    QString database;
+    QString user;
+    QString sslMode;
+
+    QString url() const;
+};
+
+// The address in url; nullopt with a Persian message for one that is not a postgresql:// URL,
+// holds a password, or names a parameter other than sslmode.
+std::optional<SharedAddress> parseDatabaseUrl(const QString &url, QString *message);
+
+// database.ini in a data folder: its url= line, or empty (no file: the folder's own files).
+QString databaseIniPath(const QString &folder);
+QString readDatabaseIni(const QString &folder);
+bool writeDatabaseIni(const QString &folder, const SharedAddress &address, QString *error);
+// Back to the folder's own files.
+bool removeDatabaseIni(const QString &folder, QString *error);
+
+// The version of the shared schema this program makes and reads.
+inline constexpr int kSharedSchemaVersion = 1;
+
+enum class SharedProblem {
+    None,
+    BadAddress,
+    Unreachable,
+    PasswordNeeded,
+    PasswordRefused,
+    NoDatabase,
+    NotOurs,
+    OlderSchema,
+    NewerSchema,
+};
+
+// One named connection to the shared database (Qt's QPSQL driver).
+class SharedConnection
+{
+public:
+    SharedConnection();
+    ~SharedConnection();
+    SharedConnection(const SharedConnection &) = delete;
+    SharedConnection &operator=(const SharedConnection &) = delete;
+
+    // Connects; false with problem() and message() (Persian) when the server cannot be reached
+    // or refuses the user or password.
+    bool open(const SharedAddress &address, const QString &password);
+    // Whether the database holds this program's tables at this program's schema version.
+    bool checkSchema();
+    void close();
+
+    QSqlDatabase connection() const;
+    SharedProblem problem() const { return m_problem; }
+    const QString &message() const { return m_message; }
+
+private:
+    bool fail(SharedProblem problem, const QString &message);
+
+    QString m_name;
+    QString m_database;
+    SharedProblem m_problem = SharedProblem::None;
+    QString m_message;
+};
+
+// Connects to the database at address and checks it is ours at this schema version; None, or
+// why not with the Persian message. For the settings panel's connection test.
+SharedProblem probeSharedDatabase(const SharedAddress &address, const QString &password, QString *message);
+
+// Makes the shared schema with its shipped rows (item texts, norms, one clinic row) in one
+// transaction. Refused (refused set) when the database holds any of its tables already.
+bool initSharedDatabase(const QSqlDatabase &db, bool *refused, QString *message);
+
+// A workstation's data into an initialised shared database that has no subjects yet, in one
+// transaction, replacing the rows initSharedDatabase shipped. Codes that occur twice (ASCII case
+// ignored) in the subjects, answers or interpretations stop it before anything is written.
+struct SharedCopy {
+    enum class Status { Copied, Refused, Failed } status = Status::Failed;
+    QString message;
+    QStringList duplicateCodes;
+    qint64 subjects = 0;
+};
+SharedCopy copyIntoSharedDatabase(const DataStore &from, const QSqlDatabase &to);
+
+} // namespace velmar

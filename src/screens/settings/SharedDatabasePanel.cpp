@@ -1,0 +1,186 @@
+#include "screens/settings/SharedDatabasePanel.h"
+
+#include "base/LeadingNumber.h"
+#include "base/Messages.h"
+#include "screens/kit/Dialogs.h"
+#include "screens/kit/DigitKeyFilter.h"
+#include "screens/kit/ScreenKit.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace velmar {
+
+namespace {
+const QString kTitle = QStringLiteral("پايگاه داده مشترک");
+const QString kRestart = QStringLiteral("از شروع بعدي برنامه به کار مي رود.");
+} // namespace
+
+SharedDatabasePanel::SharedDatabasePanel(AppContext &context, QWidget *mainWindow)
+    : LazyPanel(mainWindow)
+    , m_ctx(context)
+{
+    setObjectName(QStringLiteral("FrameDatabase"));
+    setFrameShape(QFrame::StyledPanel);
+    setGeometry(ScreenKit::Place{1635, 640, 6680, 4935}.rect());
+    setFont(ScreenKit::captionFont());
+    setAutoFillBackground(true); // over the main window's captions
+    hide();
+}
+
+void SharedDatabasePanel::buildContents()
+{
+    ScreenKit::label(this, "LblDbTitle", kTitle, {165, 150, 6300, 405})->setAlignment(Qt::AlignCenter);
+    const struct {
+        const char *name;
+        QString label;
+        QLineEdit **box;
+    } boxes[] = {
+        {"TxtDbHost", QStringLiteral("سرور:"), &m_host},
+        {"TxtDbPort", QStringLiteral("درگاه:"), &m_port},
+        {"TxtDbName", QStringLiteral("پايگاه داده:"), &m_database},
+        {"TxtDbUser", QStringLiteral("نام کاربر:"), &m_user},
+    };
+    int top = 720;
+    for (const auto &b : boxes) {
+        auto *box = new QLineEdit(this);
+        box->setObjectName(QString::fromLatin1(b.name));
+        box->setGeometry(Twips::rect(165, top, 4605, 405));
+        // Host names and user names are Latin: typed and shown left to right.
+        box->setLayoutDirection(Qt::LeftToRight);
+        box->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
+        QLabel *label = ScreenKit::label(this, "", b.label, {4875, top, 1600, 405});
+        label->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
+        ScreenKit::nameAfter(label, box);
+        *b.box = box;
+        top += 510;
+    }
+    m_port->setMaxLength(5);
+    (new DigitKeyFilter(m_ctx.dialogs, this))->watch(m_port);
+    m_host->setPlaceholderText(QStringLiteral("PGHOST"));
+    m_port->setPlaceholderText(QStringLiteral("5432"));
+    m_status = ScreenKit::label(this, "LblDbStatus", QString(), {165, top, 6300, 1020});
+    m_status->setWordWrap(true);
+    ScreenKit::addButtons<SharedDatabasePanel>(
+        this, this,
+        {{"CmdDbTest", QStringLiteral("آزمودن اتصال"), {4935, 4215, 1530, 495}, &SharedDatabasePanel::testConnection},
+         {"CmdDbSave", QStringLiteral("ذخيره"), {3300, 4215, 1530, 495}, &SharedDatabasePanel::save},
+         {"CmdDbLocal", QStringLiteral("فايل هاي محلي"), {1665, 4215, 1530, 495}, &SharedDatabasePanel::useOwnFiles},
+         {"CmdDbClose", QStringLiteral("بستن"), {165, 4215, 1395, 495}, &SharedDatabasePanel::hide}});
+}
+
+void SharedDatabasePanel::opened()
+{
+    QString message;
+    const QString url = readDatabaseIni(m_ctx.programFolder);
+    const std::optional<SharedAddress> address = url.isEmpty() ? std::nullopt : parseDatabaseUrl(url, &message);
+    m_host->setText(address ? address->host : QString());
+    m_port->setText(address && address->port > 0 ? QString::number(address->port) : QString());
+    m_database->setText(address ? address->database : QString());
+    m_user->setText(address ? address->user : QString());
+    say(url.isEmpty() ? QStringLiteral("اين رايانه از فايل هاي اطلاعات خودش استفاده مي کند.")
+        : address     ? QStringLiteral("اين رايانه به پايگاه داده مشترک وصل مي شود.")
+                      : message,
+        !url.isEmpty() && !address);
+}
+
+void SharedDatabasePanel::say(const QString &text, bool failure)
+{
+    m_status->setText(text);
+    if (failure)
+        m_ctx.dialogs.message(window(), text, Messages::errorTitle(), Dialogs::Icon::Critical);
+}
+
+std::optional<SharedAddress> SharedDatabasePanel::typedAddress()
+{
+    SharedAddress typed;
+    typed.host = m_host->text().trimmed();
+    typed.database = m_database->text().trimmed();
+    typed.user = m_user->text().trimmed();
+    const QString port = asciiDigits(m_port->text().trimmed());
+    if (!port.isEmpty()) {
+        bool ok = false;
+        typed.port = port.toInt(&ok);
+        if (!ok || typed.port < 1 || typed.port > 65535) {
+            say(QStringLiteral("درگاه بايد عددي از 1 تا 65535 باشد."), true);
+            return std::nullopt;
+        }
+    }
+    // What database.ini would hold must read back as what was typed (a host with a blank in it
+    // would not).
+    QString message;
+    const std::optional<SharedAddress> address = parseDatabaseUrl(typed.url(), &message);
+    if (!address || address->host.compare(typed.host, Qt::CaseInsensitive) != 0 || address->database != typed.database
+        || address->user != typed.user) {
+        say(QStringLiteral("نام سرور، پايگاه داده يا کاربر درست نيست."), true);
+        return std::nullopt;
+    }
+    return address;
+}
+
+SharedProblem SharedDatabasePanel::probe(const SharedAddress &address, QString *message)
+{
+    SharedProblem problem = probeSharedDatabase(address, m_password, message);
+    for (int asked = 0; asked < 3 && (problem == SharedProblem::PasswordNeeded || problem == SharedProblem::PasswordRefused);
+         ++asked) {
+        const QString password =
+            m_ctx.dialogs.passwordBox(window(), *message + QStringLiteral("\nرمز عبور پايگاه داده مشترک:"), kTitle);
+        if (password.isEmpty())
+            break;
+        m_password = password;
+        problem = probeSharedDatabase(address, m_password, message);
+    }
+    return problem;
+}
+
+void SharedDatabasePanel::testConnection()
+{
+    build();
+    const std::optional<SharedAddress> address = typedAddress();
+    if (!address)
+        return;
+    QString message;
+    if (probe(*address, &message) != SharedProblem::None) {
+        say(message, true);
+        return;
+    }
+    say(QStringLiteral("اتصال برقرار است و پايگاه داده مشترک آماده است."), false);
+}
+
+void SharedDatabasePanel::save()
+{
+    build();
+    const std::optional<SharedAddress> address = typedAddress();
+    if (!address)
+        return;
+    // Only a database that answers as ours is written down: a wrong one would stop the next start.
+    QString message;
+    if (probe(*address, &message) != SharedProblem::None) {
+        say(Messages::withDetail(QStringLiteral("database.ini نوشته نشد:"), message), true);
+        return;
+    }
+    QString error;
+    if (!writeDatabaseIni(m_ctx.programFolder, *address, &error)) {
+        say(Messages::withDetail(QStringLiteral("database.ini نوشته نشد."), error), true);
+        return;
+    }
+    say(QStringLiteral("نشاني پايگاه داده مشترک ذخيره شد؛ ") + kRestart, false);
+    m_ctx.dialogs.autoClosingMessage(window(), QStringLiteral("تغييرات با موفقيت ذخيره شد"));
+}
+
+void SharedDatabasePanel::useOwnFiles()
+{
+    build();
+    QString error;
+    if (!removeDatabaseIni(m_ctx.programFolder, &error)) {
+        say(Messages::withDetail(QStringLiteral("database.ini پاک نشد."), error), true);
+        return;
+    }
+    m_host->clear();
+    m_port->clear();
+    m_database->clear();
+    m_user->clear();
+    say(QStringLiteral("اين رايانه فايل هاي اطلاعات خودش را به کار مي برد؛ ") + kRestart, false);
+}
+
+} // namespace velmar

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/store/SharedDatabase.h"
+#include "screens/kit/AppContext.h"
+#include "screens/kit/ScreenKit.h"
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+
+namespace velmar {
+
+// The shared database panel (FrameDatabase, "پايگاه داده مشترک"): the server, port, database
+// and user of the clinic's shared database, a connection test, and database.ini written or
+// removed. A password the server asks for is typed when asked and kept in memory only; the
+// choice takes effect at the program's next start.
+class SharedDatabasePanel : public ScreenKit::LazyPanel
+{
+    Q_OBJECT
+public:
+    SharedDatabasePanel(AppContext &context, QWidget *mainWindow);
+
+    void testConnection();
+    void save();
+    void useOwnFiles();
+
+private:
+    void buildContents() override;
+    // Shows the address database.ini holds, at each opening.
+    void opened() override;
+    // The address in the boxes, or nullopt after telling the user what is wrong with it.
+    std::optional<SharedAddress> typedAddress();
+    // Connects as the boxes say, asking for a password when the server wants one; None on success.
+    SharedProblem probe(const SharedAddress &address, QString *message);
+    void say(const QString &text, bool failure);
+
+    AppContext &m_ctx;
+    QLineEdit *m_host = nullptr;     // TxtDbHost
+    QLineEdit *m_port = nullptr;     // TxtDbPort
+    QLineEdit *m_database = nullptr; // TxtDbName
+    QLineEdit *m_user = nullptr;     // TxtDbUser
+    QLabel *m_status = nullptr;      // LblDbStatus
+    QString m_password;              // memory only
+};
+
+} // namespace velmar

@@ -1,0 +1,460 @@
+#include "core/store/DatabaseFile.h"
+#include "core/store/DataStore.h"
+#include "core/store/RecordSet.h"
+#include "core/store/SharedDatabase.h"
+#include "core/subjects/NameListModel.h"
+#include "core/subjects/Registration.h"
+#include "core/subjects/SubjectTableModel.h"
+#include "ProcessChecks.h"
+#include "ScratchPostgres.h"
+#include "TestFolder.h"
+#include "TestSubjects.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace velmar;
+using namespace Qt::StringLiterals;
+using velmar::test::Run;
+using velmar::test::ScratchPostgres;
+using velmar::test::TestFolder;
+using velmar::test::run;
+
+namespace {
+
+Run cli(const QStringList &arguments)
+{
+    return run(QStringLiteral(VELMAR_CLI_PATH), arguments);
+}
+
+QStringList subject(const QString &first, const QString &group = u"C"_s)
+{
+    return {u"register"_s, u"--first"_s, first, u"--last"_s, u"کريمي"_s, u"--sex"_s, u"مرد"_s, u"--age"_s, u"40"_s,
+            u"--marital"_s, u"مجرد"_s, u"--education"_s, u"ديپلم"_s, u"--group"_s, group,
+            u"--date"_s, u"1403/01/06"_s, u"--time"_s, u"09:05:07"_s};
+}
+
+const QString kSheet = u"123451234512345123451234512345123451234512345123451234512345"_s;
+
+} // namespace
+
+class SharedDatabaseTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void addresses_data();
+    void addresses();
+    void initOnceAndCheckTheSchema();
+    void commandsOnTheSharedDatabase();
+    void lookupListsReadAsFromTheFiles();
+    void fourWorkstationsRegisterAtOnce();
+    void backupRestoresIntoAWorkstationAndBack();
+    void copiedFolderExportsTheSameCsv();
+    void copyRefusesDuplicateCodesAndAFilledDatabase();
+};
+
+void SharedDatabaseTest::addresses_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("refusal"); // a word of the message
+
+    QTest::newRow("all parts") << u"postgresql://clinic@server.local:5433/velmar?sslmode=require"_s << true
+                               << u"server.local"_s << 5433 << u"velmar"_s << u"clinic"_s << QString();
+    QTest::newRow("all from the environment") << u"postgresql://"_s << true << QString() << -1 << QString() << QString()
+                                              << QString();
+    QTest::newRow("database only") << u"postgres:///velmar"_s << true << QString() << -1 << u"velmar"_s << QString()
+                                   << QString();
+    QTest::newRow("password") << u"postgresql://clinic:secret@server/velmar"_s << false << QString() << 0 << QString()
+                              << QString() << u"PGPASSWORD"_s;
+    QTest::newRow("empty password") << u"postgresql://clinic:@server/velmar"_s << false << QString() << 0 << QString()
+                                    << QString() << u"pgpass"_s;
+    QTest::newRow("password parameter") << u"postgresql://server/velmar?password=secret"_s << false << QString() << 0
+                                        << QString() << QString() << u"PGPASSWORD"_s;
+    QTest::newRow("other parameter") << u"postgresql://server/velmar?options=-c%20x"_s << false << QString() << 0
+                                     << QString() << QString() << u"sslmode"_s;
+    QTest::newRow("unknown ssl mode") << u"postgresql://server/velmar?sslmode=maybe"_s << false << QString() << 0
+                                      << QString() << QString() << u"sslmode"_s;
+    QTest::newRow("other scheme") << u"mysql://server/velmar"_s << false << QString() << 0 << QString() << QString()
+                                  << u"postgresql://HOST"_s;
+    QTest::newRow("no slashes") << u"postgresql:velmar"_s << false << QString() << 0 << QString() << QString()
+                                << u"postgresql://HOST"_s;
+}
+
+void SharedDatabaseTest::addresses()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, accepted);
+    QString message;
+    const std::optional<SharedAddress> address = parseDatabaseUrl(url, &message);
+    QCOMPARE(address.has_value(), accepted);
+    if (!accepted) {
+        QFETCH(QString, refusal);
+        QVERIFY2(message.contains(refusal), qPrintable(message));
+        // The same refusal from velmar-cli, before anything is opened or made.
+        TestFolder folder;
+        const Run refused = cli({u"--data"_s, folder.path(), u"--database"_s, url, u"list"_s});
+        QCOMPARE(refused.status, 1);
+        QCOMPARE(refused.err.trimmed(), message);
+        QVERIFY(!QFile::exists(folder.filePath(u"DBTARVO.mdb"_s)));
+        return;
+    }
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, database);
+    QFETCH(QString, user);
+    QCOMPARE(address->host, host);
+    QCOMPARE(address->port, port);
+    QCOMPARE(address->database, database);
+    QCOMPARE(address->user, user);
+    // What database.ini holds reads back as the same address.
+    const std::optional<SharedAddress> again = parseDatabaseUrl(address->url(), &message);
+    QVERIFY2(again, qPrintable(address->url()));
+    QCOMPARE(again->url(), address->url());
+}
+
+void SharedDatabaseTest::initOnceAndCheckTheSchema()
+{
+    REQUIRE_POSTGRES();
+    ScratchPostgres database;
+    QVERIFY2(database.ok(), qPrintable(database.error()));
+    TestFolder folder;
+
+    // Not made yet: not our database, and nothing is made in the folder's place.
+    DataStore early(folder.path());
+    early.chooseDatabase(database.url());
+    QVERIFY(!early.open());
+    QCOMPARE(early.sharedProblem(), SharedProblem::NotOurs);
+    QVERIFY(early.errorMessage().contains(u"database init"_s));
+
+    Run made = cli({u"--database"_s, database.url(), u"database"_s, u"init"_s});
+    QCOMPARE(made.status, 0);
+    made = cli({u"--database"_s, database.url(), u"database"_s, u"init"_s});
+    QCOMPARE(made.status, 1); // never twice
+    QVERIFY(!made.err.isEmpty());
+
+    // database.ini chooses it for the program and the CLI alike.
+    QString error;
+    QVERIFY(writeDatabaseIni(folder.path(), *parseDatabaseUrl(database.url(), &error), &error));
+    {
+        DataStore store(folder.path());
+        QVERIFY2(store.open(), qPrintable(store.errorMessage()));
+        QVERIFY(store.isShared());
+        QCOMPARE(RecordSet(store, u"QU"_s).count(), 60);
+        QCOMPARE(RecordSet(store, u"PPP"_s).count(), 49);
+        QCOMPARE(RecordSet(store, u"Theme"_s).count(), 1);
+        // The scratch table stays in the folder.
+        QVERIFY(QFile::exists(folder.filePath(u"Logo.skn"_s)));
+        QVERIFY(!QFile::exists(folder.filePath(u"DBTARVO.mdb"_s)));
+    }
+
+    // An older schema is named as such; no silent migration.
+    QVERIFY(database.exec(u"UPDATE velmar_schema SET version = 0"_s));
+    DataStore older(folder.path());
+    QVERIFY(!older.open());
+    QCOMPARE(older.sharedProblem(), SharedProblem::OlderSchema);
+    const Run refused = cli({u"--data"_s, folder.path(), u"list"_s});
+    QCOMPARE(refused.status, 3);
+    QVERIFY2(refused.err.contains(u"قديمي"_s), qPrintable(refused.err));
+
+    // A server that is not there.
+    DataStore away(folder.path());
+    away.chooseDatabase(u"postgresql://127.0.0.1:1/velmar"_s);
+    QVERIFY(!away.open());
+    QCOMPARE(away.sharedProblem(), SharedProblem::Unreachable);
+}
+
+void SharedDatabaseTest::commandsOnTheSharedDatabase()
+{
+    REQUIRE_POSTGRES();
+    ScratchPostgres database;
+    QVERIFY2(database.ok(), qPrintable(database.error()));
+    TestFolder folder;
+    const QStringList shared{u"--data"_s, folder.path(), u"--database"_s, database.url()};
+    QCOMPARE(cli({u"--database"_s, database.url(), u"database"_s, u"init"_s}).status, 0);
+
+    QCOMPARE(cli(shared + subject(u"علي"_s)).out, u"1\n"_s);
+    QCOMPARE(cli(shared + subject(u"رضا"_s) + QStringList{u"--code"_s, u"a1"_s}).out, u"a1\n"_s);
+    // Codes are one under ASCII case, as in the files.
+    Run run = cli(shared + subject(u"حسن"_s) + QStringList{u"--code"_s, u"A1"_s});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err.trimmed(), u"فردديگري با اين کد ثبت شده"_s);
+    QCOMPARE(cli(shared + subject(u"سارا"_s, u"B"_s)).out, u"2\n"_s);
+
+    // Stored order, and the group compared as the lookup screen does.
+    run = cli(shared + QStringList{u"list"_s});
+    QCOMPARE(run.status, 0);
+    const QStringList lines = run.out.trimmed().split(u'\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines.at(0).startsWith(u"1\t"_s));
+    QVERIFY(lines.at(1).startsWith(u"a1\t"_s));
+    QVERIFY(lines.at(2).startsWith(u"2\t"_s));
+    QCOMPARE(cli(shared + QStringList{u"list"_s, u"--group"_s, u"b"_s}).out.trimmed().split(u'\n').size(), 1);
+
+    QCOMPARE(cli(shared + QStringList{u"answers"_s, u"A1"_s, kSheet}).status, 0);
+    QCOMPARE(cli(shared + QStringList{u"answers"_s, u"a1"_s}).out.trimmed(), kSheet);
+    run = cli(shared + QStringList{u"score"_s, u"a1"_s, u"--json"_s});
+    QCOMPARE(run.status, 0);
+    // The same scores as on the folder's own files.
+    TestFolder local;
+    const QStringList own{u"--data"_s, local.path()};
+    cli(own + subject(u"رضا"_s) + QStringList{u"--code"_s, u"a1"_s});
+    cli(own + QStringList{u"answers"_s, u"a1"_s, kSheet});
+    QCOMPARE(run.out, cli(own + QStringList{u"score"_s, u"a1"_s, u"--json"_s}).out);
+
+    // The clinic's own norms, one transaction with their source, read back by every workstation.
+    QFile norms(folder.filePath(u"norms.csv"_s));
+    QVERIFY(norms.open(QIODevice::WriteOnly));
+    norms.write("Code,NM,EM,OM,AM,CM,NF,EF,OF,AF,CF\n");
+    for (int raw = 0; raw <= 48; ++raw)
+        norms.write(QByteArray::number(raw) + QByteArray(",").append(QByteArray::number(10 + raw)).repeated(10) + "\n");
+    norms.close();
+    QCOMPARE(cli(shared + QStringList{u"norms"_s, u"import"_s, norms.fileName(), u"--source"_s, u"مرکز"_s}).status, 0);
+    TestFolder other;
+    run = cli({u"--data"_s, other.path(), u"--database"_s, database.url(), u"norms"_s, u"show"_s});
+    QVERIFY2(run.out.contains(u"مرکز"_s) && run.out.contains(u"58"_s), qPrintable(run.out));
+
+    QCOMPARE(cli(shared + QStringList{u"interpret"_s, u"a1"_s, u"--save"_s}).status, 0);
+    QCOMPARE(cli(shared + QStringList{u"delete"_s, u"A1"_s, u"--yes"_s}).status, 0);
+    DataStore store(folder.path());
+    store.chooseDatabase(database.url());
+    QVERIFY2(store.open(), qPrintable(store.errorMessage()));
+    for (const QString &table : {u"Answer"_s, u"Otherr"_s}) {
+        RecordSet rows(store, table);
+        rows.select(u"Code"_s, u"a1"_s);
+        QCOMPARE(rows.count(), 0); // deleted together with the subject
+    }
+    QCOMPARE(RecordSet(store, u"IDE"_s).count(), 2);
+
+}
+
+void SharedDatabaseTest::lookupListsReadAsFromTheFiles()
+{
+    REQUIRE_POSTGRES();
+    ScratchPostgres database;
+    QVERIFY2(database.ok(), qPrintable(database.error()));
+    QCOMPARE(cli({u"--database"_s, database.url(), u"database"_s, u"init"_s}).status, 0);
+
+    // The same registrations on the files and on the shared database; the lookup screen's grid
+    // and name lists read the same from both.
+    const auto snapshot = [](DataStore &store) {
+        const QStringList names{u"Ali"_s, u"مريم"_s, u"ali"_s, u"مي\u200Cنا"_s, u"ميکا"_s, u"علي"_s, u"علی"_s};
+        for (int i = 0; i < 300; ++i) {
+            SubjectDetails details = velmar::test::testSubject(QString(), i % 3 ? u"زن"_s : u"مرد"_s,
+                                                               i % 4 ? u"B"_s : u"C"_s);
+            details.firstName = names.at(i % names.size());
+            const RegistrationResult result = registerSubject(store, details, CodeSource::ProposeNext);
+            if (!result.stored())
+                return QStringList{u"not stored: "_s + result.error};
+        }
+        QStringList seen;
+        RecordSet subjects(store, u"IDE"_s);
+        subjects.selectFolded(u"Group"_s, u"c"_s);
+        SubjectTableModel grid;
+        grid.show(subjects);
+        seen << QString::number(grid.rowCount());
+        for (int row : {0, 1, grid.rowCount() / 2, grid.rowCount() - 1})
+            seen << grid.data(grid.index(row, 0), Qt::DisplayRole).toString()
+                        + grid.data(grid.index(row, 1), Qt::DisplayRole).toString();
+        NameListModel firstNames(store, u"FName"_s);
+        QString error;
+        if (!firstNames.load(&error))
+            return QStringList{error};
+        for (int row = 0; row < firstNames.rowCount(); ++row)
+            seen << firstNames.data(firstNames.index(row, 0), Qt::DisplayRole).toString();
+        subjects.selectFolded(u"FName"_s, u"علي"_s); // yeh forms folded, as the lookup screen types them
+        seen << QString::number(subjects.count());
+        return seen;
+    };
+    TestFolder files, folder;
+    DataStore own(files.path());
+    QVERIFY(own.open());
+    DataStore shared(folder.path());
+    shared.chooseDatabase(database.url());
+    QVERIFY2(shared.open(), qPrintable(shared.errorMessage()));
+    const QStringList fromFiles = snapshot(own);
+    QVERIFY2(fromFiles.size() > 6, qPrintable(fromFiles.join(u' ')));
+    QCOMPARE(snapshot(shared), fromFiles);
+}
+
+void SharedDatabaseTest::fourWorkstationsRegisterAtOnce()
+{
+    REQUIRE_POSTGRES();
+    ScratchPostgres database;
+    QVERIFY2(database.ok(), qPrintable(database.error()));
+    QCOMPARE(cli({u"--database"_s, database.url(), u"database"_s, u"init"_s}).status, 0);
+
+    // Four workstations, each its own folder, each registering in a loop with no code given.
+    constexpr int kWorkstations = 4;
+    constexpr int kEach = 15;
+    std::vector<TestFolder> folders(kWorkstations);
+    const QString script = u"cli=$0 data=$1 url=$2; shift 2; for i in $(seq %1); do "
+                           "\"$cli\" --data \"$data\" --database \"$url\" \"$@\" || exit 1; done"_s.arg(kEach);
+    QList<QProcess *> loops;
+    for (const TestFolder &folder : folders) {
+        auto *loop = new QProcess(this);
+        loop->start(u"sh"_s, QStringList{u"-c"_s, script, QStringLiteral(VELMAR_CLI_PATH), folder.path(), database.url()}
+                                 + subject(u"علي"_s));
+        loops << loop;
+    }
+    for (QProcess *loop : std::as_const(loops))
+        loop->waitForFinished(300000);
+    QStringList codes;
+    for (QProcess *loop : std::as_const(loops)) {
+        QCOMPARE(loop->state(), QProcess::NotRunning);
+        QVERIFY2(loop->exitCode() == 0, loop->readAllStandardError().constData());
+        codes += QString::fromUtf8(loop->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    QCOMPARE(codes.size(), kWorkstations * kEach);
+    QCOMPARE(QSet<QString>(codes.cbegin(), codes.cend()).size(), kWorkstations * kEach); // none twice
+    DataStore store(folders.front().path());
+    store.chooseDatabase(database.url());
+    QVERIFY2(store.open(), qPrintable(store.errorMessage()));
+    QCOMPARE(RecordSet(store, u"IDE"_s).count(), kWorkstations * kEach); // none lost
+    QCOMPARE(RecordSet(store, u"Answer"_s).count(), kWorkstations * kEach);
+}
+
+void SharedDatabaseTest::backupRestoresIntoAWorkstationAndBack()
+{
+    REQUIRE_POSTGRES();
+    ScratchPostgres database;
+    QVERIFY2(database.ok(), qPrintable(database.error()));
+    QCOMPARE(cli({u"--database"_s, database.url(), u"database"_s, u"init"_s}).status, 0);
+    TestFolder folder;
+    const QStringList shared{u"--data"_s, folder.path(), u"--database"_s, database.url()};
+    QCOMPARE(cli(shared + subject(u"علي"_s)).status, 0);
+    QCOMPARE(cli(shared + subject(u"مي‌نا"_s) + QStringList{u"--code"_s, u"b7"_s}).status, 0);
+    QCOMPARE(cli(shared + QStringList{u"answers"_s, u"b7"_s, kSheet}).status, 0);
+    const QString listed = cli(shared + QStringList{u"list"_s, u"--json"_s}).out;
+
+    // A workstation's subjects file: it passes the checks of a restore into a fresh folder.
+    const QString plain = folder.filePath(u"shared.mdbB"_s);
+    Run run = cli(shared + QStringList{u"backup"_s, plain});
+    QCOMPARE(run.status, 0);
+    TestFolder fresh;
+    const QStringList own{u"--data"_s, fresh.path()};
+    run = cli(own + QStringList{u"restore"_s, plain, u"--yes"_s});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(cli(own + QStringList{u"list"_s, u"--json"_s}).out, listed);
+    QCOMPARE(cli(own + QStringList{u"answers"_s, u"b7"_s}).out.trimmed(), kSheet);
+
+    // Encrypted, and back into the shared database over a later registration.
+    folder.write(u"pass"_s, "a long clinic passphrase\n");
+    const QString encrypted = folder.filePath(u"encrypted.mdbB"_s);
+    QCOMPARE(cli(shared + QStringList{u"backup"_s, encrypted, u"--encrypt"_s, u"--passphrase-file"_s, folder.filePath(u"pass"_s)})
+                 .status,
+             0);
+    QCOMPARE(cli(shared + subject(u"سارا"_s)).status, 0);
+    run = cli(shared + QStringList{u"restore"_s, encrypted, u"--yes"_s, u"--passphrase-file"_s, folder.filePath(u"pass"_s)});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(cli(shared + QStringList{u"list"_s, u"--json"_s}).out, listed);
+    // What it replaced is kept in Back, three subjects.
+    const QString kept = run.out.trimmed().section(u'\n', -1);
+    QVERIFY2(QFile::exists(kept) && kept.startsWith(folder.filePath(u"Back"_s)), qPrintable(kept));
+    TestFolder safety;
+    QCOMPARE(cli({u"--data"_s, safety.path(), u"restore"_s, kept, u"--yes"_s}).status, 0);
+    QCOMPARE(cli({u"--data"_s, safety.path(), u"list"_s}).out.trimmed().split(u'\n').size(), 3);
+
+    // Refused while another workstation is writing; nothing replaced.
+    DataStore writer(fresh.path());
+    writer.chooseDatabase(database.url());
+    QVERIFY2(writer.open(), qPrintable(writer.errorMessage()));
+    {
+        Transaction writing(writer.connection(StoreFile::Subjects));
+        QVERIFY(writing.isActive());
+        run = cli(shared + QStringList{u"restore"_s, kept, u"--yes"_s});
+        QCOMPARE(run.status, 1);
+    }
+    QCOMPARE(cli(shared + QStringList{u"list"_s, u"--json"_s}).out, listed);
+}
+
+void SharedDatabaseTest::copiedFolderExportsTheSameCsv()
+{
+    REQUIRE_POSTGRES();
+    ScratchPostgres database;
+    QVERIFY2(database.ok(), qPrintable(database.error()));
+    QCOMPARE(cli({u"--database"_s, database.url(), u"database"_s, u"init"_s}).status, 0);
+
+    TestFolder folder;
+    const QStringList own{u"--data"_s, folder.path()};
+    const QStringList names{u"علي"_s, u"سارا"_s, u"مي‌نا"_s, u"Ali"_s};
+    for (const QString &name : names)
+        QCOMPARE(cli(own + subject(name, name == u"سارا"_s ? u"B"_s : u"C"_s)).status, 0);
+    QCOMPARE(cli(own + QStringList{u"answers"_s, u"2"_s, kSheet}).status, 0);
+    QCOMPARE(cli(own + QStringList{u"answers"_s, u"3"_s, QString(kSheet).replace(u'3', u'-')}).status, 0);
+    QCOMPARE(cli(own + QStringList{u"interpret"_s, u"2"_s, u"--save"_s}).status, 0);
+    QFile norms(folder.filePath(u"norms.csv"_s));
+    QVERIFY(norms.open(QIODevice::WriteOnly));
+    norms.write("Code,NM,EM,OM,AM,CM,NF,EF,OF,AF,CF\n");
+    for (int raw = 0; raw <= 48; ++raw)
+        norms.write(QByteArray::number(raw) + QByteArray(",").append(QByteArray::number(20 + raw)).repeated(10) + "\n");
+    norms.close();
+    QCOMPARE(cli(own + QStringList{u"norms"_s, u"import"_s, norms.fileName(), u"--source"_s, u"مرکز"_s}).status, 0);
+
+    const Run copied = cli(own + QStringList{u"database"_s, u"copy"_s, database.url()});
+    QCOMPARE(copied.status, 0);
+    QCOMPARE(copied.out, u"4 subjects copied\n"_s);
+
+    const QStringList shared{u"--data"_s, folder.path(), u"--database"_s, database.url()};
+    for (const QStringList &options : {QStringList{}, QStringList{u"--group"_s, u"c"_s}}) {
+        const QString fromFiles = folder.filePath(u"files.csv"_s), fromShared = folder.filePath(u"shared.csv"_s);
+        QCOMPARE(cli(own + QStringList{u"export"_s, fromFiles} + options).status, 0);
+        QCOMPARE(cli(shared + QStringList{u"export"_s, fromShared} + options).status, 0);
+        QCOMPARE(folder.read(u"shared.csv"_s), folder.read(u"files.csv"_s));
+    }
+    QCOMPARE(cli(shared + QStringList{u"norms"_s, u"show"_s}).out, cli(own + QStringList{u"norms"_s, u"show"_s}).out);
+    QCOMPARE(cli(shared + QStringList{u"interpret"_s, u"2"_s, u"--saved"_s}).out,
+             cli(own + QStringList{u"interpret"_s, u"2"_s, u"--saved"_s}).out);
+    QCOMPARE(cli(shared + QStringList{u"list"_s, u"--json"_s}).out, cli(own + QStringList{u"list"_s, u"--json"_s}).out);
+}
+
+void SharedDatabaseTest::copyRefusesDuplicateCodesAndAFilledDatabase()
+{
+    REQUIRE_POSTGRES();
+    ScratchPostgres database;
+    QVERIFY2(database.ok(), qPrintable(database.error()));
+    QCOMPARE(cli({u"--database"_s, database.url(), u"database"_s, u"init"_s}).status, 0);
+
+    TestFolder folder;
+    const QStringList own{u"--data"_s, folder.path()};
+    QCOMPARE(cli(own + subject(u"علي"_s) + QStringList{u"--code"_s, u"x7"_s}).status, 0);
+    QCOMPARE(cli(own + subject(u"رضا"_s)).status, 0);
+    {
+        // An older program's file may hold one code twice.
+        DataStore store(folder.path());
+        QVERIFY(store.open());
+        QSqlQuery q(store.connection(StoreFile::Subjects));
+        QVERIFY(q.exec(u"INSERT INTO IDE (Code, FName) VALUES ('X7', 'دوم')"_s));
+    }
+    Run run = cli(own + QStringList{u"database"_s, u"copy"_s, database.url()});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(u"x7"_s, Qt::CaseInsensitive), qPrintable(run.err));
+    const QStringList shared{u"--data"_s, folder.path(), u"--database"_s, database.url()};
+    QCOMPARE(cli(shared + QStringList{u"list"_s}).out, QString()); // nothing copied
+
+    // Into a database that has subjects already: refused, nothing changed.
+    QCOMPARE(cli(shared + subject(u"سارا"_s)).status, 0);
+    TestFolder clean;
+    QCOMPARE(cli(QStringList{u"--data"_s, clean.path()} + subject(u"رضا"_s)).status, 0);
+    run = cli({u"--data"_s, clean.path(), u"database"_s, u"copy"_s, database.url()});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(cli(shared + QStringList{u"list"_s}).out.trimmed().split(u'\n').size(), 1);
+
+    // Into a database never made ready.
+    ScratchPostgres empty;
+    QVERIFY(empty.ok());
+    run = cli({u"--data"_s, clean.path(), u"database"_s, u"copy"_s, empty.url()});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(u"database init"_s), qPrintable(run.err));
+}
+
+QTEST_GUILESS_MAIN(SharedDatabaseTest)
+#include "tst_shared.moc"
