@@ -5,12 +5,21 @@
 #include "core/subjects/NameListModel.h"
 #include "core/subjects/Registration.h"
 #include "core/subjects/SubjectTableModel.h"
+#include "GuiTestMain.h"
+#include "MainWindowFixture.h"
 #include "ProcessChecks.h"
 #include "ScratchPostgres.h"
 #include "TestFolder.h"
 #include "TestSubjects.h"
+#include "screens/capture/TestScreen.h"
+#include "screens/reports/ChartScreen.h"
+#include "screens/scoring/KeyingScreen.h"
+#include "screens/subjects/LookupScreen.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QProcess>
 #include <QSet>
 #include <QSqlQuery>
@@ -55,6 +64,7 @@ private Q_SLOTS:
     void backupRestoresIntoAWorkstationAndBack();
     void copiedFolderExportsTheSameCsv();
     void copyRefusesDuplicateCodesAndAFilledDatabase();
+    void desktopProgramOnTheSharedDatabase();
 };
 
 void SharedDatabaseTest::addresses_data()
@@ -456,5 +466,64 @@ void SharedDatabaseTest::copyRefusesDuplicateCodesAndAFilledDatabase()
     QVERIFY2(run.err.contains(u"database init"_s), qPrintable(run.err));
 }
 
-QTEST_GUILESS_MAIN(SharedDatabaseTest)
+// The desktop program on a folder whose database.ini names the shared database: it lists what
+// another workstation registered, and registers, gives the test, scores and prints there.
+void SharedDatabaseTest::desktopProgramOnTheSharedDatabase()
+{
+    REQUIRE_POSTGRES();
+    ScratchPostgres database;
+    QVERIFY2(database.ok(), qPrintable(database.error()));
+    QCOMPARE(cli({u"--database"_s, database.url(), u"database"_s, u"init"_s}).status, 0);
+    QCOMPARE(cli(QStringList{u"--database"_s, database.url()} + subject(u"رضا"_s)).out.trimmed(), u"1"_s);
+
+    velmar::test::MainWindowFixture f;
+    f.folder.write(u"database.ini"_s, "url=" + database.url().toUtf8() + '\n');
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    QVERIFY(f.store.isShared());
+    QCOMPARE(LookupScreen(f.context).grid().rows().size(), 1);
+
+    // Registration on the panel: the next code of the shared list.
+    f.control<QPushButton>("Command1")->click();
+    QCOMPARE(f.control<QLineEdit>("Text11")->text(), u"2"_s);
+    f.control<QLineEdit>("Text6")->setText(u"مريم"_s);
+    f.control<QLineEdit>("Text4")->setText(u"احمدي"_s);
+    f.control<QLineEdit>("Text5")->setText(u"34"_s);
+    f.control<QComboBox>("Combo1")->setCurrentText(u"متأهل"_s);
+    f.control<QComboBox>("Combo2")->setCurrentText(u"زن"_s);
+    f.control<QComboBox>("Combo3")->setCurrentText(u"B"_s);
+    f.control<QLineEdit>("Text7")->setText(u"کارشناسي"_s);
+    f.control<QPushButton>("Command8")->click();
+    QCOMPARE(f.dialogs.last()->text, u"ذخيره شد"_s);
+    QCOMPARE(cli({u"--database"_s, database.url(), u"list"_s}).out.count(u'\n'), 2);
+
+    // The test, answered on its screen.
+    {
+        TestScreen test(f.context, f.window);
+        test.prepareFor(u"2"_s);
+        test.show();
+        velmar::test::findControl<QPushButton>(&test, "Command1")->click();
+        for (int item = 1; item <= 60; ++item) {
+            velmar::test::findControl<QAbstractButton>(&test, "Option3")->click();
+            velmar::test::findControl<QPushButton>(&test, "CmdNext")->click();
+        }
+    }
+    const Run sheet = cli({u"--database"_s, database.url(), u"answers"_s, u"2"_s});
+    QCOMPARE(sheet.out.trimmed().size(), 60);
+    QVERIFY2(!sheet.out.contains(u'-'), qPrintable(sheet.out));
+
+    // Scored on the keying screen, printed from the chart.
+    KeyingScreen keying(f.context);
+    f.dialogs.inputs.enqueue(u"2"_s);
+    keying.chooseSubject();
+    SubjectChartScreen chart(f.context, keying.chosen());
+    chart.show();
+    velmar::test::findControl<QPushButton>(&chart, "Cmdprint")->click();
+    QCOMPARE(f.dialogs.shownReports.size(), 1);
+    const Run scored = cli({u"--database"_s, database.url(), u"score"_s, u"2"_s, u"--json"_s});
+    QCOMPARE(scored.status, 0);
+    QVERIFY2(scored.out.contains(u"\"raw\""_s), qPrintable(scored.out));
+}
+
+VELMAR_GUI_TEST_MAIN(SharedDatabaseTest)
 #include "tst_shared.moc"
