@@ -18,10 +18,8 @@ using velmar::bench::populatedFolder;
 namespace {
 
 // The scoring service: answers read, raw scores stored (a synced write), T scores looked up.
-void BM_ChooseSubject(benchmark::State &state)
+void chooseSubjects(benchmark::State &state, DataStore &store)
 {
-    DataStore store(populatedFolder());
-    store.open();
     const NormTable norms = NormTable::load(store);
     int i = 0;
     for (auto _ : state) {
@@ -30,10 +28,17 @@ void BM_ChooseSubject(benchmark::State &state)
             state.SkipWithError("not stored");
     }
 }
+
+void BM_ChooseSubject(benchmark::State &state)
+{
+    DataStore store(populatedFolder());
+    store.open();
+    chooseSubjects(state, store);
+}
 BENCHMARK(BM_ChooseSubject)->Unit(benchmark::kMillisecond);
 
 // The same on the shared database: VELMAR_BENCH_DATABASE names an empty PostgreSQL database
-// that `velmar-cli database init` made (bench/bench-shared.sh --choose does both); the folder's
+// that `velmar-cli database init` made (bench/bench-shared.sh does both); the folder's
 // subjects are copied in first. Skipped without it.
 void BM_ChooseSubjectShared(benchmark::State &state)
 {
@@ -55,13 +60,7 @@ void BM_ChooseSubjectShared(benchmark::State &state)
         state.SkipWithError("database copy failed");
         return;
     }
-    const NormTable norms = NormTable::load(store);
-    int i = 0;
-    for (auto _ : state) {
-        const QString code = QString::number(1 + (i++ * 7919) % kSubjects);
-        if (scoreSubject(store, norms, code).rawStore != SubjectScoring::RawStore::Stored)
-            state.SkipWithError("not stored");
-    }
+    chooseSubjects(state, store);
 }
 BENCHMARK(BM_ChooseSubjectShared)->Unit(benchmark::kMillisecond);
 

@@ -293,12 +293,8 @@ bool MainWindow::startUp()
     bool prepared = prepareProgramFolder(m_ctx.store, &problem);
     // The shared database's password, when the server wants one the environment does not give:
     // asked for, and kept in memory only.
-    for (int asked = 0; !prepared && asked < 3
-                        && (m_ctx.store.sharedProblem() == SharedProblem::PasswordNeeded
-                            || m_ctx.store.sharedProblem() == SharedProblem::PasswordRefused);
-         ++asked) {
-        const QString password = m_ctx.dialogs.passwordBox(
-            this, problem + QStringLiteral("\nرمز عبور پايگاه داده مشترک:"), QStringLiteral("پايگاه داده مشترک"));
+    for (int asked = 0; !prepared && asked < kSharedPasswordTries && wantsPassword(m_ctx.store.sharedProblem()); ++asked) {
+        const QString password = askSharedDatabasePassword(m_ctx.dialogs, this, problem);
         if (password.isEmpty())
             break;
         m_ctx.store.setPassword(password);

@@ -34,6 +34,7 @@
 #include "core/store/DataStore.h"
 #include "core/store/ProgramFolder.h"
 #include "core/store/RecordSet.h"
+#include "core/store/SharedDatabase.h"
 #include "core/store/SingleInstanceGuard.h"
 #include "core/subjects/Registration.h"
 #include "core/subjects/SubjectDeletion.h"
@@ -567,11 +568,14 @@ int backUp(Call &call)
 int databaseCommand(Call &call)
 {
     const QStringList &arguments = call.positional;
-    const bool init = arguments.size() == 1 && arguments.first() == u"init";
-    const bool copy = arguments.size() == 2 && arguments.first() == u"copy" && call.database.isEmpty();
-    if (!init && !copy)
+    if (arguments.size() == 2 && arguments.first() == u"copy" && call.database.isEmpty())
+        return copyIntoDatabase(call.folder, arguments.at(1), call.out, call.err);
+    if (arguments.size() != 1 || arguments.first() != u"init")
         return usage(call, QStringLiteral("database: init (with --database URL or the folder's database.ini) | copy URL"));
-    return runDatabaseCommand(call.folder, call.database, arguments, call.out, call.err);
+    const QString url = call.database.isEmpty() ? readDatabaseIni(call.folder) : call.database;
+    if (url.isEmpty())
+        return usage(call, QStringLiteral("database init: no --database URL and no database.ini in the folder"));
+    return initDatabase(url, call.out, call.err);
 }
 
 int restore(Call &call)

@@ -12,13 +12,6 @@ namespace velmar {
 
 namespace {
 
-int usage(QTextStream &err)
-{
-    err << "database init: no --database URL and no database.ini in the folder\n"
-           "Try 'velmar-cli database --help' or 'velmar-cli --help'.\n";
-    return CliUsage;
-}
-
 // Connects as libpq's environment and ~/.pgpass allow; the command line never takes a password.
 int connect(SharedConnection &shared, const QString &url, QTextStream &err)
 {
@@ -35,7 +28,9 @@ int connect(SharedConnection &shared, const QString &url, QTextStream &err)
     return CliDone;
 }
 
-int init(const QString &url, QTextStream &out, QTextStream &err)
+} // namespace
+
+int initDatabase(const QString &url, QTextStream &out, QTextStream &err)
 {
     SharedConnection shared;
     if (const int status = connect(shared, url, err); status != CliDone)
@@ -50,7 +45,7 @@ int init(const QString &url, QTextStream &out, QTextStream &err)
     return CliDone;
 }
 
-int copy(const QString &folder, const QString &url, QTextStream &out, QTextStream &err)
+int copyIntoDatabase(const QString &folder, const QString &url, QTextStream &out, QTextStream &err)
 {
     QString problem;
     if (!createProgramFolder(folder, &problem)) {
@@ -85,8 +80,6 @@ int copy(const QString &folder, const QString &url, QTextStream &out, QTextStrea
     return CliDataError;
 }
 
-} // namespace
-
 int checkDatabaseOption(const QString &url, QTextStream &err)
 {
     QString message;
@@ -95,18 +88,6 @@ int checkDatabaseOption(const QString &url, QTextStream &err)
         return CliRefused;
     }
     return CliDone;
-}
-
-int runDatabaseCommand(const QString &folder, const QString &databaseOption, const QStringList &arguments,
-                       QTextStream &out, QTextStream &err)
-{
-    if (arguments.size() == 1 && arguments.first() == u"init") {
-        const QString url = databaseOption.isEmpty() ? readDatabaseIni(folder) : databaseOption;
-        return url.isEmpty() ? usage(err) : init(url, out, err);
-    }
-    if (arguments.size() == 2 && arguments.first() == u"copy" && databaseOption.isEmpty())
-        return copy(folder, arguments.at(1), out, err);
-    return usage(err);
 }
 
 } // namespace velmar

@@ -1,13 +1,10 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 class QTextStream;
 
 namespace velmar {
-
-class DataStore;
 
 // velmar-cli's side of the clinic's shared database: the --database option and the
 // "database" command.
@@ -16,9 +13,10 @@ class DataStore;
 // postgresql:// URL or that holds a password; CliDone otherwise.
 int checkDatabaseOption(const QString &url, QTextStream &err);
 
-// database init (on --database URL, else database.ini's) and database copy URL (the folder's
-// own files into that database).
-int runDatabaseCommand(const QString &folder, const QString &databaseOption, const QStringList &arguments,
-                       QTextStream &out, QTextStream &err);
+// database init: our tables and shipped rows made in the empty shared database at url.
+int initDatabase(const QString &url, QTextStream &out, QTextStream &err);
+
+// database copy: the folder's own files copied into the initialised shared database at url.
+int copyIntoDatabase(const QString &folder, const QString &url, QTextStream &out, QTextStream &err);
 
 } // namespace velmar

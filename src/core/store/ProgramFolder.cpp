@@ -1,8 +1,5 @@
 #include "core/store/ProgramFolder.h"
 
-#include "core/store/DataStore.h"
-#include "core/store/SafeFile.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

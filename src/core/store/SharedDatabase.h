@@ -81,6 +81,12 @@ private:
 
 // Connects to the database at address and checks it is ours at this schema version; None, or
 // why not with the Persian message. For the settings panel's connection test.
+// The server wants a password the environment did not give, or refused the one given.
+inline bool wantsPassword(SharedProblem problem)
+{
+    return problem == SharedProblem::PasswordNeeded || problem == SharedProblem::PasswordRefused;
+}
+
 SharedProblem probeSharedDatabase(const SharedAddress &address, const QString &password, QString *message);
 
 // Makes the shared schema with its shipped rows (item texts, norms, one clinic row) in one

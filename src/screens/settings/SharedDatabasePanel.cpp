@@ -118,13 +118,16 @@ std::optional<SharedAddress> SharedDatabasePanel::typedAddress()
     return address;
 }
 
+QString askSharedDatabasePassword(Dialogs &dialogs, QWidget *owner, const QString &message)
+{
+    return dialogs.passwordBox(owner, message + QStringLiteral("\nرمز عبور پايگاه داده مشترک:"), kTitle);
+}
+
 SharedProblem SharedDatabasePanel::probe(const SharedAddress &address, QString *message)
 {
     SharedProblem problem = probeSharedDatabase(address, m_password, message);
-    for (int asked = 0; asked < 3 && (problem == SharedProblem::PasswordNeeded || problem == SharedProblem::PasswordRefused);
-         ++asked) {
-        const QString password =
-            m_ctx.dialogs.passwordBox(window(), *message + QStringLiteral("\nرمز عبور پايگاه داده مشترک:"), kTitle);
+    for (int asked = 0; asked < kSharedPasswordTries && wantsPassword(problem); ++asked) {
+        const QString password = askSharedDatabasePassword(m_ctx.dialogs, window(), *message);
         if (password.isEmpty())
             break;
         m_password = password;

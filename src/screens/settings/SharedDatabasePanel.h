@@ -11,6 +11,12 @@ class QLineEdit;
 
 namespace velmar {
 
+// The shared database's password, asked for after a connection that failed with message; empty
+// when the user gives none. The program and the panel ask at most kSharedPasswordTries times
+// in a row, and keep what is typed in memory only.
+inline constexpr int kSharedPasswordTries = 3;
+QString askSharedDatabasePassword(Dialogs &dialogs, QWidget *owner, const QString &message);
+
 // The shared database panel (FrameDatabase, "پايگاه داده مشترک"): the server, port, database
 // and user of the clinic's shared database, a connection test, and database.ini written or
 // removed. A password the server asks for is typed when asked and kept in memory only; the

@@ -163,14 +163,11 @@ LookupScreen::LookupScreen(AppContext &context, QWidget *parent)
 
     // Tab in reading order: the choosers and the deletion box on the right, then the grid; the
     // screen opens on the first chooser.
-    QWidget *previous = m_firstNames;
-    for (QWidget *next : {static_cast<QWidget *>(m_lastNames), static_cast<QWidget *>(m_group),
-                          static_cast<QWidget *>(m_code), findChild<QWidget *>(QStringLiteral("Command2")),
-                          static_cast<QWidget *>(buttons.first()), static_cast<QWidget *>(buttons.last()),
-                          static_cast<QWidget *>(m_grid)}) {
-        setTabOrder(previous, next);
-        previous = next;
-    }
+    const QList<QWidget *> readingOrder{m_firstNames, m_lastNames, m_group, m_code,
+                                        findChild<QWidget *>(QStringLiteral("Command2")), buttons.first(),
+                                        buttons.last(), m_grid};
+    for (qsizetype i = 1; i < readingOrder.size(); ++i)
+        setTabOrder(readingOrder.at(i - 1), readingOrder.at(i));
     m_firstNames->setFocus();
 
     // Load.
