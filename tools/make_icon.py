@@ -12,7 +12,7 @@ import tempfile
 from pathlib import Path
 
 SIZE = 256
-# The chart's bands, very high to very low (src/reports/ProfileChart.cpp).
+# The chart's bands, very high to very low (src/core/reports/ProfileChart.cpp).
 BANDS = ["#dc4193", "#ca6fb6", "#ea8ea3", "#f7a8e9", "#fcc7f5"]
 BACKGROUND = "#3d8a52"
 LINE = "#1b1b1b"

@@ -34,9 +34,14 @@ using velmar::test::run;
 
 namespace {
 
+// A command given no --data keeps its workstation files in a scratch folder, never beside the
+// built program (its portable folder).
 Run cli(const QStringList &arguments)
 {
-    return run(QStringLiteral(VELMAR_CLI_PATH), arguments);
+    static const TestFolder anyWorkstation;
+    if (arguments.contains(u"--data"_s))
+        return run(QStringLiteral(VELMAR_CLI_PATH), arguments);
+    return run(QStringLiteral(VELMAR_CLI_PATH), QStringList{u"--data"_s, anyWorkstation.path()} + arguments);
 }
 
 QStringList subject(const QString &first, const QString &group = u"C"_s)
