@@ -17,6 +17,7 @@
 #include "screens/online/Progress.h"
 #include "screens/online/UpdateScreen.h"
 #include "screens/reports/ChartScreen.h"
+#include "screens/scoring/ClinicStatisticsScreen.h"
 #include "screens/scoring/KeyingScreen.h"
 #include "screens/settings/SettingsPanels.h"
 #include "screens/store/BackupScreen.h"
@@ -618,7 +619,7 @@ void SettingsTest::everyTextReadsUnderEverySkin()
         QVERIFY2(skins.setCurrentNumber(number, &error), qPrintable(error));
         f.window->setStyleSheet(skins.styleSheet(number));
         // The main window with each side panel, and the new-version panel.
-        for (const char *opener : {"Command1", "Command9", "Command67", "Cmndedit", "Command68"}) {
+        for (const char *opener : {"Command1", "Command9", "Command67", "Cmndedit", "Command68", "CmdShared"}) {
             f.window->ClosePanels();
             click(f, "Command9");
             click(f, opener);
@@ -663,6 +664,8 @@ void SettingsTest::everyTextReadsUnderEverySkin()
         measure(&chart, number);
         CoupleChartScreen couple(f.context, keying.chosen(), keying.chosen());
         measure(&couple, number);
+        ClinicStatisticsScreen statistics(f.context, f.window);
+        measure(&statistics, number);
     }
     failures.removeDuplicates();
     for (const QString &failure : failures)

@@ -8,8 +8,11 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <utility>
 
 namespace velmar {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kShippedSkins = SkinFiles::kSkinCount;
@@ -22,6 +25,34 @@ bool writeOwnerOnly(const QString &path, const QByteArray &content, QString *err
         return false;
     }
     return true;
+}
+
+// Panels added after the skin files were first written take, in every skin file (a clinic's old
+// copies and its own skins too), the look of the panel whose place they take: the shared
+// database panel that of the clinic details panel. Without it they stand in Qt's plain grey
+// with the skin's text colour, unreadable under a dark skin.
+constexpr std::pair<QLatin1StringView, QLatin1StringView> kLaterPanels[] = {
+    {QLatin1StringView("QFrame#Frame9"), QLatin1StringView("QFrame#FrameDatabase")},
+};
+
+QString withLaterPanels(const QString &sheet)
+{
+    static const QRegularExpression comment(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression rule(QStringLiteral("([^{}]*)\\{([^{}]*)\\}"));
+    QString added;
+    for (auto rules = rule.globalMatch(QString(sheet).remove(comment)); rules.hasNext();) {
+        const QRegularExpressionMatch found = rules.next();
+        for (const QString &listed : found.captured(1).split(u',')) {
+            const QString selector = listed.trimmed();
+            for (const auto &[existing, later] : kLaterPanels) {
+                const QString rest = selector.mid(existing.size());
+                // The panel itself, a state of it, or what stands inside it.
+                if (selector.startsWith(existing) && (rest.isEmpty() || rest.front() == u':' || rest.front() == u' '))
+                    added += later + rest + u" {"_s + found.captured(2) + u"}\n"_s;
+            }
+        }
+    }
+    return added.isEmpty() ? sheet : sheet + u'\n' + added;
 }
 } // namespace
 
@@ -91,7 +122,7 @@ QString SkinFiles::styleSheet(const QString &number) const
     QFile file(skinPath(number));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(file.readAll());
+    return withLaterPanels(QString::fromUtf8(file.readAll()));
 }
 
 } // namespace velmar
