@@ -20,10 +20,7 @@ SharedDatabasePanel::SharedDatabasePanel(AppContext &context, QWidget *mainWindo
     : LazyPanel(mainWindow)
     , m_ctx(context)
 {
-    setObjectName(QStringLiteral("FrameDatabase"));
-    setFrameShape(QFrame::StyledPanel);
-    setGeometry(ScreenKit::Place{1635, 640, 6680, 4935}.rect());
-    setFont(ScreenKit::captionFont());
+    ScreenKit::place(this, {ScreenKit::Kind::Panel, "FrameDatabase", {}, {1635, 640, 6680, 4935}});
     setAutoFillBackground(true); // over the main window's captions
     hide();
 }
@@ -43,13 +40,14 @@ void SharedDatabasePanel::buildContents()
     };
     int top = 720;
     for (const auto &b : boxes) {
-        auto *box = new QLineEdit(this);
-        box->setObjectName(QString::fromLatin1(b.name));
-        box->setGeometry(Twips::rect(165, top, 4605, 405));
+        using ScreenKit::Kind;
+        const QList<QWidget *> row = ScreenKit::addControls(
+            this, {{Kind::LineEdit, b.name, {}, {165, top, 4605, 405}}, {Kind::Label, "", b.label, {4875, top, 1600, 405}}});
+        auto *box = static_cast<QLineEdit *>(row.at(0));
         // Host names and user names are Latin: typed and shown left to right.
         box->setLayoutDirection(Qt::LeftToRight);
         box->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
-        QLabel *label = ScreenKit::label(this, "", b.label, {4875, top, 1600, 405});
+        auto *label = static_cast<QLabel *>(row.at(1));
         label->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
         ScreenKit::nameAfter(label, box);
         *b.box = box;
