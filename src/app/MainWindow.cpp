@@ -31,6 +31,8 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace velmar {
 
 namespace {
@@ -165,6 +167,8 @@ void MainWindow::buildMenu()
         }
         if (qstrcmp(spec.name, "Command1") == 0)
             m_register = button;
+        if (qstrcmp(spec.name, "Command9") == 0)
+            m_settingsButton = button;
         if (qstrcmp(spec.name, "Command6") == 0) {
             // The exit button is the window's cancel button.
             auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -222,6 +226,8 @@ void MainWindow::buildPanels()
     m_clinicPanel = new ClinicDetailsPanel(m_ctx, this);
     m_questionPanel = new QuestionEditorPanel(m_ctx, this);
     m_sharedDatabasePanel = new SharedDatabasePanel(m_ctx, this);
+    for (QWidget *panel : sidePanels())
+        panel->installEventFilter(this);
 
     connect(m_registrationPanel, &RegistrationPanel::registered, this, [this] {
         ClosePanels();
@@ -322,15 +328,16 @@ bool MainWindow::startUp()
     return true;
 }
 
+QList<QWidget *> MainWindow::sidePanels() const
+{
+    return {m_themePanel, m_registrationPanel, m_settingsPanel, m_clinicPanel, m_questionPanel, m_sharedDatabasePanel};
+}
+
 void MainWindow::ClosePanels()
 {
-    m_themePanel->hide();
-    m_registrationPanel->hide();
-    m_settingsPanel->hide();
-    m_clinicPanel->hide();
-    m_questionPanel->hide();
-    m_sharedDatabasePanel->hide();
-    m_register->setEnabled(true);
+    m_register->setEnabled(true); // first: focus may come back to it as its panel hides
+    for (QWidget *panel : sidePanels())
+        panel->hide();
     showWaitingNewVersion();
 }
 
@@ -357,6 +364,7 @@ bool MainWindow::tableHasRows(const QString &table)
 void MainWindow::openRegistration()
 {
     ClosePanels();
+    m_panelOpenedBy = m_register;
     m_registrationPanel->open();
     m_register->setEnabled(false);
 }
@@ -409,6 +417,7 @@ void MainWindow::openLookupScreen()
 void MainWindow::openSettings()
 {
     ClosePanels();
+    m_panelOpenedBy = m_settingsButton;
     m_settingsPanel->open();
 }
 
@@ -460,8 +469,8 @@ void MainWindow::showWaitingNewVersion()
 {
     // Never over an open side panel, where a click or a key meant for a form would land on it;
     // and shown without taking the focus from where the user is typing.
-    const bool panelOpen = m_themePanel->isVisible() || m_registrationPanel->isVisible() || m_settingsPanel->isVisible()
-        || m_clinicPanel->isVisible() || m_questionPanel->isVisible();
+    const QList<QWidget *> panels = sidePanels();
+    const bool panelOpen = std::any_of(panels.cbegin(), panels.cend(), [](const QWidget *panel) { return panel->isVisible(); });
     if (!m_newVersionWaiting || panelOpen)
         return;
     m_newVersionWaiting = false;
@@ -488,6 +497,12 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     const bool moved = event->type() == QEvent::MouseMove || event->type() == QEvent::Enter;
     // Tab onto a menu button shows its hint, as the mouse over it does.
+    // A side panel that hides with the focus in it (its exit, cancel or save) gives the focus back
+    // to the menu button that opened it, where Qt would pass it on to the next control.
+    if (event->type() == QEvent::Hide && m_panelOpenedBy && sidePanels().contains(watched)) {
+        if (const QWidget *focused = focusWidget(); focused && static_cast<QWidget *>(watched)->isAncestorOf(focused))
+            m_panelOpenedBy->setFocus(Qt::OtherFocusReason);
+    }
     const bool tabbed = event->type() == QEvent::FocusIn
                         && (static_cast<QFocusEvent *>(event)->reason() == Qt::TabFocusReason
                             || static_cast<QFocusEvent *>(event)->reason() == Qt::BacktabFocusReason);

@@ -35,7 +35,8 @@ public:
     // that cannot be opened); the user has then been told why.
     bool startUp();
 
-    // Hides the side panels before any menu action.
+    // Hides the side panels before any menu action; focus in one goes back to the menu button
+    // that opened it.
     void ClosePanels();
     // A newer version was found: its panel shows now, or when the open side panel closes.
     void offerNewVersion();
@@ -100,6 +101,7 @@ private:
     void clearHint();
     void runUpdateCheck();
     void showWaitingNewVersion();
+    QList<QWidget *> sidePanels() const;
 
     AppContext &m_ctx;
     ClinicSettings m_settings; // Adodc1 and Adodc41: the clinic's settings row
@@ -109,6 +111,8 @@ private:
     QLabel *m_clinicName = nullptr;     // SkinLabel1
     QLabel *m_version = nullptr;        // SkinLabel9
     QPushButton *m_register = nullptr;  // Command1
+    QPushButton *m_settingsButton = nullptr; // Command9
+    QPushButton *m_panelOpenedBy = nullptr;  // the menu button of the side panel shown
     QFrame *m_newVersionPanel = nullptr;   // Frame2
     bool m_newVersionWaiting = false;      // found, not shown yet: a side panel was open
     OnClose m_onClose = OnClose::AskToLeave;

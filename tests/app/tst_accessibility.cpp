@@ -51,12 +51,24 @@ private Q_SLOTS:
     void optionGroupNamesTheQuestionOnScreen();
     void chartReadsItsValuesAndWarnings();
     void tabShowsMenuHintsAndLeavesTheInterpretation();
+    void sidePanelTakesTheFocusAndGivesItBack_data();
+    void sidePanelTakesTheFocusAndGivesItBack();
     void keyingScreenTabsInReadingOrder();
     void underAScreenReaderNothingChangesOrVanishesOnItsOwn();
     void keyboardAloneRegistersTakesTheTestAndComesBackFromTheExitPrompt();
 };
 
 namespace {
+
+// The name a screen reader speaks, as Qt's AT-SPI bridge gives it: the caption that labels the
+// control, else its own name; a list's own name there is its current entry, not what it is for.
+QString readName(QAccessibleInterface *node)
+{
+    for (const auto &[label, relation] : node->relations(QAccessible::Label))
+        if (label && !label->text(QAccessible::Name).isEmpty())
+            return label->text(QAccessible::Name);
+    return node->role() == QAccessible::ComboBox ? QString() : node->text(QAccessible::Name);
+}
 
 // Every shown control that takes focus, walked as a screen reader walks the tree, without a
 // Persian name.
@@ -75,7 +87,7 @@ void collectUnnamed(QAccessibleInterface *node, const QString &path, QStringList
     static const QRegularExpression persian(u"[\\x{0600}-\\x{06FF}]"_s);
     // A table's cells are read by their contents, codes and Latin group letters too.
     const bool cell = node->role() == QAccessible::Cell;
-    if (state.focusable && !state.disabled && !cell && !persian.match(node->text(QAccessible::Name)).hasMatch())
+    if (state.focusable && !state.disabled && !cell && !persian.match(readName(node)).hasMatch())
         unnamed << here + u" ["_s + node->text(QAccessible::Name) + u']';
     for (int i = 0; i < node->childCount(); ++i)
         collectUnnamed(node->child(i), here, unnamed);
@@ -165,7 +177,7 @@ void AccessibilityTest::everyFocusableControlIsNamed_data()
 {
     QTest::addColumn<QString>("screen");
     for (const char *screen : {"Frm1", "Frm1/Command1", "Frm1/Command9", "Frm1/Command9/Command67",
-                               "Frm1/Command9/Cmndedit", "Frm1/Command9/Command68", "FrmTest", "Frmpas2", "FrmFile", "FrmCode", "FrmkLID", "FrmNemudar1",
+                               "Frm1/Command9/Cmndedit", "Frm1/Command9/Command68", "Frm1/Command9/CmdShared", "FrmTest", "Frmpas2", "FrmFile", "FrmCode", "FrmkLID", "FrmNemudar1",
                                "FrmNemudarzooj", "exitpro", "Frmbackup", "FrmAmar", "About", "Frmravansanji", "FrmUpdate",
                                "Progress"})
         QTest::newRow(screen) << QString::fromLatin1(screen);
@@ -228,7 +240,7 @@ void AccessibilityTest::everyControlShowsWhenItHasFocus_data()
     // checked for its contrast when made (tools/make_skins.py).
     for (const char *skin : {"1", "10"}) {
         for (const char *screen : {"Frm1", "Frm1/Command1", "Frm1/Command9", "Frm1/Command9/Command67",
-                                   "Frm1/Command9/Cmndedit", "Frm1/Command9/Command68", "FrmTest", "Frmpas2", "FrmFile",
+                                   "Frm1/Command9/Cmndedit", "Frm1/Command9/Command68", "Frm1/Command9/CmdShared", "FrmTest", "Frmpas2", "FrmFile",
                                    "FrmCode", "FrmkLID", "FrmNemudar1", "FrmNemudarzooj", "exitpro", "Frmbackup", "FrmAmar",
                                    "About", "Frmravansanji", "FrmUpdate"})
             QTest::addRow("%s, skin %s", screen, skin) << QString::fromLatin1(screen) << QString::fromLatin1(skin);
@@ -380,6 +392,43 @@ void AccessibilityTest::tabShowsMenuHintsAndLeavesTheInterpretation()
     QTest::keyClick(box, Qt::Key_Tab);
     QVERIFY(!box->hasFocus());
     QCOMPARE(box->toPlainText().count(u'\t'), before.count(u'\t') + 1);
+}
+
+void AccessibilityTest::sidePanelTakesTheFocusAndGivesItBack_data()
+{
+    QTest::addColumn<QStringList>("pressed"); // from the menu to the panel
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("closing");
+    QTest::addColumn<QString>("menuButton");
+    QTest::newRow("registration") << QStringList{u"Command1"_s} << u"Text6"_s << u"Command10"_s << u"Command1"_s;
+    QTest::newRow("settings") << QStringList{u"Command9"_s} << u"Command68"_s << u"Command69"_s << u"Command9"_s;
+    QTest::newRow("clinic details") << QStringList{u"Command9"_s, u"Command67"_s} << u"Text31"_s << u"Command7"_s
+                                    << u"Command9"_s;
+    QTest::newRow("shared database") << QStringList{u"Command9"_s, u"CmdShared"_s} << u"TxtDbHost"_s
+                                     << u"CmdDbClose"_s << u"Command9"_s;
+}
+
+// A side panel opened from the menu by the keyboard takes the focus on its first control (not
+// after every control of the window), and hands it back to its menu button when it closes.
+void AccessibilityTest::sidePanelTakesTheFocusAndGivesItBack()
+{
+    QFETCH(QStringList, pressed);
+    QFETCH(QString, first);
+    QFETCH(QString, closing);
+    QFETCH(QString, menuButton);
+    ScoredFixture f;
+    f.window->show();
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window));
+    for (const QString &button : pressed) {
+        f.control(qPrintable(button))->setFocus(Qt::TabFocusReason);
+        press(f.window, Qt::Key_Return);
+    }
+    QCOMPARE(focusedName(f.window), first);
+    f.control(qPrintable(closing))->setFocus(Qt::TabFocusReason);
+    press(f.window, Qt::Key_Return);
+    QVERIFY(!f.control(qPrintable(closing))->isVisible());
+    QCOMPARE(focusedName(f.window), menuButton);
 }
 
 // Tab on the keying screen reads as the screen does: rows from the top, each right to left.

@@ -93,9 +93,16 @@ void flowRightToLeft(QWidget *parent, int rightTwips, int topTwips, int heightTw
     for (const FlowField &field : fields) {
         const int width = metrics.horizontalAdvance(field.caption) + 6;
         auto *caption = new QLabel(field.caption, parent);
-        nameAfter(caption, field.controls.first().first);
-        for (const auto &[control, twips] : field.controls.mid(1)) // a list beside its box
-            control->setAccessibleName(spokenCaption(field.caption));
+        // A list beside its box: the caption labels the list, since a list's own accessible name
+        // is its current entry where screen readers read Qt through AT-SPI; the box is named.
+        QWidget *labelled = field.controls.first().first;
+        for (const auto &[control, twips] : field.controls)
+            if (qobject_cast<QComboBox *>(control))
+                labelled = control;
+        nameAfter(caption, labelled);
+        for (const auto &[control, twips] : field.controls)
+            if (control != labelled)
+                control->setAccessibleName(spokenCaption(field.caption));
         caption->setGeometry(right - width, top, width, height);
         right -= width + 2;
         for (const auto &[control, twips] : field.controls) {
@@ -197,12 +204,26 @@ void fixedColours(QWidget *box, const QColor &text, const QColor &background)
     box->setStyleSheet(QStringLiteral("color: %1; background-color: %2;").arg(text.name(), background.name()));
 }
 
+void focusFirstControl(QWidget *area)
+{
+    const QWidget *focused = area->window()->focusWidget();
+    if (focused && area->isAncestorOf(focused))
+        return;
+    for (QWidget *next = area->nextInFocusChain(); next != area; next = next->nextInFocusChain())
+        if (area->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled()
+            && next->isVisibleTo(area)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+}
+
 void LazyPanel::open()
 {
     build();
     show();
     raise();
     opened();
+    focusFirstControl(this);
 }
 
 void LazyPanel::build()

@@ -97,7 +97,7 @@ QList<QWidget *> addControls(QWidget *screen, const QList<Control> &rows);
 // captions decide the places (the keying screen's subject details).
 struct FlowField {
     QString caption;
-    QList<QPair<QWidget *, int>> controls; // the first is named after the caption
+    QList<QPair<QWidget *, int>> controls; // all named after the caption; a list among them is the one it labels
 };
 void flowRightToLeft(QWidget *parent, int rightTwips, int topTwips, int heightTwips, const QList<FlowField> &fields);
 
@@ -129,6 +129,10 @@ void placeScreen(QWidget &screen, const QString &programFolder, QPoint twips = k
 // window: a start builds only what it shows. Every other public action of a panel that reaches
 // its controls calls build() first, so a caller that saves before the panel was ever opened meets
 // no control that is not there.
+// Focus on the first control of an area that opened over others, in its Tab order, unless it
+// holds the focus already: a keyboard user goes on where the area opened, not behind it.
+void focusFirstControl(QWidget *area);
+
 class LazyPanel : public QFrame
 {
     Q_OBJECT

@@ -88,6 +88,7 @@ ClinicStatisticsScreen::ClinicStatisticsScreen(AppContext &context, QWidget *par
                {Kind::LineEdit, "TxtFrom", {}, {6750, 150, 1450, 420}},
                {Kind::Label, "LblTo", QStringLiteral("تا تاريخ"), {5800, 150, 900, 420}},
                {Kind::LineEdit, "TxtTo", {}, {4300, 150, 1450, 420}},
+               {Kind::Label, "LblPage", QStringLiteral("صفحه"), {2600, 150, 450, 420}},
                {Kind::List, "CmbPage", {}, {150, 150, 2400, 420}}});
     m_group = static_cast<QComboBox *>(made.at(1));
     m_group->addItem(QStringLiteral("همه"), QString());
@@ -100,11 +101,11 @@ ClinicStatisticsScreen::ClinicStatisticsScreen(AppContext &context, QWidget *par
     m_to = static_cast<QLineEdit *>(made.at(5));
     m_to->setPlaceholderText(QStringLiteral("1403/12/29"));
     ScreenKit::nameAfter(static_cast<QLabel *>(made.at(4)), m_to);
-    m_page = static_cast<QComboBox *>(made.at(6));
+    m_page = static_cast<QComboBox *>(made.at(7));
     m_page->addItem(QStringLiteral("خلاصه عامل ها"));
     for (Factor f : kFactors)
         m_page->addItem(QStringLiteral("%1 (%2)").arg(factorName(f), factorLetter(f)));
-    m_page->setAccessibleName(QStringLiteral("صفحه گزارش"));
+    ScreenKit::nameAfter(static_cast<QLabel *>(made.at(6)), m_page);
     connect(m_page, &QComboBox::currentIndexChanged, this, &ClinicStatisticsScreen::showPage);
 
     m_scroll = ScreenKit::place(new QScrollArea(this), {Kind::Frame, "PageView", {}, {150, 720, 11100, 6780}});
@@ -116,7 +117,7 @@ ClinicStatisticsScreen::ClinicStatisticsScreen(AppContext &context, QWidget *par
 
     const QList<QPushButton *> buttons = ScreenKit::addButtons<ClinicStatisticsScreen>(
         this, this,
-        {{"CmdShow", QStringLiteral("نمايش"), {2700, 150, 1450, 420}, &ClinicStatisticsScreen::showStatistics},
+        {{"CmdShow", QStringLiteral("نمايش"), {3100, 150, 1150, 420}, &ClinicStatisticsScreen::showStatistics},
          {"CmdPrint", QStringLiteral("چاپ"), {9600, 7650, 1650, 555}, &ClinicStatisticsScreen::print},
          {"CmdPdf", QStringLiteral("ذخيره PDF"), {7800, 7650, 1650, 555}, &ClinicStatisticsScreen::savePdf},
          {"CmdDerive", QStringLiteral("ساخت هنجار از اين نمونه"), {4650, 7650, 3000, 555},

@@ -63,7 +63,9 @@ SettingsPanel::SettingsPanel(AppContext &context, QWidget *mainWindow)
         {"CmdAmar", QStringLiteral("آمار و هنجار مرکز"), {3150, 3165, 1860, 330}, &SettingsPanel::clinicStatisticsRequested},
         {"CmdShared", QStringLiteral("پايگاه داده مشترک"), {3150, 3540, 1860, 330}, &SettingsPanel::sharedDatabaseRequested},
     };
-    ScreenKit::addButtons(this, this, buttons);
+    const QList<QPushButton *> made = ScreenKit::addButtons(this, this, buttons);
+    // Read as the panel reads: its column of buttons on the right first, then the logo's box.
+    setTabOrder(made.last(), m_logoSwitch);
 }
 
 QString SettingsPanel::captionFor(bool printLogo)
@@ -75,6 +77,7 @@ void SettingsPanel::open()
 {
     show();
     raise();
+    ScreenKit::focusFirstControl(this);
 }
 
 void SettingsPanel::loadLogo()
