@@ -60,14 +60,18 @@ private Q_SLOTS:
 
 namespace {
 
-// The name a screen reader speaks, as Qt's AT-SPI bridge gives it: the caption that labels the
-// control, else its own name; a list's own name there is its current entry, not what it is for.
+// What a screen reader speaks as a control's name through Qt's AT-SPI bridge: the captions that
+// label it, then its own name where that says more; a list's own name there is its current
+// entry, never what the list is for.
 QString readName(QAccessibleInterface *node)
 {
+    QStringList spoken;
     for (const auto &[label, relation] : node->relations(QAccessible::Label))
-        if (label && !label->text(QAccessible::Name).isEmpty())
-            return label->text(QAccessible::Name);
-    return node->role() == QAccessible::ComboBox ? QString() : node->text(QAccessible::Name);
+        if (label)
+            spoken << label->text(QAccessible::Name);
+    if (node->role() != QAccessible::ComboBox && !spoken.contains(node->text(QAccessible::Name)))
+        spoken << node->text(QAccessible::Name);
+    return spoken.join(u' ');
 }
 
 // Every shown control that takes focus, walked as a screen reader walks the tree, without a
@@ -135,6 +139,8 @@ std::unique_ptr<QWidget> openScreen(const QString &name, ScoredFixture &f)
     } else if (name == u"Frmpas2") {
         auto sheet = std::make_unique<AnswerSheetScreen>(f.context, f.window);
         sheet->show();
+        findControl<QLineEdit>(sheet.get(), "Text4")->setText(u"1"_s);
+        sheet->chooseSubject(); // its sixty boxes show
         screen = std::move(sheet);
     } else if (name == u"FrmFile") {
         screen = std::make_unique<SpreadsheetImportScreen>(f.context, f.window);
