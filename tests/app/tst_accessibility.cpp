@@ -406,26 +406,37 @@ void AccessibilityTest::sidePanelTakesTheFocusAndGivesItBack_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("closing");
     QTest::addColumn<QString>("menuButton");
-    QTest::newRow("registration") << QStringList{u"Command1"_s} << u"Text6"_s << u"Command10"_s << u"Command1"_s;
-    QTest::newRow("settings") << QStringList{u"Command9"_s} << u"Command68"_s << u"Command69"_s << u"Command9"_s;
+    QTest::addColumn<QString>("clicked"); // where a mouse click on the menu button leaves focus
+    QTest::newRow("registration") << QStringList{u"Command1"_s} << u"Text6"_s << u"Command10"_s << u"Command1"_s
+                                  << u"Text6"_s; // the panel's own rule, for every user
+    QTest::newRow("settings") << QStringList{u"Command9"_s} << u"Command68"_s << u"Command69"_s << u"Command9"_s
+                              << u"Command9"_s;
     QTest::newRow("clinic details") << QStringList{u"Command9"_s, u"Command67"_s} << u"Text31"_s << u"Command7"_s
-                                    << u"Command9"_s;
+                                    << u"Command9"_s << u"Command9"_s;
     QTest::newRow("shared database") << QStringList{u"Command9"_s, u"CmdShared"_s} << u"TxtDbHost"_s
-                                     << u"CmdDbClose"_s << u"Command9"_s;
+                                     << u"CmdDbClose"_s << u"Command9"_s << u"Command9"_s;
 }
 
 // A side panel opened from the menu by the keyboard takes the focus on its first control (not
-// after every control of the window), and hands it back to its menu button when it closes.
+// after every control of the window), and hands it back to its menu button when it closes; a
+// mouse user's focus stays as it was.
 void AccessibilityTest::sidePanelTakesTheFocusAndGivesItBack()
 {
     QFETCH(QStringList, pressed);
     QFETCH(QString, first);
     QFETCH(QString, closing);
     QFETCH(QString, menuButton);
+    QFETCH(QString, clicked);
     ScoredFixture f;
     f.window->show();
     f.window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.window));
+    // A mouse click leaves the focus where it did before.
+    QTest::mouseClick(f.control<QPushButton>(qPrintable(pressed.first())), Qt::LeftButton);
+    QCOMPARE(focusedName(f.window), clicked);
+    f.window->ClosePanels();
+
+    f.window->setAttribute(Qt::WA_KeyboardFocusChange); // as after the user's first Tab
     for (const QString &button : pressed) {
         f.control(qPrintable(button))->setFocus(Qt::TabFocusReason);
         press(f.window, Qt::Key_Return);

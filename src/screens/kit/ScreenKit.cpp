@@ -2,6 +2,7 @@
 
 #include "base/FontMap.h"
 #include "screens/kit/ApplySkin.h"
+#include "screens/kit/ScreenReader.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -206,6 +207,10 @@ void fixedColours(QWidget *box, const QColor &text, const QColor &background)
 
 void focusFirstControl(QWidget *area)
 {
+    // Only for the keyboard (Tab has moved focus in the window) or a screen reader: a mouse
+    // user's window keeps the look it had.
+    if (!area->window()->testAttribute(Qt::WA_KeyboardFocusChange) && !ScreenReader::isActive())
+        return;
     const QWidget *focused = area->window()->focusWidget();
     if (focused && area->isAncestorOf(focused))
         return;

@@ -130,7 +130,8 @@ void placeScreen(QWidget &screen, const QString &programFolder, QPoint twips = k
 // its controls calls build() first, so a caller that saves before the panel was ever opened meets
 // no control that is not there.
 // Focus on the first control of an area that opened over others, in its Tab order, unless it
-// holds the focus already: a keyboard user goes on where the area opened, not behind it.
+// holds the focus already: a keyboard or screen-reader user goes on where the area opened, not
+// behind it. A mouse user's focus stays where the click left it.
 void focusFirstControl(QWidget *area);
 
 class LazyPanel : public QFrame
