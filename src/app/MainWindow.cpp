@@ -495,14 +495,14 @@ void MainWindow::clearHint()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool moved = event->type() == QEvent::MouseMove || event->type() == QEvent::Enter;
-    // Tab onto a menu button shows its hint, as the mouse over it does.
     // A side panel that hides with the focus in it (its exit, cancel or save) gives the focus back
     // to the menu button that opened it, where Qt would pass it on to the next control.
     if (event->type() == QEvent::Hide && m_panelOpenedBy && sidePanels().contains(watched)) {
         if (const QWidget *focused = focusWidget(); focused && static_cast<QWidget *>(watched)->isAncestorOf(focused))
             m_panelOpenedBy->setFocus(Qt::OtherFocusReason);
     }
+    const bool moved = event->type() == QEvent::MouseMove || event->type() == QEvent::Enter;
+    // Tab onto a menu button shows its hint, as the mouse over it does.
     const bool tabbed = event->type() == QEvent::FocusIn
                         && (static_cast<QFocusEvent *>(event)->reason() == Qt::TabFocusReason
                             || static_cast<QFocusEvent *>(event)->reason() == Qt::BacktabFocusReason);

@@ -280,7 +280,7 @@ namespace {
 
 QString spokenName(QWidget *control)
 {
-    return QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+    return readName(QAccessible::queryAccessibleInterface(control));
 }
 
 // A key pressed as the keyboard presses it: into the control of the window that has focus

@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 
 #include <cmath>
-#include <utility>
 
 namespace velmar {
 
@@ -27,29 +26,24 @@ bool writeOwnerOnly(const QString &path, const QByteArray &content, QString *err
     return true;
 }
 
-// Panels added after the skin files were first written take, in every skin file (a clinic's old
-// copies and its own skins too), the look of the panel whose place they take: the shared
-// database panel that of the clinic details panel. Without it they stand in Qt's plain grey
-// with the skin's text colour, unreadable under a dark skin.
-constexpr std::pair<QLatin1StringView, QLatin1StringView> kLaterPanels[] = {
-    {QLatin1StringView("QFrame#Frame9"), QLatin1StringView("QFrame#FrameDatabase")},
-};
-
-QString withLaterPanels(const QString &sheet)
+// The shared database panel came after the skin files were first written: in every skin file
+// (a clinic's old copies and its own skins too) it takes the rules of the clinic details panel,
+// whose place it takes. Without them it stands in Qt's plain grey with the skin's text colour,
+// unreadable under a dark skin.
+QString withSharedDatabasePanel(const QString &sheet)
 {
-    static const QRegularExpression comment(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression rule(QStringLiteral("([^{}]*)\\{([^{}]*)\\}"));
+    static const QString clinicPanel = u"QFrame#Frame9"_s, sharedPanel = u"QFrame#FrameDatabase"_s;
+    static const QRegularExpression comment(u"/\\*.*?\\*/"_s, QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression rule(u"([^{}]*)\\{([^{}]*)\\}"_s);
     QString added;
     for (auto rules = rule.globalMatch(QString(sheet).remove(comment)); rules.hasNext();) {
         const QRegularExpressionMatch found = rules.next();
         for (const QString &listed : found.captured(1).split(u',')) {
             const QString selector = listed.trimmed();
-            for (const auto &[existing, later] : kLaterPanels) {
-                const QString rest = selector.mid(existing.size());
-                // The panel itself, a state of it, or what stands inside it.
-                if (selector.startsWith(existing) && (rest.isEmpty() || rest.front() == u':' || rest.front() == u' '))
-                    added += later + rest + u" {"_s + found.captured(2) + u"}\n"_s;
-            }
+            const QString rest = selector.mid(clinicPanel.size());
+            // The panel itself, a state of it, or what stands inside it.
+            if (selector.startsWith(clinicPanel) && (rest.isEmpty() || rest.front() == u':' || rest.front() == u' '))
+                added += sharedPanel + rest + u" {"_s + found.captured(2) + u"}\n"_s;
         }
     }
     return added.isEmpty() ? sheet : sheet + u'\n' + added;
@@ -122,7 +116,7 @@ QString SkinFiles::styleSheet(const QString &number) const
     QFile file(skinPath(number));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return withLaterPanels(QString::fromUtf8(file.readAll()));
+    return withSharedDatabasePanel(QString::fromUtf8(file.readAll()));
 }
 
 } // namespace velmar

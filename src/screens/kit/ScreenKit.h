@@ -125,15 +125,15 @@ void fixedColours(QWidget *box, const QColor &text, const QColor &background);
 // Moves a screen to its opening place (twips) and applies the skin named in skin/skin.txt.
 void placeScreen(QWidget &screen, const QString &programFolder, QPoint twips = kOpeningPlace);
 
-// A side panel of the main window whose controls are made when it is first opened, not with the
-// window: a start builds only what it shows. Every other public action of a panel that reaches
-// its controls calls build() first, so a caller that saves before the panel was ever opened meets
-// no control that is not there.
 // Focus on the first control of an area that opened over others, in its Tab order, unless it
 // holds the focus already: a keyboard or screen-reader user goes on where the area opened, not
 // behind it. A mouse user's focus stays where the click left it.
 void focusFirstControl(QWidget *area);
 
+// A side panel of the main window whose controls are made when it is first opened, not with the
+// window: a start builds only what it shows. Every other public action of a panel that reaches
+// its controls calls build() first, so a caller that saves before the panel was ever opened meets
+// no control that is not there.
 class LazyPanel : public QFrame
 {
     Q_OBJECT
