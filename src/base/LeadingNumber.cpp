@@ -96,6 +96,15 @@ QString asciiDigits(const QString &text)
     return ascii;
 }
 
+QString persianDigits(const QString &text)
+{
+    QString persian = text;
+    for (QChar &c : persian)
+        if (c >= u'0' && c <= u'9')
+            c = QChar(0x06F0 + (c.unicode() - u'0'));
+    return persian;
+}
+
 QString numberText(double value)
 {
     // Sums of fractional texts carry binary noise (0.1 + 0.2): 15 significant digits are what

@@ -20,6 +20,9 @@ std::optional<double> wholeNumber(QByteArrayView utf8);
 // Persian (U+06F0..U+06F9) and Arabic-Indic (U+0660..U+0669) digits as the ASCII digits they
 // stand for; every other character as it is. Persian keyboards type those digits.
 QString asciiDigits(const QString &text);
+// The ASCII digits of a text as Persian ones, for numbers inside Persian sentences.
+QString persianDigits(const QString &text);
+inline QString persianNumber(int number) { return persianDigits(QString::number(number)); }
 
 // A number written back as text: the shortest general form ("6", "3.5", "-2") that reads back
 // as the same value to 15 significant digits.

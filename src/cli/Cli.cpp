@@ -349,8 +349,12 @@ int score(Call &call)
             numbers << QString::number(item);
         call.out << QStringLiteral("شما به سوالات زير پاسخ نداده ايد: ") << numbers.join(u' ') << '\n';
     }
-    for (Factor f : kFactors)
-        call.out << factorLetter(f) << '\t' << scored.raw.at(int(f)) << '\t' << scored.t.at(int(f)) << '\n';
+    for (Factor f : kFactors) {
+        call.out << factorLetter(f) << '\t' << scored.shownRaw(f) << '\t' << scored.shownT(f);
+        if (const QString note = scored.unansweredNote(f); !note.isEmpty())
+            call.out << '\t' << note;
+        call.out << '\n';
+    }
     call.out << scored.description << '\n';
     call.out << validitySummary(scored.validity) << '\n';
     if (scored.validity.raised())
@@ -898,7 +902,7 @@ int interpret(Call &call)
         if (!stored.BindSavedInterpretation(scored.code, &error))
             return dataError(call, Messages::savedInterpretationUnread(), error);
     }
-    const QString text = Interpretation::build(scored.t, validityCaveat(scored.validity));
+    const QString text = Interpretation::build(scored);
     if (save && !stored.save(text, &error))
         return dataError(call, Messages::interpretationNotSaved(), error);
     call.out << text << '\n';

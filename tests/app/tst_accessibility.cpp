@@ -345,7 +345,10 @@ void AccessibilityTest::chartReadsItsValuesAndWarnings()
     MainWindowFixture f;
     QVERIFY(f.window->startUp());
     registerTestSubject(f.store, testSubject(u"1"_s));
-    storeTestAnswers(f.store, u"1"_s, QStringList(60, QString())); // nothing answered: flagged
+    QStringList answers(60, u"2"_s);
+    for (int item = 1; item <= 10; ++item) // ten blanks, two a factor: flagged, every factor scored
+        answers[item - 1] = QString();
+    storeTestAnswers(f.store, u"1"_s, answers);
     KeyingScreen keying(f.context);
     f.dialogs.inputs.enqueue(u"1"_s);
     keying.chooseSubject();

@@ -17,6 +17,7 @@
 #include "TestSubjects.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -109,6 +110,8 @@ private Q_SLOTS:
     void tScoreLookupTakesTheRawScoreTextExactly();
     void descriptionLineLetterForLetter();
 
+    void missingAnswersCountNeutralUntilTheFactorIsWithheld_data();
+    void missingAnswersCountNeutralUntilTheFactorIsWithheld();
     void chooseSubjectScoresStoresAndLooksUp();
     void chooseSubjectRefusals_data();
     void chooseSubjectRefusals();
@@ -143,15 +146,23 @@ void ScoringTest::rawScoreRule_data()
     QTest::newRow("fractions without binary noise")
         << tenths << QStringList{u"0.3"_s, u"0.000001"_s, u"0"_s, u"0"_s, u"0"_s};
     QStringList odd = items(u"1"_s);
-    odd[1] = QString();  // E: empty
+    odd[1] = QString();  // E: empty, counted neutral
     odd[2] = u"x"_s;     // O: non-numeric
     odd[3] = u" 2"_s;    // A: leading blank
     odd[4] = u"3abc"_s;  // C: leading number
-    QTest::newRow("empty and non-numeric") << odd << QStringList{u"12"_s, u"11"_s, u"11"_s, u"13"_s, u"14"_s};
+    QTest::newRow("empty and non-numeric") << odd << QStringList{u"12"_s, u"13"_s, u"11"_s, u"13"_s, u"14"_s};
     QStringList tail = items(u"4"_s);
     for (int item = 57; item <= 60; ++item)
         tail[item - 1] = QString();
-    QTest::newRow("57 to 60 unanswered") << tail << QStringList{u"48"_s, u"44"_s, u"44"_s, u"44"_s, u"44"_s};
+    QTest::newRow("57 to 60 unanswered") << tail << QStringList{u"48"_s, u"46"_s, u"46"_s, u"46"_s, u"46"_s};
+    // Three blanks in a factor still count neutral; a fourth withholds it, and its sum counts
+    // the answered items alone.
+    QStringList three = items(u"4"_s), four = items(u"4"_s);
+    for (int item : {1, 6, 11})
+        three[item - 1] = four[item - 1] = QString();
+    four[15] = QString(); // item 16: N's fourth blank
+    QTest::newRow("three blanks in N") << three << QStringList{u"42"_s, u"48"_s, u"48"_s, u"48"_s, u"48"_s};
+    QTest::newRow("four blanks in N") << four << QStringList{u"32"_s, u"48"_s, u"48"_s, u"48"_s, u"48"_s};
 }
 
 void ScoringTest::rawScoreRule()
@@ -209,6 +220,12 @@ void ScoringTest::validityIndicators_data()
     for (int i = 0; i < 11; ++i)
         eleven[i] = 0;
     QTest::newRow("11 missing") << eleven << QList<int>{11, 25, 24, 1, 0} << QStringList{u"unanswered"_s};
+    QList<int> ten = cycle({2, 4});
+    for (int i = 0; i < 10; ++i)
+        ten[i] = 0;
+    QTest::newRow("10 missing") << ten << QList<int>{10, 25, 25, 1, 0} << QStringList{u"unanswered"_s};
+    ten[0] = 2;
+    QTest::newRow("9 missing") << ten << QList<int>{9, 25, 26, 1, 0} << QStringList();
     QList<int> inN = cycle({2, 4});
     for (int item : {1, 6, 11, 16})
         inN[item - 1] = 0;
@@ -300,6 +317,70 @@ void ScoringTest::descriptionLineLetterForLetter()
              u"وضعيت تاهل: متأهل  -  ميزان تحصيلات: کارشناسي"_s);
 }
 
+// Sheets of "3"s (keyed 2 or 2: 24 a factor in full) with blanks: each of a factor's first three
+// blanks counts the neutral 2; a fourth withholds the factor, which then shows no score.
+void ScoringTest::missingAnswersCountNeutralUntilTheFactorIsWithheld_data()
+{
+    QTest::addColumn<QList<int>>("blank");
+    QTest::addColumn<QStringList>("raw");   // as computed and stored
+    QTest::addColumn<QStringList>("shown"); // raw, then T, as screens and reports show them
+    QTest::addColumn<QString>("noteOfN");
+    QTest::addColumn<QStringList>("flags");
+    const QString dash = kWithheldScore;
+    QTest::newRow("no blank") << QList<int>{} << QStringList(5, u"24"_s)
+                              << QStringList{u"24"_s, u"24"_s, u"24"_s, u"24"_s, u"24"_s, u"124"_s, u"124"_s, u"124"_s, u"124"_s, u"124"_s}
+                              << QString() << QStringList();
+    QTest::newRow("one in N") << QList<int>{1} << QStringList(5, u"24"_s)
+                              << QStringList{u"24"_s, u"24"_s, u"24"_s, u"24"_s, u"24"_s, u"124"_s, u"124"_s, u"124"_s, u"124"_s, u"124"_s}
+                              << u"۱ پاسخ خالي، خنثي شمرده شد"_s << QStringList();
+    QTest::newRow("three in N") << QList<int>{1, 6, 11} << QStringList(5, u"24"_s)
+                                << QStringList{u"24"_s, u"24"_s, u"24"_s, u"24"_s, u"24"_s, u"124"_s, u"124"_s, u"124"_s, u"124"_s, u"124"_s}
+                                << u"۳ پاسخ خالي، خنثي شمرده شد"_s << QStringList();
+    QTest::newRow("four in N") << QList<int>{1, 6, 11, 16} << QStringList{u"16"_s, u"24"_s, u"24"_s, u"24"_s, u"24"_s}
+                               << QStringList{dash, u"24"_s, u"24"_s, u"24"_s, u"24"_s, dash, u"124"_s, u"124"_s, u"124"_s, u"124"_s}
+                               << u"۴ پاسخ خالي، نمره گزارش نشد"_s << QStringList{u"N"_s};
+    QTest::newRow("ten spread") << QList<int>{1, 2, 3, 4, 5, 56, 57, 58, 59, 60} << QStringList(5, u"24"_s)
+                                << QStringList{u"24"_s, u"24"_s, u"24"_s, u"24"_s, u"24"_s, u"124"_s, u"124"_s, u"124"_s, u"124"_s, u"124"_s}
+                                << u"۲ پاسخ خالي، خنثي شمرده شد"_s << QStringList{u"unanswered"_s};
+}
+
+void ScoringTest::missingAnswersCountNeutralUntilTheFactorIsWithheld()
+{
+    QFETCH(QList<int>, blank);
+    QFETCH(QStringList, raw);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, noteOfN);
+    QFETCH(QStringList, flags);
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    useTestNorms(store);
+    registerTestSubject(store, testSubject(u"7"_s, u"مرد"_s));
+    QStringList answers = items(u"2"_s);
+    for (int item : blank)
+        answers[item - 1] = QString();
+    storeTestAnswers(store, u"7"_s, answers);
+
+    const SubjectScoring scored = scoreSubject(store, NormTable::load(store), u"7"_s);
+    QCOMPARE(scored.raw, raw);
+    QCOMPARE(rawStored(store, u"7"_s), raw);
+    QCOMPARE(scored.shownRaw() + scored.shownT(), shown);
+    QCOMPARE(scored.unansweredNote(Factor::N), noteOfN);
+    QStringList missingFlags = scored.validity.flags; // of missing answers; the one answer throughout raises others
+    missingFlags.removeIf([](const QString &flag) { return flag != u"unanswered"_s && flag.size() != 1; });
+    QCOMPARE(missingFlags, flags);
+    // The export gives the same scores, a withheld factor's cells empty.
+    QList<QStringList> rows;
+    QString error;
+    QVERIFY(ResultsExport::forEachRow(store, [&rows](const QStringList &row) { rows << row; }, &error));
+    const qsizetype rawColumn = ResultsExport::header().indexOf(u"N"_s);
+    for (int f = 0; f < 5; ++f) {
+        const QString expected = shown.at(f) == kWithheldScore ? QString() : shown.at(f);
+        QCOMPARE(rows.first().at(rawColumn + f), expected);
+        QCOMPARE(rows.first().at(rawColumn + 5 + f), shown.at(5 + f) == kWithheldScore ? QString() : shown.at(5 + f));
+    }
+}
+
 void ScoringTest::chooseSubjectScoresStoresAndLooksUp()
 {
     OpenKeyingScreen k;
@@ -320,11 +401,13 @@ void ScoringTest::chooseSubjectScoresStoresAndLooksUp()
     QCOMPARE(k.f.dialogs.shown.at(2).kind, ScriptedDialogs::Kind::AutoClosing);
     QCOMPARE(k.f.dialogs.shown.at(2).text, u"اطلاعات با موفقيت محاسبه و ذخيره شد"_s);
 
-    const QStringList raw{u"12"_s, u"11"_s, u"11"_s, u"12"_s, u"12"_s};
+    const QStringList raw{u"12"_s, u"13"_s, u"13"_s, u"12"_s, u"12"_s}; // E and O: one blank, counted 2
     QCOMPARE(k.screen->rawScores(), raw);
-    QCOMPARE(k.control<QLineEdit>("TextE")->text(), u"11"_s);
+    QCOMPARE(k.control<QLineEdit>("TextE")->text(), u"13"_s);
+    QCOMPARE(k.control<QLabel>("UnansweredE")->text(), u"۱ پاسخ خالي، خنثي شمرده شد"_s);
+    QCOMPARE(k.control<QLabel>("UnansweredN")->text(), QString());
     QCOMPARE(rawStored(k.f.store, u"12"_s), raw);
-    QCOMPARE(k.screen->tScores(), (QStringList{u"112"_s, u"111"_s, u"111"_s, u"112"_s, u"112"_s}));
+    QCOMPARE(k.screen->tScores(), (QStringList{u"112"_s, u"113"_s, u"113"_s, u"112"_s, u"112"_s}));
     QCOMPARE(k.screen->chosenCode(), u"12"_s);
     QVERIFY(k.screen->description().startsWith(u"كد آزمودني: 12  -  "_s));
     QVERIFY(k.control("Frame3")->isVisible());
@@ -561,8 +644,8 @@ void ScoringTest::exportReadsBackAsStored()
     // What was expected is what is stored.
     QCOMPARE(expected.at(1).first(), u"12"_s);
     QCOMPARE(expected.at(1).at(10), QString()); // item 1 unanswered
-    QCOMPARE(expected.at(1).at(70), u"11"_s);   // N
-    QCOMPARE(expected.at(1).at(75), u"111"_s);  // T of N, men's column
+    QCOMPARE(expected.at(1).at(70), u"13"_s);   // N: stored 11 before blanks counted neutral
+    QCOMPARE(expected.at(1).at(75), u"113"_s);  // T of N, men's column
     QCOMPARE(expected.at(2).at(0), u"a,\"b\""_s);
     QCOMPARE(expected.at(2).at(76), QString()); // raw 48 has no row in the test norms
     // No answers: every factor's raw and T cells withheld, empty.

@@ -1,6 +1,8 @@
 #include "core/reports/Interpretation.h"
 
+#include "base/ItemCount.h"
 #include "base/LeadingNumber.h"
+#include "core/scoring/SubjectScoring.h"
 #include "core/store/RecordSet.h"
 #include "core/store/Schema.h"
 
@@ -66,16 +68,32 @@ Level levelFor(const QString &tScore)
     return t < 45 ? Level::Low : t <= 55 ? Level::Average : Level::High;
 }
 
-QString build(const QStringList &tScores, const QString &caveat)
+QString withheldLine(Factor factor, int unanswered)
+{
+    return QStringLiteral("عامل %1 تفسير نشد: %2 سؤال از %3 سؤال آن بي پاسخ است")
+        .arg(factorLetter(factor), persianNumber(unanswered), persianNumber(kItemCount / kFactorCount));
+}
+
+QString build(const QStringList &tScores, const QString &caveat, const QMap<Factor, int> &withheld)
 {
     const QString lineBreak = QStringLiteral("\r\n");
     QString text = caveat.isEmpty() ? QString() : caveat + lineBreak + lineBreak;
     for (Factor f : kFactors) {
         if (f != Factor::N)
             text += lineBreak + lineBreak + u' ';
-        text += heading(f) + lineBreak + paragraph(f, levelFor(tScores.value(int(f))));
+        text += heading(f) + lineBreak
+                + (withheld.contains(f) ? withheldLine(f, withheld.value(f)) : paragraph(f, levelFor(tScores.value(int(f)))));
     }
     return text;
+}
+
+QString build(const SubjectScoring &subject)
+{
+    QMap<Factor, int> withheld;
+    for (Factor f : kFactors)
+        if (subject.withheld(f))
+            withheld.insert(f, subject.validity.unansweredByFactor.at(int(f)));
+    return build(subject.t, validityCaveat(subject.validity), withheld);
 }
 
 } // namespace Interpretation

@@ -2,6 +2,7 @@
 
 #include "core/scoring/Factors.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,7 @@ namespace velmar {
 
 class DataStore;
 class RecordSet;
+struct SubjectScoring;
 
 // The stock interpretation paragraphs and the interpretation they make of a profile.
 namespace Interpretation {
@@ -24,8 +26,13 @@ Level levelFor(const QString &tScore);
 
 // The new interpretation of five T scores N … C: each factor's heading, CR LF and its chosen
 // paragraph, two CR LF between factors, nothing after the last. A caveat, when given, comes
-// first, on a line of its own.
-QString build(const QStringList &tScores, const QString &caveat = {});
+// first, on a line of its own. A factor with an entry in `withheld` (its unanswered items) has
+// withheldLine in place of its paragraph.
+QString build(const QStringList &tScores, const QString &caveat = {}, const QMap<Factor, int> &withheld = {});
+// A scored subject's: its validity caveat, its T scores, its withheld factors.
+QString build(const SubjectScoring &subject);
+// «عامل C تفسير نشد: ۵ سؤال از ۱۲ سؤال آن بي پاسخ است»
+QString withheldLine(Factor factor, int unanswered);
 
 } // namespace Interpretation
 

@@ -4,6 +4,7 @@
 #include "core/capture/KeyingTables.h"
 #include "core/scoring/Factors.h"
 #include "core/scoring/NormTable.h"
+#include "core/scoring/RawScores.h"
 #include "core/scoring/Validity.h"
 #include "core/store/DatabaseFile.h"
 #include "core/store/DataStore.h"
@@ -109,34 +110,41 @@ const QList<Column> &columns()
                         QStringLiteral("پاسخ سؤال %1 پس از کليدگذاري، 0 تا 4 (در سؤال هاي معکوس وارونه)؛ خالي: بي پاسخ")
                             .arg(item),
                         answerField(item));
-        // A factor's scores are withheld (empty) when too many of its items are unanswered.
+        // A factor's scores are withheld (empty) when too many of its items are unanswered. A raw
+        // score stored before unanswered items counted neutral is counted again by that rule, so
+        // the export gives what the screens show.
         QStringList allAnswers;
         for (int item = 1; item <= kItemCount; ++item)
             allAnswers << answerField(item);
-        const auto withheld = [](Factor f, const QByteArrayView *answers, RowFacts &row) {
-            return row.validity(answers).withheld(f);
+        const auto rawScore = [](Factor f, QByteArrayView stored, const QByteArrayView *answers, RowFacts &row) {
+            const ValidityIndicators &v = row.validity(answers);
+            if (v.withheld(f))
+                return QByteArray();
+            if (stored.isEmpty() || v.unansweredByFactor.at(int(f)) == 0)
+                return stored.toByteArray();
+            return rawScoreText(f, answers);
         };
         const QString withheldNote = QStringLiteral("؛ خالي وقتي بيش از %1 سؤال آن بي پاسخ است").arg(kUnansweredPerFactor);
         for (Factor f : kFactors)
             c << Column{factorLetter(f),
-                        QStringLiteral("نمره خام %1 (%2)، جمع 12 سؤال، 0 تا 48").arg(factorName(f), factorLetter(f)) + withheldNote,
+                        QStringLiteral("نمره خام %1 (%2)، جمع 12 سؤال، 0 تا 48؛ سؤال بي پاسخ %3 شمرده مي شود")
+                                .arg(factorName(f), factorLetter(f))
+                                .arg(kNeutralKeyed)
+                            + withheldNote,
                         QStringList{subjectField(factorLetter(f))} + allAnswers,
-                        [f, withheld](const QByteArrayView *in, RowFacts &row) {
-                            return withheld(f, in + 1, row) ? QByteArray() : in[0].toByteArray();
-                        }};
+                        [f, rawScore](const QByteArrayView *in, RowFacts &row) { return rawScore(f, in[0], in + 1, row); }};
         for (Factor f : kFactors)
             c << Column{u'T' + factorLetter(f),
                         QStringLiteral("نمره T %1 (%2) از جدول هنجار (ستون NormSource)").arg(factorName(f), factorLetter(f))
                             + withheldNote,
                         QStringList{subjectField(Fields::Jens), subjectField(factorLetter(f))} + allAnswers,
-                        [f, withheld](const QByteArrayView *in, RowFacts &row) {
-                            if (withheld(f, in + 2, row))
-                                return QByteArray();
+                        [f, rawScore](const QByteArrayView *in, RowFacts &row) {
+                            const QByteArray raw = rawScore(f, in[1], in + 2, row);
                             const auto column = NormTable::columnFor(in[0]);
-                            return column ? row.norms.tScore(*column, f, in[1]) : QByteArray();
+                            return raw.isEmpty() || !column ? QByteArray() : row.norms.tScore(*column, f, raw);
                         }};
         c << validityColumn(QStringLiteral("Unanswered"),
-                            QStringLiteral("تعداد سؤال هاي بي پاسخ از 60؛ بيش از %1: هشدار").arg(kUnanswered),
+                            QStringLiteral("تعداد سؤال هاي بي پاسخ از 60؛ %1 يا بيشتر: هشدار").arg(kUnanswered),
                             [](const ValidityIndicators &v) { return QByteArray::number(v.unanswered); });
         for (Factor f : kFactors)
             c << validityColumn(QStringLiteral("Unanswered") + factorLetter(f),

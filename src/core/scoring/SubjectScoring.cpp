@@ -1,5 +1,6 @@
 #include "core/scoring/SubjectScoring.h"
 
+#include "base/LeadingNumber.h"
 #include "core/scoring/Factors.h"
 #include "core/scoring/NormTable.h"
 #include "core/scoring/RawScores.h"
@@ -27,6 +28,42 @@ SubjectScoring readFailure(SubjectScoring result, const QString &error)
 }
 
 } // namespace
+
+QString SubjectScoring::shownRaw(Factor f) const
+{
+    return withheld(f) ? kWithheldScore : raw.value(int(f));
+}
+
+QString SubjectScoring::shownT(Factor f) const
+{
+    return withheld(f) ? kWithheldScore : t.value(int(f));
+}
+
+QStringList SubjectScoring::shownRaw() const
+{
+    QStringList shown;
+    for (Factor f : kFactors)
+        shown << shownRaw(f);
+    return shown;
+}
+
+QStringList SubjectScoring::shownT() const
+{
+    QStringList shown;
+    for (Factor f : kFactors)
+        shown << shownT(f);
+    return shown;
+}
+
+QString SubjectScoring::unansweredNote(Factor f) const
+{
+    const int count = validity.unansweredByFactor.at(int(f));
+    if (count == 0)
+        return {};
+    if (withheld(f))
+        return QStringLiteral("%1 پاسخ خالي، نمره گزارش نشد").arg(persianNumber(count));
+    return QStringLiteral("%1 پاسخ خالي، خنثي شمرده شد").arg(persianNumber(count));
+}
 
 QString descriptionLine(const SubjectDetails &s)
 {

@@ -39,6 +39,17 @@ struct SubjectScoring {
     ValidityIndicators validity; // from the answers as given
     QString normNote;            // which norms gave the T scores
     QString error;           // the database's own text when a read or the write failed
+
+    // The factor's scores as screens, reports and documents show them: kWithheldScore while the
+    // factor is withheld; raw and t above keep what was computed, for scripts.
+    bool withheld(Factor f) const { return validity.withheld(f); }
+    QString shownRaw(Factor f) const;
+    QString shownT(Factor f) const;
+    QStringList shownRaw() const;
+    QStringList shownT() const;
+    // What stands beside a factor with unanswered items: how many were counted neutral
+    // («۲ پاسخ خالي، خنثي شمرده شد»), or that the factor is withheld; empty for a whole factor.
+    QString unansweredNote(Factor f) const;
 };
 
 // Scores the subject with this code: the first answers row, raw scores written into the first

@@ -44,7 +44,7 @@ ValidityIndicators validityOf(const QByteArrayView *storedItems)
         previous = given;
         v.longestRun = qMax(v.longestRun, run);
     }
-    if (v.unanswered > kUnanswered)
+    if (v.unanswered >= kUnanswered)
         v.flags << QStringLiteral("unanswered");
     for (Factor f : kFactors)
         if (v.unansweredByFactor.at(int(f)) > kUnansweredPerFactor)
@@ -80,7 +80,7 @@ QString validitySummary(const ValidityIndicators &v)
         .join(QStringLiteral("  -  "));
 }
 
-QString validityWarning(const ValidityIndicators &v)
+QString validityWarning(const ValidityIndicators &v, const QString &whose)
 {
     if (!v.raised())
         return {};
@@ -101,7 +101,9 @@ QString validityWarning(const ValidityIndicators &v)
         reasons << QStringLiteral("پاسخ يکسان طولاني");
     if (v.flags.contains(QStringLiteral("neutral")))
         reasons << QStringLiteral("نظري ندارم زياد");
-    return QStringLiteral("هشدار اعتبار پاسخ ها: ") + reasons.join(QStringLiteral("، "));
+    const QString opening = whose.isEmpty() ? QStringLiteral("هشدار اعتبار پاسخ ها: ")
+                                            : QStringLiteral("هشدار اعتبار پاسخ هاي %1: ").arg(whose);
+    return opening + reasons.join(QStringLiteral("، "));
 }
 
 QString validityCaveat(const ValidityIndicators &v)

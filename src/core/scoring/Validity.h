@@ -17,8 +17,8 @@ namespace velmar {
 // careless-responding literature (missing responses, yea-saying and nay-saying, long strings of
 // one answer, midpoint responding); a clinic may judge otherwise.
 namespace ValidityLimits {
-inline constexpr int kUnanswered = 10;         // more missing answers flag the whole protocol
-inline constexpr int kUnansweredPerFactor = 3; // more missing in one factor's 12 items flag it
+inline constexpr int kUnanswered = 10;         // this many missing answers or more flag the whole protocol
+inline constexpr int kUnansweredPerFactor = 3; // more missing in one factor's 12 items withhold it
 inline constexpr int kAgreeAbove = 38;         // agree and strongly agree, of 60
 inline constexpr int kDisagreeAbove = 38;      // disagree and strongly disagree, of 60
 inline constexpr int kLongRun = 10;            // one answer this many times in a row
@@ -37,9 +37,12 @@ struct ValidityIndicators {
     QStringList flags;
 
     bool raised() const { return !flags.isEmpty(); }
-    // Too many of the factor's items unanswered: its scores are not reported in the exports.
+    // Too many of the factor's items unanswered: no score, point or paragraph is shown for it.
     bool withheld(Factor f) const { return unansweredByFactor.at(int(f)) > ValidityLimits::kUnansweredPerFactor; }
 };
+
+// What stands for a withheld factor's raw or T score wherever one is shown.
+inline const QString kWithheldScore = QStringLiteral("—");
 
 // From the 60 stored item texts (keyed values "0".."4" or empty).
 ValidityIndicators validityOf(const QStringList &storedItems);
@@ -48,8 +51,9 @@ ValidityIndicators validityOf(const QByteArrayView *storedItems);
 
 // One line in Persian: the figures, each raised one marked.
 QString validitySummary(const ValidityIndicators &indicators);
-// The warning a chart and a report carry when any indicator is raised; empty otherwise.
-QString validityWarning(const ValidityIndicators &indicators);
+// The warning a chart and a report carry when any indicator is raised; empty otherwise. It opens
+// with «هشدار», naming whose answers when given (a couple's partner).
+QString validityWarning(const ValidityIndicators &indicators, const QString &whose = {});
 // The line a new interpretation opens with when any indicator is raised; empty otherwise.
 QString validityCaveat(const ValidityIndicators &indicators);
 

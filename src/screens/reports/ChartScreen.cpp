@@ -283,7 +283,7 @@ void SubjectChartScreen::showInterpretationPanel()
 
 void SubjectChartScreen::showNewInterpretation()
 {
-    m_text->setPlainText(Interpretation::build(chart().profile, validityCaveat(m_subject.validity)));
+    m_text->setPlainText(Interpretation::build(m_subject));
 }
 
 void SubjectChartScreen::showSavedInterpretation()

@@ -192,6 +192,13 @@ void KeyingScreen::buildResultsPanel()
             m_resultsPanel, {{Kind::Label, "", factorLetter(f), {left, 90, 690, 390}},
                              {Kind::LineEdit, name.constData(), {}, {left, 540, 690, 630}, nullptr, {"Arial", 21.75, QFont::Bold}}});
         static_cast<QLabel *>(column.at(0))->setAlignment(Qt::AlignCenter);
+        // Under the box: how the factor's unanswered items were counted, when it has any.
+        const QByteArray noteName = "Unanswered" + factorLetter(f).toLatin1();
+        QLabel *note = ScreenKit::label(m_resultsPanel, noteName.constData(), QString(), {left + 345 - 870, 1185, 1740, 390});
+        note->setAlignment(Qt::AlignCenter);
+        note->setWordWrap(true);
+        note->setFont(ScreenKit::font(QStringLiteral("Tahoma"), 8));
+        m_unansweredNotes << note;
         auto *box = static_cast<QLineEdit *>(column.at(1));
         box->setReadOnly(true);
         box->setAlignment(Qt::AlignCenter);
@@ -284,8 +291,11 @@ std::optional<SubjectScoring> KeyingScreen::askAndScore(const QString &promptTit
     m_resultsPanel->show();
     m_subjectPanel->show();
     showValidity(scored.validity);
-    for (int f = 0; f < kFactorCount; ++f)
-        m_rawBoxes[f]->setText(scored.raw.at(f));
+    for (Factor f : kFactors) {
+        m_rawBoxes[int(f)]->setText(scored.shownRaw(f));
+        m_unansweredNotes[int(f)]->setText(scored.unansweredNote(f));
+        m_rawBoxes[int(f)]->setAccessibleDescription(scored.unansweredNote(f));
+    }
 
     switch (scored.rawStore) {
     case SubjectScoring::RawStore::NotRegistered:

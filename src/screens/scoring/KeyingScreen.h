@@ -89,6 +89,7 @@ private:
     QLabel *m_validity;       // the validity indicators under the results
     QFrame *m_helpPanel;      // Frame2
     QList<QLineEdit *> m_rawBoxes; // TextN … TextC
+    QList<QLabel *> m_unansweredNotes; // under each raw score: its unanswered items' count
     QList<QWidget *> m_readingOrder; // Tab's order: rows top to bottom, each right to left
     QList<QPair<QLineEdit *, QString>> m_boundBoxes; // subject panel box, IDE field
     QLineEdit *m_sexBox;      // Text10, locked
