@@ -514,12 +514,12 @@ void CliTest::scoreAsTheKeyingScreenDoes()
     const QJsonObject result = QJsonDocument::fromJson(run.out.toUtf8()).object();
     QCOMPARE(result.value(u"code"_s).toString(), u"1"_s);
     QCOMPARE(result.value(u"unanswered"_s).toArray(), (QJsonArray{3, 17}));
-    // Item 17 (E) and 3 (O) are empty; forward items count 4, reverse items 0.
+    // Item 17 (E) and 3 (O) are empty and count the neutral 2; forward items count 4, reverse
+    // items 0.
     const QJsonObject raw = result.value(u"raw"_s).toObject();
     int expected[5] = {};
     for (int item = 1; item <= 60; ++item)
-        if (item != 3 && item != 17)
-            expected[(item - 1) % 5] += velmar::Keying::isReverseKeyed(item) ? 0 : 4;
+        expected[(item - 1) % 5] += item == 3 || item == 17 ? 2 : velmar::Keying::isReverseKeyed(item) ? 0 : 4;
     const char *letters[] = {"N", "E", "O", "A", "C"};
     for (int f = 0; f < 5; ++f)
         QCOMPARE(raw.value(QString::fromLatin1(letters[f])).toString(), QString::number(expected[f]));
@@ -850,15 +850,22 @@ W = '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'
 ps = d.paragraphs
 assert all(p.alignment == WD_ALIGN_PARAGRAPH.JUSTIFY for p in ps), 'justified'
 assert all(p._p.pPr.find(W + 'bidi') is not None for p in ps), 'right to left'
-assert ps[0].text == '' and ps[2].text == '', 'paragraph breaks'
-assert len(ps[1]._p.findall('.//' + W + 'drawing')) == 1, 'picture in the second paragraph'
+# All 4s raise a validity warning: it opens the document in a dark red box, bold, at 12 pt, then
+# the norm note, then the picture between two paragraph breaks.
+warning = ps[0]
+assert warning.text.startswith('هشدار'), 'the warning first'
+assert all(side in [e.tag for e in warning._p.pPr.find(W + 'pBdr')] for side in (W + 'top', W + 'bottom', W + 'left', W + 'right')), 'boxed'
+assert all(r.bold and r.font.color.rgb == docx.shared.RGBColor(0x8B, 0, 0) and r.font.size.pt >= 9 for r in warning.runs), 'bold dark red'
+assert ps[1].text.startswith('هنجار'), 'the norm note'
+assert ps[2].text == '' and ps[4].text == '', 'paragraph breaks'
+assert len(ps[3]._p.findall('.//' + W + 'drawing')) == 1, 'picture after the notes'
 assert len(d.inline_shapes) == 1
 blob = d.part.related_parts[d.inline_shapes[0]._inline.graphic.graphicData.pic.blipFill.blip.embed].blob
 assert blob[1:4] == b'PNG'
 print(struct.unpack('>II', blob[16:24]))
-print(ps[3].text)
-print(ps[4].text == '')
 print(ps[5].text)
+print(ps[6].text == '')
+print(ps[7].text)
 s = d.sections[0]
 print(s.page_width.twips, s.page_height.twips, s.left_margin.twips, s.right_margin.twips, s.top_margin.twips)
 print(d.inline_shapes[0]._inline.docPr.get('descr'))

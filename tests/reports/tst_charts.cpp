@@ -6,6 +6,7 @@
 #include "core/reports/ReportRenderer.h"
 #include "core/scoring/NormTable.h"
 #include "core/scoring/Validity.h"
+#include "core/settings/Contrast.h"
 #include "core/store/RecordSet.h"
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
@@ -20,6 +21,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -113,6 +115,9 @@ private Q_SLOTS:
     void vertexStandsAtItsScore_data();
     void vertexStandsAtItsScore();
     void greenLineOverTheBlackOne();
+    void withheldFactorHasNoPointNoScoreNoParagraph();
+    void secondPartnerDashedWithMarkersAndALegend();
+    void reportWarningIsABoxedDarkRedHeading();
     void printLookIsWhite();
 
     void viewChartHandsTheChosenSubjectOver();
@@ -237,6 +242,130 @@ void ChartsTest::greenLineOverTheBlackOne()
     const QImage image = drawn({ChartKind::Couple, t, t, t}, ChartLook::Screen);
     for (int f = 0; f < 5; ++f)
         QCOMPARE(vertexColour(image, ChartKind::Couple, f, t.at(f)), QColor(0, 192, 0));
+}
+
+// True where the pixel is darker than the grid's dots and bands around it: the line.
+bool dark(const QImage &image, const QPointF &twips)
+{
+    return image.pixelColor(QPoint(qRound(twips.x() / 15), qRound(twips.y() / 15))).lightness() < 60;
+}
+
+void ChartsTest::withheldFactorHasNoPointNoScoreNoParagraph()
+{
+    // The drawing: the line breaks at a withheld factor and draws no point there; a vertex left
+    // alone between two withheld factors still shows.
+    const auto vertex = [](int f, const char *t) {
+        return QPointF(Chart::vertexX(ChartKind::Single).at(f), Chart::ScoreToY(QString::fromLatin1(t)));
+    };
+    const QString dash = kWithheldScore;
+    const QImage broken = drawn({ChartKind::Single, {u"70"_s, u"60"_s, dash, u"30"_s, u"40"_s}, {}, {}}, ChartLook::Print);
+    QVERIFY(dark(broken, (vertex(0, "70") + vertex(1, "60")) / 2)); // N to E drawn
+    QVERIFY(dark(broken, (vertex(3, "30") + vertex(4, "40")) / 2)); // A to C drawn
+    QVERIFY(!dark(broken, (vertex(1, "60") + vertex(3, "30")) / 2)); // no line from E across O to A
+    QVERIFY(!dark(broken, QPointF(Chart::vertexX(ChartKind::Single).at(2) + 60, Chart::kSingleBase - 60))); // no point at the floor
+    const QImage lone = drawn({ChartKind::Single, {dash, u"60"_s, dash, dash, dash}, {}, {}}, ChartLook::Print);
+    QVERIFY(dark(lone, vertex(1, "60")));
+
+    // The subject: 5 of C's 12 items blank. No score on the keying screen, the chart, the report
+    // or its T row; the new interpretation says why in place of the paragraph.
+    Keying k;
+    QStringList answers(60, u"1"_s);
+    for (int item : {5, 10, 15, 20, 25})
+        answers[item - 1] = QString();
+    storeTestAnswers(k.f.store, u"1"_s, answers);
+    k.f.dialogs.inputs.enqueue(u"1"_s);
+    k.click("Command1");
+    QCOMPARE(k.screen->findChild<QLineEdit *>(u"TextC"_s)->text(), dash);
+    QCOMPARE(k.screen->findChild<QLabel *>(u"UnansweredC"_s)->text(), u"۵ پاسخ خالي، نمره گزارش نشد"_s);
+    QVERIFY(!k.screen->tScores().at(4).isEmpty()); // computed, for scripts
+    k.click("Command5");
+    auto *chart = shownScreen<SubjectChartScreen>();
+    QCOMPARE(chart->findChild<QLabel *>(u"LblT_5"_s)->text(), dash);
+    QCOMPARE(chart->findChild<QLabel *>(u"Lblkh_5"_s)->text(), dash);
+    QCOMPARE(chart->chart().profile.at(4), dash);
+    const ReportLayout report = ClientReport::profile(k.screen->chosen(), {}, {});
+    QCOMPARE(report.control(u"Section1"_s, u"Label27"_s)->caption, dash);
+    QCOMPARE(report.control(u"Section1"_s, u"UnansweredNotes"_s)->caption, u"مسئوليت پذيري (C): ۵ پاسخ خالي، نمره گزارش نشد"_s);
+    chart->showInterpretationPanel();
+    chart->showNewInterpretation();
+    const QString text = chart->findChild<QPlainTextEdit *>(u"Txttaf1"_s)->toPlainText();
+    QVERIFY2(text.endsWith(u"از لحاظ با وجدان بودن: \nعامل C تفسير نشد: ۵ سؤال از ۱۲ سؤال آن بي پاسخ است"_s), qPrintable(text));
+    for (auto level : {Interpretation::Level::High, Interpretation::Level::Average, Interpretation::Level::Low})
+        QVERIFY(!text.contains(Interpretation::paragraph(Factor::C, level)));
+    chart->close();
+}
+
+void ChartsTest::secondPartnerDashedWithMarkersAndALegend()
+{
+    const QStringList first = scores("70", "70", "70", "70", "70"), second = scores("40", "40", "40", "40", "40");
+    const ProfileChart chart{ChartKind::Couple, first, second, second, {}, {}, {u"1"_s, u"2"_s}};
+    // In grey, as a black-and-white printer gives it.
+    const QImage image = drawn(chart, ChartLook::Print).convertToFormat(QImage::Format_Grayscale8);
+    const QList<int> xs = Chart::vertexX(ChartKind::Couple);
+    const auto gaps = [&](const char *t) { // background met along the line between N and E
+        const int y = Chart::ScoreToY(QString::fromLatin1(t), Chart::kCoupleBase) / 15;
+        int gaps = 0;
+        for (int x = xs.at(0) / 15 + 8; x < xs.at(1) / 15 - 8; ++x)
+            gaps += image.pixelColor(x, y).lightness() > 200;
+        return gaps;
+    };
+    QCOMPARE(gaps("70"), 0);  // the first, solid
+    QVERIFY(gaps("40") > 10); // the second, dashed
+    // Markers: the first's discs leave the corners of their square empty; the second's squares fill them.
+    const auto corner = [&](int f, const char *t) {
+        return image.pixelColor(xs.at(f) / 15 + 3, Chart::ScoreToY(QString::fromLatin1(t), Chart::kCoupleBase) / 15 - 3).lightness();
+    };
+    QVERIFY(corner(2, "40") < 200);
+    QVERIFY(corner(2, "70") > 200);
+    // Each row's caption has its sample beside it, in the colour of its line.
+    const QImage colour = drawn(chart, ChartLook::Print);
+    int green = 0;
+    for (int x = 7410 / 15; x < 7770 / 15; ++x)
+        for (int y = 6615 / 15; y < 6915 / 15; ++y)
+            green += colour.pixelColor(x, y) == QColor(0, 192, 0);
+    QVERIFY(green > 20);
+}
+
+// The validity warning on the report: bold, at 10 pt, dark red in a box of its own, read back
+// from the PDF as it prints.
+void ChartsTest::reportWarningIsABoxedDarkRedHeading()
+{
+    QVERIFY(Contrast::ratio(kWarningInk, Qt::white) >= 7);
+    SubjectScoring subject;
+    subject.code = u"12"_s;
+    subject.t = scores("50", "50", "50", "50", "50");
+    subject.validity = validityOf(QStringList(60, u"2"_s)); // one answer throughout
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(u"r.pdf"_s);
+    QString error;
+    QVERIFY2(writeReportPdf(ClientReport::profile(subject, {}, {}), pdf, &error), qPrintable(error));
+    QProcess bbox;
+    bbox.start(u"pdftotext"_s, {u"-bbox"_s, pdf, u"-"_s});
+    QVERIFY(bbox.waitForFinished(30000));
+    // pdftotext gives a run in its visual order here: the warning's first word reads reversed.
+    const QRegularExpression word(u"yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">[^<]*رادشه</word>"_s);
+    const QRegularExpressionMatch found = word.match(QString::fromUtf8(bbox.readAllStandardOutput()));
+    QVERIFY(found.hasMatch());
+    const double top = found.captured(1).toDouble(), bottom = found.captured(2).toDouble();
+    QVERIFY2(bottom - top >= 1.5 * 9, qPrintable(QString::number(bottom - top))); // a 9-point face's line at least
+    // At 72 dpi, a point a pixel: dark red rules above and below the line, wider than a word.
+    QProcess render;
+    render.start(u"pdftoppm"_s, {u"-png"_s, u"-r"_s, u"72"_s, u"-singlefile"_s, pdf, folder.filePath(u"page"_s)});
+    QVERIFY(render.waitForFinished(30000));
+    const QImage page(folder.filePath(u"page.png"_s));
+    QVERIFY(!page.isNull());
+    const auto ruleWidth = [&page](int from, int to) {
+        int widest = 0;
+        for (int y = from; y < to; ++y) {
+            int run = 0;
+            for (int x = 0; x < page.width(); ++x)
+                run += Contrast::ratio(page.pixelColor(x, y), kWarningInk) < 1.3;
+            widest = std::max(widest, run);
+        }
+        return widest;
+    };
+    QVERIFY(ruleWidth(int(top) - 10, int(top)) > 150);
+    QVERIFY(ruleWidth(int(bottom) + 1, int(bottom) + 10) > 150);
 }
 
 void ChartsTest::printLookIsWhite()
@@ -429,8 +558,8 @@ void ChartsTest::coupleStripCarriesBothWarningsInFull()
     first.validity = validityOf(QStringList(60, QString())); // nothing answered: the longest warning
     second.validity.flags = QStringList{u"naysaying"_s, u"longString"_s, u"neutral"_s};
     const ProfileChart chart = ClientReport::coupleChartOf(first, second);
-    QCOMPARE(chart.warnings, (QStringList{u"آزمودني اول: "_s + validityWarning(first.validity),
-                                          u"آزمودني دوم: "_s + validityWarning(second.validity)}));
+    QCOMPARE(chart.warnings, (QStringList{validityWarning(first.validity, u"آزمودني اول"_s),
+                                          validityWarning(second.validity, u"آزمودني دوم"_s)}));
     // Nothing is cut: the chart moves down until every line has its room.
     const int drop = Chart::warningDrop(chart);
     QVERIFY(drop >= 2 * 180);

@@ -2,6 +2,7 @@
 
 #include "core/reports/ReportLayouts.h"
 #include "core/reports/WordDocument.h"
+#include "core/scoring/Factors.h"
 #include "core/scoring/SubjectScoring.h"
 #include "core/settings/ClinicDetails.h"
 #include "core/store/SafeFile.h"
@@ -18,16 +19,36 @@ constexpr int kTwipsPerPixel = 15;
 const QString kDetail = QStringLiteral("Section1");
 const QString kFooter = QStringLiteral("Section3");
 
-void setChartAndClinic(ReportLayout &report, const ProfileChart &chart, const ClinicData &clinic)
+// A page that carries the norm note and the warnings as text of its own draws the chart without them.
+ProfileChart withoutTopStrip(ProfileChart chart)
+{
+    chart.normNote.clear();
+    chart.warnings.clear();
+    return chart;
+}
+
+void setChartAndClinic(ReportLayout &report, const ProfileChart &chart, const QString &notes, const ClinicData &clinic)
 {
     // The chart is painted into the report by the chart painter: vectors on paper and in PDF.
-    report.setDrawing(kDetail, QStringLiteral("Image2"), Chart::windowSize(chart), [chart](QPainter &painter) {
-        Chart::paint(painter, chart, {ChartLook::Print, false, true});
+    const ProfileChart drawn = withoutTopStrip(chart);
+    ReportLayouts::fillNotesBand(report, Chart::windowSize(drawn), notes, chart.normNote, chart.warnings.join(u'\n'));
+    report.setDrawing(kDetail, QStringLiteral("Image2"), Chart::windowSize(drawn), [drawn](QPainter &painter) {
+        Chart::paint(painter, drawn, {ChartLook::Print, false, true});
     });
     report.setPicture(kDetail, QStringLiteral("Image4"), clinic.printLogo ? clinic.logo : QImage());
     report.setCaption(kDetail, QStringLiteral("Label185"), clinic.name);
     report.setCaption(kFooter, QStringLiteral("Label5"), clinic.address);
     report.setCaption(kFooter, QStringLiteral("Label9"), clinic.contactBlock);
+}
+
+// Each factor with unanswered items, named, with how they were counted: a line each.
+QString unansweredNotes(const SubjectScoring &subject)
+{
+    QStringList notes;
+    for (Factor f : kFactors)
+        if (const QString note = subject.unansweredNote(f); !note.isEmpty())
+            notes << factorName(f) + QStringLiteral(" (") + factorLetter(f) + QStringLiteral("): ") + note;
+    return notes.join(u'\n');
 }
 
 } // namespace
@@ -37,7 +58,7 @@ ProfileChart chartOf(const SubjectScoring &subject)
     QStringList warnings;
     if (subject.validity.raised())
         warnings << validityWarning(subject.validity);
-    return {ChartKind::Single, subject.t, {}, subject.raw, subject.normNote, warnings, {subjectCaption(subject)}};
+    return {ChartKind::Single, subject.shownT(), {}, subject.shownRaw(), subject.normNote, warnings, {subjectCaption(subject)}};
 }
 
 ProfileChart coupleChartOf(const SubjectScoring &first, const SubjectScoring &second)
@@ -45,10 +66,10 @@ ProfileChart coupleChartOf(const SubjectScoring &first, const SubjectScoring &se
     // Each partner's warning in full, on a line of its own, named.
     QStringList warnings;
     if (first.validity.raised())
-        warnings << QStringLiteral("آزمودني اول: ") + validityWarning(first.validity);
+        warnings << validityWarning(first.validity, QStringLiteral("آزمودني اول"));
     if (second.validity.raised())
-        warnings << QStringLiteral("آزمودني دوم: ") + validityWarning(second.validity);
-    return {ChartKind::Couple, first.t, second.t, second.t, first.normNote, warnings,
+        warnings << validityWarning(second.validity, QStringLiteral("آزمودني دوم"));
+    return {ChartKind::Couple, first.shownT(), second.shownT(), second.shownT(), first.normNote, warnings,
             {subjectCaption(first), subjectCaption(second)}};
 }
 
@@ -61,7 +82,7 @@ QString subjectCaption(const SubjectScoring &subject)
 ReportLayout profile(const SubjectScoring &subject, const QString &savedInterpretation, const ClinicData &clinic)
 {
     ReportLayout report = ReportLayouts::clientReportLayout();
-    setChartAndClinic(report, chartOf(subject), clinic);
+    setChartAndClinic(report, chartOf(subject), unansweredNotes(subject), clinic);
     const SubjectDetails &d = subject.subject;
     const std::pair<const char *, QString> values[] = {
         {"Label8", savedInterpretation}, {"Label15", subject.code},      {"Label16", d.firstName + u' ' + d.lastName},
@@ -70,8 +91,8 @@ ReportLayout profile(const SubjectScoring &subject, const QString &savedInterpre
     };
     for (const auto &[control, text] : values)
         report.setCaption(kDetail, QString::fromLatin1(control), text);
-    for (int f = 0; f < 5; ++f)
-        report.setCaption(kDetail, QStringLiteral("Label%1").arg(23 + f), subject.t.value(f));
+    for (Factor f : kFactors)
+        report.setCaption(kDetail, QStringLiteral("Label%1").arg(23 + int(f)), subject.shownT(f));
     // A text lengthened past the page runs on: each further page says whose it is.
     report.setContinuationHeader(QStringLiteral("كد آزمودني: %1  -  %2").arg(subject.code, (d.firstName + u' ' + d.lastName).trimmed()));
     return report;
@@ -80,7 +101,7 @@ ReportLayout profile(const SubjectScoring &subject, const QString &savedInterpre
 ReportLayout couple(const ProfileChart &chart, const QString &coupleDetails, const ClinicData &clinic)
 {
     ReportLayout report = ReportLayouts::clientReportLayout();
-    setChartAndClinic(report, chart, clinic);
+    setChartAndClinic(report, chart, {}, clinic);
     for (const char *single : {"Label2",  "Label3",  "Label4",  "Label6",  "Label7",  "Label10", "Label11",
                                "Label12", "Label13", "Label17", "Label18", "Label187", "Label8", "Label15",
                                "Label16", "Label19", "Label20", "Label21", "Label22", "Label23", "Label24",
@@ -148,13 +169,14 @@ QString documentFile()
 bool exportDocument(const QString &programFolder, const QString &code, const ProfileChart &chart, const QString &text,
                     const QString &documentPath, QString *error)
 {
-    const QImage image = picture(chart);
+    const QImage image = picture(withoutTopStrip(chart));
     SafeFile bitmap(pictureFile(programFolder, code));
     if (!bitmap.open() || !image.save(&bitmap, "BMP") || !bitmap.commit()) {
         *error = bitmap.errorString();
         return false;
     }
-    return writeWordDocument(documentPath, image, QStringLiteral("نمودار نيمرخ آزمودني ") + code, text, error);
+    return writeWordDocument(documentPath, {image, QStringLiteral("نمودار نيمرخ آزمودني ") + code, chart.warnings, chart.normNote, text},
+                             error);
 }
 
 } // namespace velmar::ClientReport

@@ -3,6 +3,7 @@
 #include "base/LeadingNumber.h"
 #include "core/reports/PdfText.h"
 #include "core/scoring/Factors.h"
+#include "core/scoring/Validity.h"
 #include "core/settings/Contrast.h"
 
 #include <QFontMetrics>
@@ -10,6 +11,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <optional>
 
 namespace velmar {
 
@@ -125,22 +127,123 @@ QTextOption warningOption()
     return option;
 }
 
-// The height of the warnings wrapped to the box's width, each from a line of its own; measured
-// a little narrower, so that a device whose glyphs come out wider still has the room.
-constexpr int kWarningSlack = 150;
+// Which norms gave the scores: at the top left, wrapped, as long as it is.
+constexpr QRect kNoteBox{45, 45, 2700, 270};
+
+QFont noteFont()
+{
+    return font("Tahoma", 7.5, false);
+}
+
+// The height of texts wrapped to a box's width, each from a line of its own; measured a little
+// narrower, so that a device whose glyphs come out wider still has the room.
+constexpr int kWrapSlack = 150;
+int wrappedHeight(const QStringList &texts, const QFont &font, int width)
+{
+    const QFontMetrics metrics(font);
+    int height = 0;
+    for (const QString &text : texts)
+        height += metrics.boundingRect(QRect(0, 0, width - kWrapSlack, 1 << 20), Qt::TextWordWrap, text).height();
+    return height;
+}
+
 int warningHeight(const QStringList &warnings)
 {
-    const QFontMetrics metrics(warningFont());
-    int height = 0;
-    for (const QString &warning : warnings)
-        height += metrics.boundingRect(QRect(0, 0, kWarningBox.width() - kWarningSlack, 1 << 20), Qt::TextWordWrap, warning).height();
-    return height;
+    return wrappedHeight(warnings, warningFont(), kWarningBox.width());
+}
+
+int noteHeight(const QString &note)
+{
+    return note.isEmpty() ? 0 : wrappedHeight({note}, noteFont(), kNoteBox.width());
+}
+
+// A box of the top strip holding wrapped text: one short line stays in the middle of the strip.
+QRect stripBox(const QRect &box, int textHeight)
+{
+    QRect placed = box;
+    if (textHeight < box.height())
+        placed.setTop(box.top() + (box.height() - textHeight) / 2);
+    placed.setHeight(std::max(textHeight, box.height()));
+    return placed;
 }
 
 QPen pen(const QColor &colour, int width, Qt::PenStyle style = Qt::SolidLine)
 {
     QPen made(colour, width, style, Qt::FlatCap);
     return made;
+}
+
+// How a profile is drawn: the first subject solid black; the couple's second one green, dashed.
+struct ProfileLook {
+    QColor colour;
+    Qt::PenStyle style;
+    enum class Marker { None, Disc, Square } marker;
+};
+
+ProfileLook profileLook(ChartKind kind, int subject)
+{
+    if (subject == 0)
+        return {Qt::black, Qt::SolidLine, kind == ChartKind::Couple ? ProfileLook::Marker::Disc : ProfileLook::Marker::None};
+    return {kGreen, Qt::DashLine, ProfileLook::Marker::Square};
+}
+
+constexpr int kMarkerRadius = 4 * kPixel;
+constexpr int kLegendLeft = 7410; // between the value rows' last column and their captions
+constexpr int kLegendWidth = 360;
+
+void drawMarker(QPainter &p, const QPoint &at, const ProfileLook &look)
+{
+    p.setPen(QPen(look.colour, kPixel));
+    p.setBrush(look.colour);
+    const QRect box(at - QPoint(kMarkerRadius, kMarkerRadius), QSize(2 * kMarkerRadius, 2 * kMarkerRadius));
+    switch (look.marker) {
+    case ProfileLook::Marker::Disc: p.drawEllipse(box); break;
+    case ProfileLook::Marker::Square: p.drawRect(box); break;
+    case ProfileLook::Marker::None: p.drawEllipse(box.adjusted(kPixel, kPixel, -kPixel, -kPixel)); break;
+    }
+    p.setBrush(Qt::NoBrush);
+}
+
+QPen profilePen(const ProfileLook &look)
+{
+    QPen made(look.colour, 3 * kPixel, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    if (look.style == Qt::DashLine)
+        made.setDashPattern({4, 2.5}); // in pen widths: long enough dashes to read at print size
+    return made;
+}
+
+// The line through the factors that have a score; a withheld factor breaks it and has no point.
+// A vertex with no neighbour on either side still shows as its marker.
+void drawProfile(QPainter &p, const QList<std::optional<QPoint>> &vertices, const ProfileLook &look)
+{
+    QPolygon run;
+    const auto flush = [&] {
+        p.setPen(profilePen(look));
+        if (run.size() > 1)
+            p.drawPolyline(run);
+        else if (run.size() == 1 && look.marker == ProfileLook::Marker::None)
+            drawMarker(p, run.first(), look);
+        run.clear();
+    };
+    for (const auto &vertex : vertices) {
+        if (vertex)
+            run << *vertex;
+        else
+            flush();
+    }
+    flush();
+    if (look.marker != ProfileLook::Marker::None)
+        for (const auto &vertex : vertices)
+            if (vertex)
+                drawMarker(p, *vertex, look);
+}
+
+// A legend's sample: a short stretch of the line with its marker in the middle.
+void drawLegendSample(QPainter &p, const QPoint &left, const ProfileLook &look)
+{
+    p.setPen(profilePen(look));
+    p.drawLine(left, left + QPoint(kLegendWidth, 0));
+    drawMarker(p, left + QPoint(kLegendWidth / 2, 0), look);
 }
 
 } // namespace
@@ -161,7 +264,7 @@ QString spokenValues(const ProfileChart &chart)
         else
             parts << QStringLiteral("%1: نمره خام %2، نمره T %3").arg(factorName(f), chart.lowerRow.value(i), chart.profile.value(i));
     }
-    QString spoken = parts.join(QStringLiteral("؛ ")) + u'.';
+    QString spoken = parts.join(QStringLiteral("؛ ")).replace(kWithheldScore, QStringLiteral("گزارش نشد")) + u'.';
     for (const QString &warning : chart.warnings)
         spoken += u'\n' + warning;
     return spoken;
@@ -196,9 +299,7 @@ QColor secondSubjectText(ChartLook look)
 
 int warningDrop(const ProfileChart &chart)
 {
-    if (chart.warnings.isEmpty())
-        return 0;
-    const int needed = warningHeight(chart.warnings);
+    const int needed = std::max(chart.warnings.isEmpty() ? 0 : warningHeight(chart.warnings), noteHeight(chart.normNote));
     const int extra = std::max(0, needed - kWarningBox.height());
     return (extra + kTwipsPerPixel - 1) / kTwipsPerPixel * kTwipsPerPixel;
 }
@@ -244,20 +345,17 @@ void paint(QPainter &p, const ProfileChart &chart, const ChartStyle &style)
     // The top strip: which norms gave the T scores at the left, and every validity warning in
     // full at the right, wrapped; what lies below moves down as far as the warnings need.
     if (!chart.normNote.isEmpty()) {
-        const QFont noteFont = font("Tahoma", 7.5, false);
-        const QRect box(QPoint(45, 45) + shift, QSize(2700, 270));
-        drawText(p, box, QFontMetrics(noteFont).elidedText(chart.normNote, Qt::ElideRight, box.width()), noteFont,
-                 QColor(64, 64, 64), Qt::AlignLeft | Qt::AlignVCenter, true);
+        p.setFont(noteFont());
+        p.setPen(QColor(64, 64, 64));
+        QTextOption option = warningOption();
+        option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+        drawTextRun(p, stripBox(kNoteBox.translated(shift), noteHeight(chart.normNote)), chart.normNote, option);
     }
     if (!chart.warnings.isEmpty()) {
-        const int height = warningHeight(chart.warnings);
-        QRect box = kWarningBox.translated(shift);
-        if (height < box.height()) // one short line stays in the middle of the strip
-            box.setTop(box.top() + (box.height() - height) / 2);
-        box.setHeight(std::max(height, kWarningBox.height()));
         p.setFont(warningFont());
         p.setPen(Contrast::readableOn(QColor(200, 0, 0), background)); // a darker red on the screen's green
-        drawTextRun(p, box, chart.warnings.join(u'\n'), warningOption());
+        drawTextRun(p, stripBox(kWarningBox.translated(shift), warningHeight(chart.warnings)), chart.warnings.join(u'\n'),
+                    warningOption());
     }
     p.translate(0, warningDrop(chart));
 
@@ -360,22 +458,25 @@ void paint(QPainter &p, const ProfileChart &chart, const ChartStyle &style)
         }
     }
 
-    // The profile lines last: black, and green over it for the second subject.
+    // The profile lines last: black, and green over it for the second subject, dashed and with
+    // markers of its own so that a black-and-white print still tells the two apart.
     p.setRenderHint(QPainter::Antialiasing);
     const int base = couple ? kCoupleBase : kSingleBase;
     const QList<int> xs = vertexX(chart.kind);
-    const auto line = [&](const QStringList &scores, const QColor &colour) {
-        if (scores.isEmpty())
-            return;
-        QPolygon vertices;
+    const auto vertices = [&](const QStringList &scores) {
+        QList<std::optional<QPoint>> points;
         for (int f = 0; f < xs.size(); ++f)
-            vertices << QPoint(xs.at(f), ScoreToY(scores.value(f), base));
-        p.setPen(QPen(colour, 3 * kPixel, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(vertices);
+            points << (scores.value(f) == kWithheldScore ? std::nullopt
+                                                         : std::optional(QPoint(xs.at(f), ScoreToY(scores.value(f), base))));
+        return points;
     };
-    line(chart.profile, Qt::black);
-    if (couple)
-        line(chart.secondProfile, kGreen);
+    if (!chart.profile.isEmpty())
+        drawProfile(p, vertices(chart.profile), profileLook(chart.kind, 0));
+    if (couple && !chart.secondProfile.isEmpty())
+        drawProfile(p, vertices(chart.secondProfile), profileLook(chart.kind, 1));
+    if (couple) // each row's caption with its line and marker beside it
+        for (int row = 0; row < 2; ++row)
+            drawLegendSample(p, QPoint(kLegendLeft, captions[row].at.y() + 150), profileLook(chart.kind, row));
     p.restore();
 }
 

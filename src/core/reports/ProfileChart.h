@@ -15,7 +15,8 @@ namespace velmar {
 // one painter on any device: the chart screens, the report, the Word document's picture, files.
 enum class ChartKind {
     Single, // one subject: T scores and raw scores under the columns
-    Couple, // two subjects, black and green: both T-score rows (every element 495 twips right, 45 down)
+    Couple, // two subjects, black and green dashed, each with its markers: both T-score rows (every
+            // element 495 twips right, 45 down)
 };
 
 enum class ChartLook {
@@ -25,10 +26,12 @@ enum class ChartLook {
 
 struct ProfileChart {
     ChartKind kind = ChartKind::Single;
-    QStringList profile;       // T scores N, E, O, A, C: the black line and the upper value row
+    // T scores N, E, O, A, C: the black line and the upper value row; kWithheldScore has no
+    // point and breaks the line.
+    QStringList profile;
     QStringList secondProfile; // couple: the second subject's T scores, the green line
     QStringList lowerRow;      // single: the raw scores; couple: the second subject's T scores
-    QString normNote = {};     // which norms gave the T scores (above the chart, at the left)
+    QString normNote = {};     // which norms gave the T scores (above the chart, at the left, wrapped)
     // The validity warnings, one line each, when a protocol raised one (above the chart, red,
     // wrapped: the chart moves down to make room for all of it).
     QStringList warnings = {};
@@ -58,8 +61,8 @@ QSize windowSize(const ProfileChart &chart);
 // In pixels at 15 twips a pixel.
 QSize pixelSize(ChartKind kind);
 QSize pixelSize(const ProfileChart &chart);
-// How far everything under the top strip moves down so that the wrapped warnings fit; 0 when
-// they fit in the strip. A whole number of pixels.
+// How far everything under the top strip moves down so that the wrapped warnings and norm note
+// fit; 0 when they fit in the strip. A whole number of pixels.
 int warningDrop(const ProfileChart &chart);
 
 // The vertices' x in twips, N … C.

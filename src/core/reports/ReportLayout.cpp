@@ -60,6 +60,14 @@ bool ReportLayout::setCaption(const QString &section, const QString &control, co
     return c;
 }
 
+bool ReportLayout::setPlace(const QString &section, const QString &control, const QRect &place)
+{
+    ReportControl *c = find(section, control);
+    if (c)
+        c->place = place;
+    return c;
+}
+
 bool ReportLayout::setPicture(const QString &section, const QString &control, const QImage &picture)
 {
     ReportControl *c = find(section, control);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -30,12 +31,17 @@ struct ReportControl {
     QSize drawingSize;
     bool visible = true;
     bool boxed = false;       // drawn with a rule around it (table cells)
+    int rule = 10;            // the rule's width, twips
     bool wrap = false;        // text may run over several lines
     bool runsOn = false;      // wrapped text that needs more than its place runs down the page and onto the next
     Qt::Alignment alignment = Qt::AlignRight;
     qreal pointSize = 11;
     bool bold = false;
+    QColor ink = Qt::black; // the text's colour, and a boxed control's rule
 };
+
+// The validity warning's dark red: 10:1 on white, so it reads on any printer, black-and-white too.
+inline const QColor kWarningInk(139, 0, 0);
 
 struct ReportSection {
     enum class Kind { ReportHeader, PageHeader, Detail, PageFooter };
@@ -73,6 +79,7 @@ public:
     bool setDrawing(const QString &section, const QString &control, const QSize &size,
                     const std::function<void(QPainter &)> &drawing);
     bool setVisible(const QString &section, const QString &control, bool visible);
+    bool setPlace(const QString &section, const QString &control, const QRect &place);
     const ReportControl *control(const QString &section, const QString &control) const;
     // Whose report it is, at the top of every page after the first that running text fills
     // (with the page's number of the pages); empty: none.

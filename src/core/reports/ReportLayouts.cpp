@@ -1,7 +1,12 @@
 #include "core/reports/ReportLayouts.h"
 
+#include "core/reports/ReportRenderer.h"
 #include "core/settings/ClinicDetails.h"
 #include "core/store/Schema.h"
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace velmar::ReportLayouts {
 
@@ -77,6 +82,17 @@ const QList<Column> &columns()
 
 constexpr int kListRight = 10750;
 
+const QString kDetail = QStringLiteral("Section1");
+const QString kChart = QStringLiteral("Image2");
+const QString kNotes = QStringLiteral("UnansweredNotes");
+const QString kNormSource = QStringLiteral("NormSource");
+const QString kValidityWarning = QStringLiteral("ValidityWarning");
+constexpr int kBandTop = 2912;    // under the T-score row
+constexpr int kChartBottom = 7472; // over the interpretation
+constexpr int kBandLeft = 224;     // the interpretation's edges
+constexpr int kBandRight = 10560;
+constexpr int kBandGap = 75;
+
 } // namespace
 
 ReportLayout clientReportLayout()
@@ -106,9 +122,19 @@ ReportLayout clientReportLayout()
                      {"Label12", QStringLiteral("انعطاف\u200Eپذيري (O)"), 5879, "Label25", 5400},
                      {"Label17", QStringLiteral("دلپذير بودن(A)"), 4284, "Label26", 3831},
                      {"Label18", QStringLiteral("مسئوليت\u200Eپذيري و باوجدان بودن (C)"), 1280, "Label27", 576}});
+    // The band between the T scores and the chart (fillNotesBand): hidden until it holds text.
+    for (const auto &[name, points, bold] : {std::tuple{kNotes, 9.0, false}, {kNormSource, 9.0, false}, {kValidityWarning, 10.0, true}}) {
+        ReportControl note = label(name, QRect(kBandLeft, kBandTop, kBandRight - kBandLeft, 375), {}, points, bold);
+        note.wrap = true;
+        note.visible = false;
+        detail << note;
+    }
+    detail.last().boxed = true;
+    detail.last().rule = 30;
+    detail.last().ink = kWarningInk;
     // The chart and the interpretation share the page so that the longest stock interpretation,
     // opened by a validity caveat, fits on it whole.
-    detail << picture(QStringLiteral("Image2"), QRect(1623, 2912, 7590, 4560));
+    detail << picture(kChart, QRect(1623, kBandTop, 7590, kChartBottom - kBandTop));
     ReportControl interpretation = label(QStringLiteral("Label8"), QRect(224, 7500, 10336, 5872), {}, 9);
     interpretation.wrap = true;
     interpretation.runsOn = true; // a long interpretation continues on a second page
@@ -130,6 +156,47 @@ ReportLayout clientReportLayout()
                          {QStringLiteral("Section3"), ReportSection::Kind::PageFooter, 1500, footer}});
     layout.setTitleControl(QStringLiteral("Section1"), QStringLiteral("Label1"));
     return layout;
+}
+
+namespace {
+
+// The band's parts placed one under another from `top` in a column of the given width and left
+// edge; where the next would start.
+int placeBand(ReportLayout &layout, const QList<std::pair<QString, QString>> &parts, int left, int width, int top)
+{
+    for (const auto &[name, text] : parts) {
+        layout.setVisible(kDetail, name, !text.isEmpty());
+        if (text.isEmpty())
+            continue;
+        layout.setCaption(kDetail, name, text);
+        layout.setPlace(kDetail, name, QRect(left, top, width, 0));
+        const int height = wrappedControlHeight(*layout.control(kDetail, name), text);
+        layout.setPlace(kDetail, name, QRect(left, top, width, height));
+        top += height + kBandGap;
+    }
+    return top;
+}
+
+} // namespace
+
+void fillNotesBand(ReportLayout &layout, const QSize &chartSize, const QString &notes, const QString &normNote,
+                   const QString &warning)
+{
+    // The warning first: it is what the eye must meet, at the top right.
+    const QList<std::pair<QString, QString>> parts = {{kValidityWarning, warning}, {kNotes, notes}, {kNormSource, normNote}};
+    const int height = kChartBottom - kBandTop;
+    // Beside the chart at full size, at its right, when all of it fits there.
+    const int drawnWidth = chartSize.width() * height / std::max(chartSize.height(), 1);
+    const int columnLeft = kBandLeft + drawnWidth + 2 * kBandGap;
+    ReportLayout beside = layout;
+    if (placeBand(beside, parts, columnLeft, kBandRight - columnLeft, kBandTop) - kBandGap <= kChartBottom) {
+        layout = beside;
+        layout.setPlace(kDetail, kChart, QRect(kBandLeft, kBandTop, drawnWidth, height));
+        return;
+    }
+    // Else over the chart, the page's whole width; the chart shrinks by as much.
+    const int top = placeBand(layout, parts, kBandLeft, kBandRight - kBandLeft, kBandTop);
+    layout.setPlace(kDetail, kChart, QRect(kBandLeft, top, kBandRight - kBandLeft, kChartBottom - top));
 }
 
 QStringList groupListFields()

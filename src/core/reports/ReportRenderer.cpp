@@ -1,7 +1,9 @@
 #include "core/reports/ReportRenderer.h"
 
+#include "base/LeadingNumber.h"
 #include "core/reports/PdfText.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
@@ -31,6 +33,30 @@ QFont reportFont(const ReportControl &control)
 QRect reportTextArea(const QRect &place)
 {
     return place.adjusted(kTextPadding, 0, -kTextPadding, 0);
+}
+
+namespace {
+
+constexpr int kBoxInset = 75; // twips between a boxed text's rule and its lines
+
+// Where a label's or field's text goes within the place it is drawn at.
+QRect textAreaOf(const ReportControl &control, const QRect &at)
+{
+    const QRect area = reportTextArea(at);
+    return control.boxed && control.wrap ? area.adjusted(kBoxInset, kBoxInset, -kBoxInset, -kBoxInset) : area;
+}
+
+} // namespace
+
+int wrappedControlHeight(const ReportControl &control, const QString &text)
+{
+    // Measured a little narrower than drawn: a device whose glyphs come out wider still has room.
+    constexpr int kSlack = 150;
+    const QRect area = textAreaOf(control, control.place);
+    const int lines = QFontMetrics(reportFont(control))
+                          .boundingRect(QRect(0, 0, area.width() - kSlack, 1 << 20), Qt::TextWordWrap, text)
+                          .height();
+    return lines + control.place.height() - area.height();
 }
 
 ReportRenderer::ReportRenderer(const ReportLayout &layout)
@@ -136,13 +162,8 @@ QString ReportRenderer::continuationLine(int page) const
     if (page <= 0 || page >= pageCount() || m_pages.at(page).rowCount > 0 || !m_running
         || m_layout.continuationHeader().isEmpty())
         return {};
-    const auto persian = [](int number) {
-        QString text = QString::number(number);
-        for (QChar &c : text)
-            c = QChar(0x06F0 + c.digitValue());
-        return text;
-    };
-    return m_layout.continuationHeader() + QStringLiteral("  -  صفحه %1 از %2").arg(persian(page + 1), persian(pageCount()));
+    return m_layout.continuationHeader()
+           + QStringLiteral("  -  صفحه %1 از %2").arg(persianNumber(page + 1), persianNumber(pageCount()));
 }
 
 const ReportSection *ReportRenderer::section(ReportSection::Kind kind) const
@@ -187,15 +208,15 @@ void ReportRenderer::paintSection(QPainter &painter, const ReportSection &s, int
                                  : c.rowNumber                        ? QString::number(row + 1)
                                                                       : m_layout.value(row, c.field);
             if (c.boxed) {
-                painter.setPen(QPen(Qt::black, 10));
+                painter.setPen(QPen(c.ink, c.rule));
                 painter.drawRect(at);
             }
-            painter.setPen(Qt::black);
+            painter.setPen(c.ink);
             painter.setFont(reportFont(c));
             QTextOption option(c.alignment | Qt::AlignAbsolute);
             option.setTextDirection(Qt::LayoutDirectionAuto); // Persian right to left, an e-mail left to right
             option.setWrapMode(c.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
-            const QRect inner = reportTextArea(at);
+            const QRect inner = textAreaOf(c, at);
             if (!c.wrap)
                 option.setAlignment(c.alignment | Qt::AlignAbsolute | Qt::AlignVCenter);
             drawTextRun(painter, inner, text, option);

@@ -16,6 +16,9 @@ namespace velmar {
 QFont reportFont(const ReportControl &control);
 // The part of a label's or field's place that its text may use.
 QRect reportTextArea(const QRect &place);
+// The height a wrapped control needs for a text: its lines in the control's width and font and,
+// boxed, the room inside its rule.
+int wrappedControlHeight(const ReportControl &control, const QString &text);
 
 // Lays a report out on A4 pages and paints it with a QPainter on any device: the preview's
 // printer, a PDF file, or pictures. The report header opens the first page; the page header

@@ -183,15 +183,59 @@ void paragraphProperties(QXmlStreamWriter &x)
     x.writeEndElement();
 }
 
-void textParagraph(QXmlStreamWriter &x, const QString &text)
+// How a paragraph looks beyond the defaults: the warning's box, bold dark red; the note smaller.
+enum class Look { Plain, Warning, Note };
+
+void paragraphProperties(QXmlStreamWriter &x, Look look)
+{
+    if (look != Look::Warning) {
+        paragraphProperties(x);
+        return;
+    }
+    const QString ink = kWarningInk.name().mid(1).toUpper();
+    x.writeStartElement(kMain, QStringLiteral("pPr"));
+    x.writeStartElement(kMain, QStringLiteral("pBdr"));
+    for (const char *side : {"top", "left", "bottom", "right"}) {
+        x.writeEmptyElement(kMain, QString::fromLatin1(side));
+        x.writeAttribute(kMain, QStringLiteral("val"), QStringLiteral("single"));
+        x.writeAttribute(kMain, QStringLiteral("sz"), QStringLiteral("12")); // eighths of a point
+        x.writeAttribute(kMain, QStringLiteral("space"), QStringLiteral("4"));
+        x.writeAttribute(kMain, QStringLiteral("color"), ink);
+    }
+    x.writeEndElement(); // pBdr
+    x.writeEmptyElement(kMain, QStringLiteral("bidi"));
+    x.writeEmptyElement(kMain, QStringLiteral("jc"));
+    x.writeAttribute(kMain, QStringLiteral("val"), QStringLiteral("both"));
+    x.writeEndElement();
+}
+
+void runProperties(QXmlStreamWriter &x, Look look)
+{
+    x.writeStartElement(kMain, QStringLiteral("rPr"));
+    if (look == Look::Warning) {
+        x.writeEmptyElement(kMain, QStringLiteral("b"));
+        x.writeEmptyElement(kMain, QStringLiteral("bCs"));
+        x.writeEmptyElement(kMain, QStringLiteral("color"));
+        x.writeAttribute(kMain, QStringLiteral("val"), kWarningInk.name().mid(1).toUpper());
+    }
+    if (look != Look::Plain) {
+        const QString halfPoints = look == Look::Warning ? QStringLiteral("24") : QStringLiteral("20");
+        for (const char *size : {"sz", "szCs"}) {
+            x.writeEmptyElement(kMain, QString::fromLatin1(size));
+            x.writeAttribute(kMain, QStringLiteral("val"), halfPoints);
+        }
+    }
+    x.writeEmptyElement(kMain, QStringLiteral("rtl"));
+    x.writeEndElement();
+}
+
+void textParagraph(QXmlStreamWriter &x, const QString &text, Look look = Look::Plain)
 {
     x.writeStartElement(kMain, QStringLiteral("p"));
-    paragraphProperties(x);
+    paragraphProperties(x, look);
     if (!text.isEmpty()) {
         x.writeStartElement(kMain, QStringLiteral("r"));
-        x.writeStartElement(kMain, QStringLiteral("rPr"));
-        x.writeEmptyElement(kMain, QStringLiteral("rtl"));
-        x.writeEndElement();
+        runProperties(x, look);
         x.writeStartElement(kMain, QStringLiteral("t"));
         x.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
         x.writeCharacters(text);
@@ -259,8 +303,9 @@ void pictureParagraph(QXmlStreamWriter &x, const QSize &pixels, const QString &r
     x.writeEndElement(); // p
 }
 
-QByteArray document(const QSize &pixels, const QString &description, const QString &text)
+QByteArray document(const WordDocumentContent &content)
 {
+    const QSize pixels = content.picture.size();
     return xmlPart([&](QXmlStreamWriter &x) {
         x.writeNamespace(kMain, QStringLiteral("w"));
         x.writeNamespace(kRelationships, QStringLiteral("r"));
@@ -269,11 +314,15 @@ QByteArray document(const QSize &pixels, const QString &description, const QStri
         x.writeNamespace(kPicture, QStringLiteral("pic"));
         x.writeStartElement(kMain, QStringLiteral("document"));
         x.writeStartElement(kMain, QStringLiteral("body"));
+        for (const QString &warning : content.warnings)
+            textParagraph(x, warning, Look::Warning);
+        if (!content.note.isEmpty())
+            textParagraph(x, content.note, Look::Note);
         textParagraph(x, {});                        // a paragraph break
-        pictureParagraph(x, pixels, QStringLiteral("rId2"), description);
+        pictureParagraph(x, pixels, QStringLiteral("rId2"), content.pictureDescription);
         textParagraph(x, {});                        // two paragraph breaks: the picture's and this one
         static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-        for (const QString &line : text.split(lineBreak))
+        for (const QString &line : content.text.split(lineBreak))
             textParagraph(x, line);
         sectionProperties(x);
         x.writeEndElement(); // body
@@ -295,12 +344,11 @@ bool add(zip_t *archive, const char *name, const QByteArray &bytes, QString *err
 
 } // namespace
 
-bool writeWordDocument(const QString &path, const QImage &picture, const QString &pictureDescription, const QString &text,
-                       QString *error)
+bool writeWordDocument(const QString &path, const WordDocumentContent &content, QString *error)
 {
     QByteArray png;
     QBuffer buffer(&png);
-    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) {
+    if (!buffer.open(QIODevice::WriteOnly) || !content.picture.save(&buffer, "PNG")) {
         *error = QStringLiteral("cannot encode the picture");
         return false;
     }
@@ -312,7 +360,7 @@ bool writeWordDocument(const QString &path, const QImage &picture, const QString
                          QStringLiteral("word/document.xml")},
                         {QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties"),
                          QStringLiteral("docProps/core.xml")}})},
-        {"word/document.xml", document(picture.size(), pictureDescription, text)},
+        {"word/document.xml", document(content)},
         {"word/_rels/document.xml.rels",
          relationships({{QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles"),
                          QStringLiteral("styles.xml")},
