@@ -276,7 +276,7 @@ void ChartsTest::withheldFactorHasNoPointNoScoreNoParagraph()
     k.f.dialogs.inputs.enqueue(u"1"_s);
     k.click("Command1");
     QCOMPARE(k.screen->findChild<QLineEdit *>(u"TextC"_s)->text(), dash);
-    QCOMPARE(k.screen->findChild<QLabel *>(u"UnansweredC"_s)->text(), u"۵ پاسخ خالي، نمره گزارش نشد"_s);
+    QCOMPARE(k.screen->findChild<QLabel *>(u"UnansweredC"_s)->text(), u"۵ پاسخ خالي،\nنمره گزارش نشد"_s);
     QVERIFY(!k.screen->tScores().at(4).isEmpty()); // computed, for scripts
     k.click("Command5");
     auto *chart = shownScreen<SubjectChartScreen>();

@@ -404,7 +404,7 @@ void ScoringTest::chooseSubjectScoresStoresAndLooksUp()
     const QStringList raw{u"12"_s, u"13"_s, u"13"_s, u"12"_s, u"12"_s}; // E and O: one blank, counted 2
     QCOMPARE(k.screen->rawScores(), raw);
     QCOMPARE(k.control<QLineEdit>("TextE")->text(), u"13"_s);
-    QCOMPARE(k.control<QLabel>("UnansweredE")->text(), u"۱ پاسخ خالي، خنثي شمرده شد"_s);
+    QCOMPARE(k.control<QLabel>("UnansweredE")->text(), u"۱ پاسخ خالي،\nخنثي شمرده شد"_s);
     QCOMPARE(k.control<QLabel>("UnansweredN")->text(), QString());
     QCOMPARE(rawStored(k.f.store, u"12"_s), raw);
     QCOMPARE(k.screen->tScores(), (QStringList{u"112"_s, u"113"_s, u"113"_s, u"112"_s, u"112"_s}));

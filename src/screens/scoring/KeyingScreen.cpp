@@ -194,10 +194,12 @@ void KeyingScreen::buildResultsPanel()
         static_cast<QLabel *>(column.at(0))->setAlignment(Qt::AlignCenter);
         // Under the box: how the factor's unanswered items were counted, when it has any.
         const QByteArray noteName = "Unanswered" + factorLetter(f).toLatin1();
-        QLabel *note = ScreenKit::label(m_resultsPanel, noteName.constData(), QString(), {left + 345 - 870, 1185, 1740, 390});
+        QLabel *note = ScreenKit::label(m_resultsPanel, noteName.constData(), QString(), {left + 345 - 900, 1170, 1800, 405});
         note->setAlignment(Qt::AlignCenter);
         note->setWordWrap(true);
-        note->setFont(ScreenKit::font(QStringLiteral("Tahoma"), 8));
+        QFont noteFont = ScreenKit::font(QStringLiteral("Tahoma"), 7.5);
+        noteFont.setWeight(QFont::Normal); // not the panel's bold
+        note->setFont(noteFont);
         m_unansweredNotes << note;
         auto *box = static_cast<QLineEdit *>(column.at(1));
         box->setReadOnly(true);
@@ -293,7 +295,8 @@ std::optional<SubjectScoring> KeyingScreen::askAndScore(const QString &promptTit
     showValidity(scored.validity);
     for (Factor f : kFactors) {
         m_rawBoxes[int(f)]->setText(scored.shownRaw(f));
-        m_unansweredNotes[int(f)]->setText(scored.unansweredNote(f));
+        // Two balanced lines under the box: the count, then how it was counted.
+        m_unansweredNotes[int(f)]->setText(scored.unansweredNote(f).replace(QStringLiteral("، "), QStringLiteral("،\n")));
         m_rawBoxes[int(f)]->setAccessibleDescription(scored.unansweredNote(f));
     }
 
