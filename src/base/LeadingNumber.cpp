@@ -9,6 +9,9 @@ namespace velmar {
 
 double leadingNumber(const QString &text)
 {
+    // Most texts read so are one stored answer, "0" to "4": no parse for them.
+    if (text.size() == 1 && text.front() >= u'0' && text.front() <= u'9')
+        return text.front().unicode() - u'0';
     QString number;
     bool digits = false;
     bool point = false;

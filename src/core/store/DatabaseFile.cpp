@@ -2,6 +2,7 @@
 
 #include "core/store/SqlDialect.h"
 #include "core/store/SqliteStatement.h"
+#include "core/store/StatementCache.h"
 
 #include <QAtomicInt>
 #include <QSqlError>
@@ -52,6 +53,7 @@ bool reopen(QSqlDatabase &db, QString *error)
             if (list.value(1).toString() != u"main" && list.value(1).toString() != u"temp")
                 attached.append({list.value(1).toString(), list.value(2).toString()});
     list = QSqlQuery();
+    StatementCache::forgetConnection(db.connectionName()); // prepared on the file that moved away
     db.close();
     if (!db.open()) {
         *error = db.lastError().text();
@@ -131,6 +133,7 @@ void DatabaseFile::close()
 {
     if (!QSqlDatabase::contains(m_connectionName))
         return;
+    StatementCache::forgetConnection(m_connectionName);
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         db.close();

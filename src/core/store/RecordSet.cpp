@@ -4,8 +4,10 @@
 #include "core/store/DatabaseFile.h"
 #include "core/store/DataStore.h"
 #include "core/store/SqlDialect.h"
+#include "core/store/StatementCache.h"
 
 #include <QSqlError>
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -21,6 +23,10 @@ RecordSet::RecordSet(const DataStore &store, const QString &table)
 
 int RecordSet::columnIndex(const QString &field) const
 {
+    // Callers name fields through Fields::, spelt as stored: found at once; another case of
+    // the letters is found the slow way, as the engines compare names.
+    if (const auto it = m_table->index.constFind(field); it != m_table->index.cend())
+        return *it;
     for (qsizetype i = 0; i < m_table->columns.size(); ++i)
         if (m_table->columns.at(i).compare(field, Qt::CaseInsensitive) == 0)
             return int(i);
@@ -64,23 +70,31 @@ void RecordSet::clearCurrent()
 
 QSqlQuery &RecordSet::statement(const QString &sql) const
 {
-    std::shared_ptr<QSqlQuery> &kept = m_statements[sql];
-    if (!kept) {
-        kept = std::make_shared<QSqlQuery>(m_db);
-        kept->setForwardOnly(true);
-        kept->prepare(sql);
-    }
-    return *kept;
+    return StatementCache::prepared(m_db, sql);
 }
+
+namespace {
+
+// "SELECT rowid, every column FROM table", made once per table.
+const QString &selectEveryColumn(const TableSchema &table)
+{
+    static QHash<QString, QString> made;
+    QString &sql = made[table.name];
+    if (sql.isEmpty()) {
+        QStringList fields;
+        for (const QString &c : table.columns)
+            fields << quotedIdentifier(c);
+        sql = QStringLiteral("SELECT rowid, %1 FROM %2").arg(fields.join(u','), quotedIdentifier(table.name));
+    }
+    return sql;
+}
+
+} // namespace
 
 bool RecordSet::fetchRow(const QString &extraCondition, qint64 bound, bool last) const
 {
-    QStringList fields;
-    for (const QString &c : m_table->columns)
-        fields << quotedIdentifier(c);
-    const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY rowid %4 LIMIT 1")
-                            .arg(fields.join(u','), quotedIdentifier(m_table->name), whereClause(extraCondition),
-                                 last ? QStringLiteral("DESC") : QStringLiteral("ASC"));
+    const QString sql = selectEveryColumn(*m_table) + whereClause(extraCondition)
+                        + (last ? QStringLiteral(" ORDER BY rowid DESC LIMIT 1") : QStringLiteral(" ORDER BY rowid ASC LIMIT 1"));
     // A kept statement whose connection was opened again since (a restored file) is made anew once.
     for (int attempt = 0; attempt < 2; ++attempt) {
         QSqlQuery &q = statement(sql);
@@ -89,15 +103,17 @@ bool RecordSet::fetchRow(const QString &extraCondition, qint64 bound, bool last)
             q.addBindValue(bound);
         if (!q.exec()) {
             if (attempt == 0) {
-                m_statements.remove(sql);
+                StatementCache::forget(m_db, sql);
                 continue;
             }
             readError(q);
+            StatementCache::forget(m_db, sql);
             return false;
         }
         const bool found = q.next();
         if (found) {
             m_rowid = q.value(0).toLongLong();
+            m_values.reserve(m_table->columns.size());
             for (qsizetype i = 0; i < m_table->columns.size(); ++i)
                 m_values << q.value(int(i) + 1).toString();
         } else if (q.lastError().isValid()) {
@@ -163,7 +179,7 @@ int RecordSet::count() const
             readError(q);
         q.finish();
         if (!counted) {
-            m_statements.remove(sql); // prepared again at the next try
+            StatementCache::forget(m_db, sql); // prepared again at the next try
             return 0;
         }
     }
@@ -288,33 +304,36 @@ bool RecordSet::commit()
     if (!hasPendingChanges())
         return true;
     position();
-    QSqlQuery q(m_db);
+    QString sql;
+    QVariantList values;
     if (m_adding) {
         QStringList fields;
         for (const QString &c : m_table->columns)
             fields << quotedIdentifier(c);
         // PostgreSQL's driver has no last insert id: the row gives back its identity. A code
         // another workstation stored first gives back no row, and leaves the transaction usable.
-        q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
-                      .arg(quotedIdentifier(m_table->name), fields.join(u','),
-                           QStringList(fields.size(), QStringLiteral("?")).join(u','),
-                           SqlDialect::isPostgres(m_db) ? QStringLiteral(" ON CONFLICT DO NOTHING RETURNING rowid")
-                                                        : QString()));
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
+                  .arg(quotedIdentifier(m_table->name), fields.join(u','),
+                       QStringList(fields.size(), QStringLiteral("?")).join(u','),
+                       SqlDialect::isPostgres(m_db) ? QStringLiteral(" ON CONFLICT DO NOTHING RETURNING rowid") : QString());
         for (qsizetype i = 0; i < m_table->columns.size(); ++i)
-            q.addBindValue(m_pending.value(int(i), QStringLiteral("")));
+            values << m_pending.value(int(i), QStringLiteral(""));
     } else {
         QStringList assignments;
         QList<int> changed = m_pending.keys();
         std::sort(changed.begin(), changed.end());
         for (int i : changed)
             assignments << quotedIdentifier(m_table->columns.at(i)) + QStringLiteral(" = ?");
-        q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                      .arg(quotedIdentifier(m_table->name), assignments.join(u',')));
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quotedIdentifier(m_table->name), assignments.join(u','));
         for (int i : changed)
-            q.addBindValue(m_pending.value(i));
-        q.addBindValue(m_rowid);
+            values << m_pending.value(i);
+        values << m_rowid;
     }
+    QSqlQuery &q = statement(sql);
+    for (const QVariant &value : values)
+        q.addBindValue(value);
     const bool executed = q.exec();
+    const auto finish = qScopeGuard([&q] { q.finish(); }); // read below, then done with
     m_conflict = executed && m_adding && SqlDialect::isPostgres(m_db) && !q.next();
     if (!executed || (!m_adding && q.numRowsAffected() == 0) || m_conflict) {
         // Pending edits are kept, so the caller can report the failure and nothing typed is lost.

@@ -86,7 +86,7 @@ private:
     // that a select right after opening costs one read, not two.
     qint64 position() const;
     bool fetchRow(const QString &extraCondition, qint64 bound, bool last) const;
-    // The statement for this SQL, prepared on first use and kept: later reads only bind anew.
+    // The statement for this SQL, prepared once on the connection and kept: later uses only bind anew.
     class QSqlQuery &statement(const QString &sql) const;
     void restrict(const QString &column, const QString &value, bool folded);
     QString whereClause(const QString &extra = {}) const;
@@ -111,7 +111,6 @@ private:
     mutable QString m_error;
     mutable bool m_readFailed = false;
     bool m_conflict = false;
-    mutable QHash<QString, std::shared_ptr<class QSqlQuery>> m_statements;
 };
 
 class Transaction;

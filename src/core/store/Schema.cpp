@@ -23,9 +23,17 @@ QStringList itemColumns()
     return columns;
 }
 
+static QList<TableSchema> indexed(QList<TableSchema> tables)
+{
+    for (TableSchema &t : tables)
+        for (qsizetype i = 0; i < t.columns.size(); ++i)
+            t.index.insert(t.columns.at(i), int(i));
+    return tables;
+}
+
 static const QList<TableSchema> &allTables()
 {
-    static const QList<TableSchema> tables = {
+    static const QList<TableSchema> tables = indexed({
         {Tables::IDE,
          {Fields::Code, Fields::FName, Fields::LName,
           Fields::Sen, Fields::Jens, Fields::Taahol,
@@ -50,7 +58,7 @@ static const QList<TableSchema> &allTables()
         {Tables::Otherr, {Fields::Code, Fields::Tafsirr},
          {Fields::Code}},
         {Tables::Answer1, itemColumns(), {}},
-    };
+    });
     return tables;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,7 @@ struct TableSchema {
     QString name;
     QStringList columns;
     QStringList indexed; // columns that selections use
+    QHash<QString, int> index = {}; // each column's place, by its name as stored
 };
 
 // Table and field names exactly as the stored files have them: the program names them only

@@ -6,6 +6,7 @@
 #include "core/store/FirstRunData.h"
 #include "core/store/SafeFile.h"
 #include "core/store/Schema.h"
+#include "core/store/StatementCache.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -194,6 +195,7 @@ void SharedConnection::close()
 {
     if (!QSqlDatabase::contains(m_name))
         return;
+    StatementCache::forgetConnection(m_name);
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         db.close();
