@@ -1,12 +1,19 @@
+#include "core/capture/AnswersRow.h"
+#include "core/reports/ClientReport.h"
+#include "core/reports/Interpretation.h"
 #include "core/reports/ReportLayouts.h"
 #include "core/reports/ReportRenderer.h"
 #include "core/settings/ClinicDetails.h"
+#include "core/scoring/NormTable.h"
+#include "core/scoring/SubjectScoring.h"
+#include "core/scoring/Validity.h"
 #include "core/store/RecordSet.h"
 #include "core/subjects/Registration.h"
 #include "core/subjects/SubjectTableModel.h"
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
 #include "ModalStep.h"
+#include "PreviewPages.h"
 #include "screens/kit/ReportPreview.h"
 #include "screens/scoring/KeyingScreen.h"
 #include "screens/subjects/LookupScreen.h"
@@ -90,6 +97,8 @@ private Q_SLOTS:
     void captionsHaveTheRoomTheirTextNeeds();
     void previewFitsItsScreenUnderTheReportsTitle_data();
     void previewFitsItsScreenUnderTheReportsTitle();
+    void previewShowsWhatPrints_data();
+    void previewShowsWhatPrints();
 
     void keyingScreenPrintsEverySubjectAsStoredNow();
     void lookupFilters_data();
@@ -264,6 +273,64 @@ void ReportsTest::previewFitsItsScreenUnderTheReportsTitle()
     QVERIFY(room.height() < 1000);
     QVERIFY2(room.contains(shownAt), qPrintable(u"%1,%2 %3x%4"_s.arg(shownAt.x()).arg(shownAt.y())
                                                    .arg(shownAt.width()).arg(shownAt.height())));
+}
+
+void ReportsTest::previewShowsWhatPrints_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("interpretations"); // the client report's text, once or more
+    QTest::addColumn<int>("pages");
+    QTest::newRow("client report") << u"DataR1"_s << 1 << 1;
+    // Running on: the second page's header and the rest of the text.
+    QTest::newRow("client report over two pages") << u"DataR1"_s << 3 << 2;
+    QTest::newRow("group list") << u"DataRPrint"_s << 0 << 1;
+}
+
+// What the clinician checks before printing is what prints: each page of the preview window,
+// played from its recorded pictures, against the same page of the written PDF as pdftoppm
+// renders it. The texts hold what a right-to-left layout moves about: a colon after a word,
+// brackets around a Latin letter, "(!)", a zero-width non-joiner, digits, an e-mail address.
+void ReportsTest::previewShowsWhatPrints()
+{
+    QFETCH(QString, layout);
+    QFETCH(int, interpretations);
+    QFETCH(int, pages);
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    SubjectDetails details = testSubject(u"12"_s);
+    details.lastName = u"احمدي\u200cنژاد"_s;
+    registerTestSubject(store, details);
+    registerSubjects(store, 3);
+    QString error;
+    QVERIFY(storeSheet(store, u"12"_s, SheetCodes(60, 2), &error)); // one answer throughout: warnings with (!)
+    const SubjectScoring subject = scoreSubject(store, NormTable::load(store), u"12"_s);
+    QVERIFY(subject.validity.raised());
+    ClinicData clinicData = clinic(false);
+    clinicData.contactBlock = u"info@aramesh.ir\r\n021-5555 (داخلي 12)"_s;
+    const ReportLayout report =
+        layout == u"DataR1"
+            ? ClientReport::profile(subject,
+                                    QStringList(interpretations, Interpretation::build(subject.t, validityCaveat(subject.validity)))
+                                        .join(u"\r\n"_s),
+                                    clinicData)
+            : [&] {
+                  ReportLayout list = ReportLayouts::groupListLayout();
+                  ReportLayouts::fillGroupList(list, RecordSet(store, u"IDE"_s).rows(ReportLayouts::groupListFields()),
+                                               clinicData);
+                  return list;
+              }();
+    const QString pdf = folder.filePath(u"report.pdf"_s);
+    QVERIFY2(writeReportPdf(report, pdf, &error), qPrintable(error));
+    const ReportRenderer renderer(report);
+    QCOMPARE(renderer.pageCount(), pages);
+    constexpr int kDotsPerInch = 100;
+    const QList<QImage> shown = velmar::test::previewedPages(renderer, kDotsPerInch);
+    QCOMPARE(shown.size(), pages);
+    for (int page = 0; page < pages; ++page) {
+        const QString difference = velmar::test::pageDifference(shown.at(page), velmar::test::pdfPage(pdf, page, kDotsPerInch));
+        QVERIFY2(difference.isEmpty(), qPrintable(u"page %1: %2"_s.arg(page + 1).arg(difference)));
+    }
 }
 
 void ReportsTest::keyingScreenPrintsEverySubjectAsStoredNow()
