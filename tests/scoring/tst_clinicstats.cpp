@@ -501,6 +501,18 @@ void ClinicStatsTest::screenShowsAndDerivesAfterConfirmation()
         QVERIFY(screen->report());
         button("CmdPrint");
         QCOMPARE(f.dialogs.shownPagedReports, QStringList{u"آمار و هنجار مرکز"_s});
+        // Saved as PDF under its title; the next time proposed in the folder it went to.
+        f.dialogs.fileNames << f.folder.filePath(u"stats"_s);
+        button("CmdPdf");
+        button("CmdPdf"); // cancelled
+        QStringList proposed;
+        for (const ScriptedDialogs::Shown &shown : std::as_const(f.dialogs.shown))
+            if (shown.kind == ScriptedDialogs::Kind::SaveFile)
+                proposed << shown.text;
+        QCOMPARE(proposed.size(), 2);
+        QCOMPARE(QFileInfo(proposed.at(0)).fileName(), u"آمار و هنجار مرکز.pdf"_s);
+        QCOMPARE(proposed.at(1), QDir(f.folder.path()).filePath(u"آمار و هنجار مرکز.pdf"_s));
+        QVERIFY(QFile::exists(f.folder.filePath(u"stats.pdf"_s)));
         button("CmdDerive");
         messages << f.dialogs.last()->text;
         // All subjects: asked for the source, then whether to replace; "no" changes nothing.

@@ -74,6 +74,7 @@ ReportLayout profile(const SubjectScoring &subject, const QString &savedInterpre
         report.setCaption(kDetail, QStringLiteral("Label%1").arg(23 + f), subject.t.value(f));
     // A text lengthened past the page runs on: each further page says whose it is.
     report.setContinuationHeader(QStringLiteral("كد آزمودني: %1  -  %2").arg(subject.code, (d.firstName + u' ' + d.lastName).trimmed()));
+    report.setFileName(subjectCaption(subject));
     return report;
 }
 
@@ -87,6 +88,7 @@ ReportLayout couple(const ProfileChart &chart, const QString &coupleDetails, con
                                "Label25", "Label26", "Label27", "Label188"})
         report.setVisible(kDetail, QString::fromLatin1(single), false);
     report.setCaption(kDetail, QStringLiteral("Label14"), coupleDetails);
+    report.setFileName(chart.subjects.join(QStringLiteral(" و ")));
     return report;
 }
 
