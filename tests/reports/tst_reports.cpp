@@ -92,9 +92,9 @@ public:
         QDir(m_home.path()).mkpath(u".config"_s);
         QFile dirs(m_home.filePath(u".config/user-dirs.dirs"_s));
         if (dirs.open(QIODevice::WriteOnly))
-            dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/\xd8\xa7\xd8\xb3\xd9\x86\xd8\xa7\xd8\xaf\"\n"); // اسناد
+            dirs.write(u"XDG_DOCUMENTS_DIR=\"$HOME/اسناد\"\n"_s.toUtf8());
         if (withDocuments)
-            QDir(m_home.path()).mkdir(documents().section(u'/', -1));
+            QDir().mkpath(documents());
     }
     ~ScratchHome()
     {
@@ -391,7 +391,7 @@ void ReportsTest::previewSavesUnderWhoseReportItIs_data()
 }
 
 // The preview's "ذخيره PDF" proposes whose report it is, safe as a file name, in the user's
-// documents folder; once a report is saved, in the folder it went to, for every later report
+// documents folder; once a report is saved, in the folder it went to, in every later preview
 // the same dialogs show. A failed write says so and is not remembered; a name given without
 // ".pdf" gets it.
 void ReportsTest::previewSavesUnderWhoseReportItIs()
@@ -433,7 +433,7 @@ void ReportsTest::previewSavesUnderWhoseReportItIs()
         QVERIFY(save.ran());
     };
     const QString chosen = folder.filePath(u"chosen"_s);
-    dialogs.fileNames << folder.filePath(u"missing/report.pdf"_s) << folder.filePath(u"chosen"_s);
+    dialogs.fileNames << folder.filePath(u"missing/report.pdf"_s) << chosen;
     saveFromPreview(2);
     QCOMPARE(dialogs.shown.size(), 4); // the dialog, the failure, the dialog again, "saved"
     const QString documents = documentsFolder ? home.documents() : home.path();
