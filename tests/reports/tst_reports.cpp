@@ -1,17 +1,26 @@
+#include "core/capture/AnswersRow.h"
+#include "core/reports/ClientReport.h"
+#include "core/reports/ClinicStatisticsReport.h"
+#include "core/reports/Interpretation.h"
 #include "core/reports/ReportLayouts.h"
 #include "core/reports/ReportRenderer.h"
 #include "core/settings/ClinicDetails.h"
+#include "core/scoring/NormTable.h"
+#include "core/scoring/SubjectScoring.h"
+#include "core/scoring/Validity.h"
 #include "core/store/RecordSet.h"
 #include "core/subjects/Registration.h"
 #include "core/subjects/SubjectTableModel.h"
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
 #include "ModalStep.h"
+#include "PreviewPages.h"
 #include "screens/kit/ReportPreview.h"
 #include "screens/scoring/KeyingScreen.h"
 #include "screens/subjects/LookupScreen.h"
 #include "TestSubjects.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
@@ -19,6 +28,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
@@ -68,6 +78,41 @@ QString pdfText(const QString &path, bool layout = false)
     return text;
 }
 
+// A home folder of the test's own, whose XDG user folders file names its documents folder
+// (made only when asked); the old one comes back at the end.
+class ScratchHome
+{
+public:
+    explicit ScratchHome(bool withDocuments)
+        : m_oldHome(qgetenv("HOME"))
+        , m_oldConfig(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(u".config"_s)));
+        QDir(m_home.path()).mkpath(u".config"_s);
+        QFile dirs(m_home.filePath(u".config/user-dirs.dirs"_s));
+        if (dirs.open(QIODevice::WriteOnly))
+            dirs.write(u"XDG_DOCUMENTS_DIR=\"$HOME/اسناد\"\n"_s.toUtf8());
+        if (withDocuments)
+            QDir().mkpath(documents());
+    }
+    ~ScratchHome()
+    {
+        qputenv("HOME", m_oldHome);
+        if (m_oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_oldConfig);
+    }
+    QString path() const { return m_home.path(); }
+    QString documents() const { return m_home.filePath(u"اسناد"_s); }
+
+private:
+    QTemporaryDir m_home;
+    QByteArray m_oldHome;
+    QByteArray m_oldConfig;
+};
+
 QString folded(QString text)
 {
     return text.replace(QChar(0x06CC), QChar(0x064A)).replace(QChar(0x0643), QChar(0x06A9));
@@ -90,6 +135,10 @@ private Q_SLOTS:
     void captionsHaveTheRoomTheirTextNeeds();
     void previewFitsItsScreenUnderTheReportsTitle_data();
     void previewFitsItsScreenUnderTheReportsTitle();
+    void previewShowsWhatPrints_data();
+    void previewShowsWhatPrints();
+    void previewSavesUnderWhoseReportItIs_data();
+    void previewSavesUnderWhoseReportItIs();
 
     void keyingScreenPrintsEverySubjectAsStoredNow();
     void lookupFilters_data();
@@ -264,6 +313,145 @@ void ReportsTest::previewFitsItsScreenUnderTheReportsTitle()
     QVERIFY(room.height() < 1000);
     QVERIFY2(room.contains(shownAt), qPrintable(u"%1,%2 %3x%4"_s.arg(shownAt.x()).arg(shownAt.y())
                                                    .arg(shownAt.width()).arg(shownAt.height())));
+}
+
+void ReportsTest::previewShowsWhatPrints_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("interpretations"); // the client report's text, once or more
+    QTest::addColumn<int>("pages");
+    QTest::newRow("client report") << u"DataR1"_s << 1 << 1;
+    // Running on: the second page's header and the rest of the text.
+    QTest::newRow("client report over two pages") << u"DataR1"_s << 3 << 2;
+    QTest::newRow("group list") << u"DataRPrint"_s << 0 << 1;
+}
+
+// What the clinician checks before printing is what prints: each page of the preview window,
+// played from its recorded pictures, against the same page of the written PDF as pdftoppm
+// renders it. The texts hold what a right-to-left layout moves about: a colon after a word,
+// brackets around a Latin letter, "(!)", a zero-width non-joiner, digits, an e-mail address.
+void ReportsTest::previewShowsWhatPrints()
+{
+    QFETCH(QString, layout);
+    QFETCH(int, interpretations);
+    QFETCH(int, pages);
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    SubjectDetails details = testSubject(u"12"_s);
+    details.lastName = u"احمدي\u200cنژاد"_s;
+    registerTestSubject(store, details);
+    registerSubjects(store, 3);
+    QString error;
+    QVERIFY(storeSheet(store, u"12"_s, SheetCodes(60, 2), &error)); // one answer throughout: warnings with (!)
+    const SubjectScoring subject = scoreSubject(store, NormTable::load(store), u"12"_s);
+    QVERIFY(subject.validity.raised());
+    ClinicData clinicData = clinic(false);
+    clinicData.contactBlock = u"info@aramesh.ir\r\n021-5555 (داخلي 12)"_s;
+    const ReportLayout report =
+        layout == u"DataR1"
+            ? ClientReport::profile(subject,
+                                    QStringList(interpretations, Interpretation::build(subject.t, validityCaveat(subject.validity)))
+                                        .join(u"\r\n"_s),
+                                    clinicData)
+            : [&] {
+                  ReportLayout list = ReportLayouts::groupListLayout();
+                  ReportLayouts::fillGroupList(list, RecordSet(store, u"IDE"_s).rows(ReportLayouts::groupListFields()),
+                                               clinicData);
+                  return list;
+              }();
+    const QString pdf = folder.filePath(u"report.pdf"_s);
+    QVERIFY2(writeReportPdf(report, pdf, &error), qPrintable(error));
+    const ReportRenderer renderer(report);
+    QCOMPARE(renderer.pageCount(), pages);
+    constexpr int kDotsPerInch = 100;
+    const QList<QImage> shown = velmar::test::previewedPages(renderer, kDotsPerInch);
+    QCOMPARE(shown.size(), pages);
+    for (int page = 0; page < pages; ++page) {
+        const QString difference = velmar::test::pageDifference(shown.at(page), velmar::test::pdfPage(pdf, page, kDotsPerInch));
+        QVERIFY2(difference.isEmpty(), qPrintable(u"page %1: %2"_s.arg(page + 1).arg(difference)));
+    }
+}
+
+void ReportsTest::previewSavesUnderWhoseReportItIs_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("lastName");
+    QTest::addColumn<bool>("documentsFolder");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("client") << u"client"_s << u"12"_s << u"احمدي"_s << true << u"12 - مريم احمدي.pdf"_s;
+    QTest::newRow("no documents folder: home") << u"client"_s << u"12"_s << u"احمدي"_s << false << u"12 - مريم احمدي.pdf"_s;
+    QTest::newRow("a code that climbs out") << u"client"_s << u"../a/b:c"_s << u"احمدي"_s << true << u"___a_b_c - مريم احمدي.pdf"_s;
+    QTest::newRow("a name with a separator") << u"client"_s << u".12"_s << u"احمدي\\نژاد"_s << true << u"_.12 - مريم احمدي_نژاد.pdf"_s;
+    QTest::newRow("couple") << u"couple"_s << u"12"_s << u"احمدي"_s << true << u"12 - مريم احمدي و 13.pdf"_s;
+    QTest::newRow("group list: its title") << u"group list"_s << QString() << QString() << true
+                                           << u"گزارش نتيجه تست شخصيت زپ فرم کوتاه.pdf"_s;
+    QTest::newRow("statistics: its title") << u"statistics"_s << QString() << QString() << true << u"آمار و هنجار مرکز.pdf"_s;
+}
+
+// The preview's "ذخيره PDF" proposes whose report it is, safe as a file name, in the user's
+// documents folder; once a report is saved, in the folder it went to, in every later preview
+// the same dialogs show. A failed write says so and is not remembered; a name given without
+// ".pdf" gets it.
+void ReportsTest::previewSavesUnderWhoseReportItIs()
+{
+    QFETCH(QString, report);
+    QFETCH(QString, code);
+    QFETCH(QString, lastName);
+    QFETCH(bool, documentsFolder);
+    QFETCH(QString, proposed);
+    const ScratchHome home(documentsFolder);
+    SubjectScoring subject;
+    subject.code = code;
+    subject.subject.firstName = u"مريم"_s;
+    subject.subject.lastName = lastName;
+    SubjectScoring partner;
+    partner.code = u"13"_s;
+    const ReportLayout layout = report == u"client"   ? ClientReport::profile(subject, u"متن"_s, {})
+                                : report == u"couple" ? ClientReport::couple(ClientReport::coupleChartOf(subject, partner), {}, {})
+                                                      : ReportLayouts::groupListLayout();
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    const ClinicStatisticsReport statistics(ClinicStatistics{}, NormTable::load(store), {}, {});
+    const ReportRenderer renderer(layout);
+    const PagedReport &shown = report == u"statistics" ? static_cast<const PagedReport &>(statistics) : renderer;
+
+    ScriptedDialogs dialogs;
+    QWidget owner;
+    const auto saveFromPreview = [&](int times) {
+        const ModalStep save(0, [&](QWidget *modal) {
+            if (!modal)
+                return;
+            auto *button = modal->findChild<QAction *>(u"SavePdf"_s);
+            for (int i = 0; button && i < times; ++i)
+                button->trigger();
+            modal->close();
+        });
+        showReportPreview(shown, dialogs, &owner);
+        QVERIFY(save.ran());
+    };
+    const QString chosen = folder.filePath(u"chosen"_s);
+    dialogs.fileNames << folder.filePath(u"missing/report.pdf"_s) << chosen;
+    saveFromPreview(2);
+    QCOMPARE(dialogs.shown.size(), 4); // the dialog, the failure, the dialog again, "saved"
+    const QString documents = documentsFolder ? home.documents() : home.path();
+    QCOMPARE(dialogs.shown.at(0).kind, ScriptedDialogs::Kind::SaveFile);
+    QCOMPARE(dialogs.shown.at(0).text, QDir(documents).filePath(proposed));
+    QCOMPARE(dialogs.shown.at(1).icon, Dialogs::Icon::Critical);
+    QVERIFY(dialogs.shown.at(1).text.startsWith(Messages::fileNotWritten(folder.filePath(u"missing/report.pdf"_s))));
+    QCOMPARE(dialogs.shown.at(2).text, QDir(documents).filePath(proposed)); // the failure not remembered
+    QCOMPARE(dialogs.shown.at(3).kind, ScriptedDialogs::Kind::AutoClosing);
+    QCOMPARE(dialogs.shown.at(3).text, Messages::saved());
+    QFile written(chosen + u".pdf"_s);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.read(5) == "%PDF-");
+
+    // A later preview, and another report in it: the folder saved into.
+    saveFromPreview(1);
+    QCOMPARE(dialogs.shown.size(), 5);
+    QCOMPARE(dialogs.shown.at(4).text, QDir(folder.path()).filePath(proposed));
 }
 
 void ReportsTest::keyingScreenPrintsEverySubjectAsStoredNow()

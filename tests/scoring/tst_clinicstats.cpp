@@ -7,6 +7,7 @@
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
 #include "ModalStep.h"
+#include "PreviewPages.h"
 #include "ProcessChecks.h"
 #include "screens/scoring/ClinicStatisticsScreen.h"
 #include "TestFolder.h"
@@ -228,6 +229,7 @@ private Q_SLOTS:
     void statsAgreeWithAnIndependentComputation();
     void plainTextMarksWeakItemsAndFactors();
     void reportPdfHoldsTablesAndHistograms();
+    void previewShowsWhatPrints();
     void derivedTRoundsHalvesAwayFromZero_data();
     void derivedTRoundsHalvesAwayFromZero();
     void deriveRefusals_data();
@@ -348,6 +350,29 @@ void ClinicStatsTest::reportPdfHoldsTablesAndHistograms()
             women += std::abs(c.red() - 200) + std::abs(c.green() - 70) + std::abs(c.blue() - 60) < 30;
         }
     QVERIFY2(men > 200 && women > 200, qPrintable(u"%1 %2"_s.arg(men).arg(women)));
+}
+
+// Every page of the preview window as the PDF prints it (the comparison and its tolerance: see
+// pageDifference): headings, the sample's line with its digits, the tables' "(!)" marks, the
+// histograms' captions.
+void ClinicStatsTest::previewShowsWhatPrints()
+{
+    DataStore store(m_folder.path());
+    QVERIFY(store.open());
+    ClinicSample sample;
+    QString error;
+    QVERIFY2(readClinicSample(store, {}, &sample, &error), qPrintable(error));
+    const ClinicStatisticsReport report(clinicStatistics(sample), NormTable::load(store), u"کلينيک آرامش"_s,
+                                        sampleDescription(u"A"_s, u"1402/01/01"_s, {}));
+    const QString pdf = m_folder.filePath(u"preview.pdf"_s);
+    QVERIFY2(report.writePdf(pdf, &error), qPrintable(error));
+    constexpr int kDotsPerInch = 100;
+    const QList<QImage> shown = velmar::test::previewedPages(report, kDotsPerInch);
+    QCOMPARE(shown.size(), report.pageCount());
+    for (int page = 0; page < report.pageCount(); ++page) {
+        const QString difference = velmar::test::pageDifference(shown.at(page), velmar::test::pdfPage(pdf, page, kDotsPerInch));
+        QVERIFY2(difference.isEmpty(), qPrintable(u"page %1: %2"_s.arg(page + 1).arg(difference)));
+    }
 }
 
 void ClinicStatsTest::derivedTRoundsHalvesAwayFromZero_data()
@@ -476,6 +501,18 @@ void ClinicStatsTest::screenShowsAndDerivesAfterConfirmation()
         QVERIFY(screen->report());
         button("CmdPrint");
         QCOMPARE(f.dialogs.shownPagedReports, QStringList{u"آمار و هنجار مرکز"_s});
+        // Saved as PDF under its title; the next time proposed in the folder it went to.
+        f.dialogs.fileNames << f.folder.filePath(u"stats"_s);
+        button("CmdPdf");
+        button("CmdPdf"); // cancelled
+        QStringList proposed;
+        for (const ScriptedDialogs::Shown &shown : std::as_const(f.dialogs.shown))
+            if (shown.kind == ScriptedDialogs::Kind::SaveFile)
+                proposed << shown.text;
+        QCOMPARE(proposed.size(), 2);
+        QCOMPARE(QFileInfo(proposed.at(0)).fileName(), u"آمار و هنجار مرکز.pdf"_s);
+        QCOMPARE(proposed.at(1), QDir(f.folder.path()).filePath(u"آمار و هنجار مرکز.pdf"_s));
+        QVERIFY(QFile::exists(f.folder.filePath(u"stats.pdf"_s)));
         button("CmdDerive");
         messages << f.dialogs.last()->text;
         // All subjects: asked for the source, then whether to replace; "no" changes nothing.

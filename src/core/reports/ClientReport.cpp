@@ -1,5 +1,6 @@
 #include "core/reports/ClientReport.h"
 
+#include "base/FileNames.h"
 #include "core/reports/ReportLayouts.h"
 #include "core/reports/WordDocument.h"
 #include "core/scoring/Factors.h"
@@ -7,7 +8,6 @@
 #include "core/settings/ClinicDetails.h"
 #include "core/store/SafeFile.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QPainter>
 
@@ -95,6 +95,7 @@ ReportLayout profile(const SubjectScoring &subject, const QString &savedInterpre
         report.setCaption(kDetail, QStringLiteral("Label%1").arg(23 + int(f)), subject.shownT(f));
     // A text lengthened past the page runs on: each further page says whose it is.
     report.setContinuationHeader(QStringLiteral("كد آزمودني: %1  -  %2").arg(subject.code, (d.firstName + u' ' + d.lastName).trimmed()));
+    report.setFileName(subjectCaption(subject));
     return report;
 }
 
@@ -108,6 +109,7 @@ ReportLayout couple(const ProfileChart &chart, const QString &coupleDetails, con
                                "Label25", "Label26", "Label27", "Label188"})
         report.setVisible(kDetail, QString::fromLatin1(single), false);
     report.setCaption(kDetail, QStringLiteral("Label14"), coupleDetails);
+    report.setFileName(chart.subjects.join(QStringLiteral(" و ")));
     return report;
 }
 
@@ -133,32 +135,7 @@ QString coupleDocumentText(const QString &coupleDetails)
 
 QString pictureFile(const QString &programFolder, const QString &code)
 {
-    QString name = code;
-    for (QChar &c : name)
-        if (c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>'
-            || c == u'|' || c.category() == QChar::Other_Control)
-            c = u'_';
-    name.replace(QStringLiteral(".."), QStringLiteral("__"));
-    if (name.isEmpty() || name.startsWith(u'.'))
-        name.prepend(u'_');
-    // A file name holds 255 bytes: a longer code (stored before codes were limited) keeps its
-    // start and a hash of the whole, so that two such codes still get two files.
-    constexpr qsizetype kNameBytes = 180;
-    qsizetype bytes = 0;
-    qsizetype end = 0;
-    for (; end < name.size(); ++end) {
-        const char16_t c = name.at(end).unicode();
-        bytes += c < 0x80 ? 1 : c < 0x800 || QChar::isSurrogate(c) ? 2 : 3;
-        if (bytes > kNameBytes)
-            break;
-    }
-    if (end < name.size()) {
-        if (end > 0 && name.at(end - 1).isHighSurrogate())
-            --end;
-        name = name.left(end) + u'-'
-               + QString::fromLatin1(QCryptographicHash::hash(code.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
-    }
-    return QDir(programFolder).filePath(name + QStringLiteral(".bmp"));
+    return QDir(programFolder).filePath(safeFileName(code) + QStringLiteral(".bmp"));
 }
 
 QString documentFile()

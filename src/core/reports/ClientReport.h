@@ -39,8 +39,8 @@ QString documentText(const QString &description, const QString &savedInterpretat
 QString coupleDocumentText(const QString &coupleDetails);
 
 // The picture file of the export, in the program folder, named by the subject code: a code that
-// holds a path separator, ".." or a character no file name may hold is made safe, so the file
-// never lands outside the folder.
+// holds a path separator, ".." or a character no file name may hold is made safe (safeFileName),
+// so the file never lands outside the folder.
 QString pictureFile(const QString &programFolder, const QString &code);
 // Where the export writes its document: " ZEP60pic.docx" in the user's home folder.
 QString documentFile();

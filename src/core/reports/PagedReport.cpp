@@ -1,6 +1,7 @@
 #include "core/reports/PagedReport.h"
 
 #include "core/reports/PdfText.h"
+#include "core/reports/PictureText.h"
 #include "core/store/SafeFile.h"
 
 #include <QBuffer>
@@ -22,7 +23,7 @@ bool PagedReport::paint(QPagedPaintDevice &device) const
         if (page > 0 && !device.newPage())
             return false;
         painter.save();
-        paintPage(painter, page);
+        paintKeepingTextShaped(painter, [this, page](QPainter &p) { paintPage(p, page); });
         painter.restore();
     }
     return painter.end();

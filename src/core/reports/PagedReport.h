@@ -14,6 +14,8 @@ class PagedReport
 public:
     virtual ~PagedReport() = default;
     virtual QString title() const = 0;
+    // The name a saved copy of the report is proposed under, without its suffix.
+    virtual QString fileName() const { return title(); }
     virtual int pageCount() const = 0;
     // The painter's coordinates are twips from the page's top-left corner.
     virtual void paintPage(QPainter &painter, int page) const = 0;

@@ -85,6 +85,9 @@ public:
     // (with the page's number of the pages); empty: none.
     void setContinuationHeader(const QString &text) { m_continuationHeader = text; }
     const QString &continuationHeader() const { return m_continuationHeader; }
+    // The name a saved copy is proposed under (no suffix): whose report it is; empty: its title.
+    void setFileName(const QString &name) { m_fileName = name; }
+    const QString &fileName() const { return m_fileName; }
 
 private:
     ReportControl *find(const QString &section, const QString &control);
@@ -97,6 +100,7 @@ private:
     QList<QStringList> m_rows;
     bool m_hasDataSource = false;
     QString m_continuationHeader;
+    QString m_fileName;
 };
 
 } // namespace velmar

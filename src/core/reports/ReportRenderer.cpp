@@ -273,6 +273,11 @@ QString ReportRenderer::title() const
     return m_layout.title();
 }
 
+QString ReportRenderer::fileName() const
+{
+    return m_layout.fileName().isEmpty() ? title() : m_layout.fileName();
+}
+
 QList<QImage> ReportRenderer::pages(int dotsPerInch) const
 {
     QList<QImage> images;

@@ -38,6 +38,7 @@ public:
     static constexpr int kContinuationHeight = 480; // the continuation header and the space under it
 
     QString title() const override;
+    QString fileName() const override;
     int pageCount() const override { return int(m_pages.size()); }
     // The line at the top of a page of running text after the first: whose report, the page's
     // number of the pages in Persian digits; empty for a page without one.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Messages.h"
+#include "core/reports/ReportFolder.h"
 
 #include <QString>
 #include <QStringList>
@@ -51,8 +52,15 @@ public:
     virtual bool startProgram(const QString &program, const QStringList &arguments) = 0;
     virtual void endProgram(int exitCode) = 0;
 
+    // Where reports are saved as PDF: what the save dialog proposes, kept from one save to the
+    // next for as long as these dialogs live.
+    ReportFolder &reportFolder() { return m_reportFolder; }
+
     static QString autoClosingTitle() { return Messages::messageTitle(); }
     static constexpr int kAutoCloseMs = 1000;
+
+private:
+    ReportFolder m_reportFolder;
 };
 
 } // namespace velmar

@@ -5,7 +5,6 @@
 #include "core/reports/ReportRenderer.h"
 #include "screens/kit/Dialogs.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPrintPreviewDialog>
@@ -54,17 +53,29 @@ void showReportPreview(const PagedReport &report, Dialogs &dialogs, QWidget *par
     if (auto *tools = preview.findChild<QToolBar *>()) {
         QAction *save = tools->addAction(QStringLiteral("ذخيره PDF"));
         save->setObjectName(QStringLiteral("SavePdf"));
-        QObject::connect(save, &QAction::triggered, &preview, [&] {
-            const QString path = dialogs.saveFileName(&preview, QStringLiteral("ذخيره گزارش"), QDir::homePath(),
-                                                      QStringLiteral("PDF (*.pdf)"));
-            QString error;
-            if (!path.isEmpty() && !report.writePdf(path, &error))
-                dialogs.message(&preview, Messages::withDetail(QStringLiteral("فايل PDF نوشته نشد."), error),
-                                Messages::errorTitle(), Dialogs::Icon::Critical);
-        });
+        QObject::connect(save, &QAction::triggered, &preview,
+                         [&] { saveReportAsPdf(report, dialogs, &preview, QStringLiteral("ذخيره گزارش")); });
     }
     fitIntoScreen(preview, parent ? parent->screen() : QGuiApplication::primaryScreen());
     preview.exec();
+}
+
+void saveReportAsPdf(const PagedReport &report, Dialogs &dialogs, QWidget *owner, const QString &title)
+{
+    ReportFolder &folder = dialogs.reportFolder();
+    const QString chosen =
+        dialogs.saveFileName(owner, title, folder.proposedPdf(report.fileName()), QStringLiteral("PDF (*.pdf)"));
+    if (chosen.isEmpty())
+        return;
+    const QString path = ReportFolder::withPdfSuffix(chosen);
+    QString error;
+    if (!report.writePdf(path, &error)) {
+        dialogs.message(owner, Messages::withDetail(Messages::fileNotWritten(path), error), Messages::errorTitle(),
+                        Dialogs::Icon::Critical);
+        return;
+    }
+    folder.saved(path);
+    dialogs.autoClosingMessage(owner, Messages::saved());
 }
 
 } // namespace velmar

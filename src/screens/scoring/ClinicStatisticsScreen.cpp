@@ -11,10 +11,10 @@
 #include "core/settings/ClinicDetails.h"
 #include "core/subjects/Registration.h"
 #include "screens/kit/Dialogs.h"
+#include "screens/kit/ReportPreview.h"
 #include "screens/kit/ScreenKit.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -191,16 +191,7 @@ void ClinicStatisticsScreen::savePdf()
     if (!m_report && !readSample())
         return;
     showPage(m_page->currentIndex());
-    const QString path = m_ctx.dialogs.saveFileName(this, ClinicStatisticsReport::heading(), QDir::homePath(),
-                                                    QStringLiteral("PDF (*.pdf)"));
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (!m_report->writePdf(path, &error))
-        m_ctx.dialogs.message(this, Messages::withDetail(Messages::fileNotWritten(path), error), Messages::errorTitle(),
-                              Dialogs::Icon::Critical);
-    else
-        m_ctx.dialogs.autoClosingMessage(this, Messages::saved());
+    saveReportAsPdf(*m_report, m_ctx.dialogs, this, ClinicStatisticsReport::heading());
 }
 
 void ClinicStatisticsScreen::deriveNorms()
