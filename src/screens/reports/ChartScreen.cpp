@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,9 +148,31 @@ void ChartScreen::printReport()
     m_ctx.dialogs.showReport(this, report());
 }
 
+QString ChartScreen::documentPath()
+{
+    QString path = ClientReport::documentFile();
+    while (QFileInfo::exists(path)) {
+        const QString question = QStringLiteral("اين سند از پيش هست:\n") + QChar(0x2066) + QDir::toNativeSeparators(path)
+                                 + QChar(0x2069) + QStringLiteral("\nسند تازه جاي آن را بگيرد؟");
+        if (m_ctx.dialogs.message(this, question, Messages::noticeTitle(), Dialogs::Icon::Question, Dialogs::Buttons::YesNoSafe)
+            == Dialogs::Answer::Yes)
+            return path;
+        const QString chosen = m_ctx.dialogs.saveFileName(this, QStringLiteral("ذخيره سند Word"), path,
+                                                          QStringLiteral("Word (*.docx)"));
+        if (chosen.isEmpty())
+            return {};
+        if (chosen.endsWith(QStringLiteral(".docx"), Qt::CaseInsensitive))
+            return chosen; // the save dialog asks itself before it takes a file that exists
+        path = chosen + QStringLiteral(".docx");
+    }
+    return path;
+}
+
 void ChartScreen::exportToWord()
 {
-    const QString path = ClientReport::documentFile();
+    const QString path = documentPath();
+    if (path.isEmpty())
+        return;
     QString error;
     if (!ClientReport::exportDocument(m_ctx.programFolder, pictureCode(), chart(), documentText(), path, &error)) {
         m_ctx.dialogs.message(this, Messages::withDetail(QStringLiteral("سند Word ساخته نشد."), error),
@@ -162,7 +185,7 @@ void ChartScreen::exportToWord()
                                   + QDir::toNativeSeparators(path),
                               Messages::noticeTitle(), Dialogs::Icon::Information);
     // The path on a line of its own, left to right inside the right-to-left message; told every
-    // time, since each export writes over the same file.
+    // time, since the file may be one the user chose.
     m_ctx.dialogs.message(this,
                           QStringLiteral("فايل شما ساخته شد:\n") + QChar(0x2066) + QDir::toNativeSeparators(path)
                               + QChar(0x2069),
