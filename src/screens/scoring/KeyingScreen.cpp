@@ -172,6 +172,7 @@ void KeyingScreen::showHelp()
 {
     m_helpPanel->show();
     m_helpPanel->raise();
+    ScreenKit::focusFirstControl(m_helpPanel);
 }
 
 void KeyingScreen::buildResultsPanel()
@@ -226,6 +227,7 @@ void KeyingScreen::buildHelpPanel()
     m_helpPanel = static_cast<QFrame *>(help.at(0));
     m_helpPanel->setAutoFillBackground(true);
     m_helpPanel->hide();
+    ScreenKit::coverWhileShown(m_helpPanel);
     auto *text = static_cast<QPlainTextEdit *>(help.at(1));
     text->setReadOnly(true);
     ScreenKit::rightToLeftText(text);
@@ -234,7 +236,11 @@ void KeyingScreen::buildHelpPanel()
     ScreenKit::fixedColours(text, QColor(0, 192, 0), QColor(20, 24, 20));
     text->setPlainText(helpLines().join(u'\n') + u'\n');
     text->setAccessibleName(QStringLiteral("راهنما"));
-    connect(static_cast<QPushButton *>(help.at(2)), &QPushButton::clicked, m_helpPanel, &QWidget::hide);
+    // Closed, it gives the focus back to the button that opened it.
+    connect(static_cast<QPushButton *>(help.at(2)), &QPushButton::clicked, this, [this] {
+        m_helpPanel->hide();
+        findChild<QPushButton *>(QStringLiteral("Command2"))->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void KeyingScreen::showSubjectRecord()

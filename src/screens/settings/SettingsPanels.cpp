@@ -46,6 +46,7 @@ SettingsPanel::SettingsPanel(AppContext &context, QWidget *mainWindow)
     , m_settings(context.store)
 {
     placePanel(this, "Frame8", {3105, 4320, 5160, 3915});
+    ScreenKit::coverWhileShown(this);
     m_preview = ScreenKit::place(new LogoPreview(this), {Kind::Frame, "Picture2", {}, {210, 195, 2745, 2265}});
     const QList<QWidget *> logoControls = ScreenKit::addControls(
         this, {{Kind::Label, "Label2", QStringLiteral("وضعيت نمايش آرم را مشخص نمائيد"), {120, 2550, 2925, 375}},
