@@ -6,6 +6,7 @@
 
 #include "app/ExitPrompt.h"
 #include "core/scoring/Factors.h"
+#include "core/settings/Contrast.h"
 #include "core/store/RecordSet.h"
 #include "screens/capture/AnswerSheetScreen.h"
 #include "screens/capture/SpreadsheetImportScreen.h"
@@ -53,7 +54,8 @@ private Q_SLOTS:
     void tabShowsMenuHintsAndLeavesTheInterpretation();
     void sidePanelTakesTheFocusAndGivesItBack_data();
     void sidePanelTakesTheFocusAndGivesItBack();
-    void keyingScreenTabsInReadingOrder();
+    void tabGoesInReadingOrder_data();
+    void tabGoesInReadingOrder();
     void underAScreenReaderNothingChangesOrVanishesOnItsOwn();
     void keyboardAloneRegistersTakesTheTestAndComesBackFromTheExitPrompt();
 };
@@ -114,9 +116,12 @@ struct ScoredFixture : MainWindowFixture {
     }
 };
 
-// The screen named, built and shown as its user finds it.
-std::unique_ptr<QWidget> openScreen(const QString &name, ScoredFixture &f)
+// The screen named, built and shown as its user finds it, then with the buttons named after it
+// pressed ("FrmkLID/Command2": the keying screen with its help open).
+std::unique_ptr<QWidget> openScreen(const QString &path, ScoredFixture &f)
 {
+    const QString name = path.section(u'/', 0, 0);
+    const QStringList pressed = path.split(u'/').mid(1);
     const auto keyed = [&f] {
         auto keying = std::make_unique<KeyingScreen>(f.context);
         f.dialogs.inputs.enqueue(u"1"_s);
@@ -124,10 +129,10 @@ std::unique_ptr<QWidget> openScreen(const QString &name, ScoredFixture &f)
         return keying;
     };
     std::unique_ptr<QWidget> screen;
-    if (name.startsWith(u"Frm1")) {
+    if (name == u"Frm1") {
         // The main window, with the side panel that the named buttons open.
         f.window->show();
-        for (const QString &button : name.split(u'/').mid(1))
+        for (const QString &button : pressed)
             findControl<QPushButton>(f.window, qPrintable(button))->click();
         return nullptr;
     } else if (name == u"FrmTest") {
@@ -172,8 +177,11 @@ std::unique_ptr<QWidget> openScreen(const QString &name, ScoredFixture &f)
     } else if (name == u"Progress") {
         screen = std::make_unique<Progress>(f.context, f.window);
     }
-    if (screen)
+    if (screen) {
         screen->show();
+        for (const QString &button : pressed)
+            findControl<QPushButton>(screen.get(), qPrintable(button))->click();
+    }
     return screen;
 }
 
@@ -204,15 +212,54 @@ void AccessibilityTest::everyFocusableControlIsNamed()
 
 namespace {
 
-// What a control looks like, drawn as the screen draws it.
-QImage looks(QWidget *control)
+// The controls Tab reaches, in its order: from the window round to where it began.
+QList<QWidget *> tabStops(QWidget *window)
 {
-    QCoreApplication::processEvents();
-    return control->grab().toImage();
+    QList<QWidget *> stops;
+    window->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(window, Qt::Key_Tab);
+    QWidget *first = window->focusWidget();
+    for (int presses = 0; first && first != window && presses < 300; ++presses) {
+        QWidget *at = window->focusWidget();
+        if (!stops.contains(at))
+            stops << at;
+        else if (at == first)
+            break;
+        QTest::keyClick(at, Qt::Key_Tab);
+    }
+    return stops;
 }
 
-// The focusable controls a keyboard user reaches, each drawn without focus and with it: the
-// two drawings must differ, or the keyboard's place is not shown.
+// What the window shows where a control stands, a few pixels around it included (a focus frame
+// may stand just outside): whatever is over it, as its user sees it. The window's outermost
+// pixels are left out: a frame there passes for the window's border.
+QImage shownAt(QWidget *window, QWidget *control)
+{
+    QCoreApplication::processEvents();
+    const QRect place = QRect(control->mapTo(window, QPoint()), control->size()).adjusted(-3, -3, 3, 3)
+                        & window->rect().adjusted(3, 3, -3, -3);
+    return window->grab(place).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Focus shows when enough of what the window shows changes plainly: lighter or darker at a
+// contrast of 2:1 or more, or another colour (a channel 80 of 255 away), over as many pixels as
+// an eighth of the control's outline.
+bool focusShows(const QImage &before, const QImage &after, const QSize &control)
+{
+    int changed = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) {
+            const QColor was = before.pixelColor(x, y), is = after.pixelColor(x, y);
+            changed += Contrast::ratio(was, is) >= 2.0
+                       || std::max({std::abs(was.red() - is.red()), std::abs(was.green() - is.green()),
+                                    std::abs(was.blue() - is.blue())})
+                              >= 80;
+        }
+    return changed >= (control.width() + control.height()) / 4;
+}
+
+// Every control Tab reaches, shown without focus and with it: it must show plainly where the
+// keyboard is, in what the window shows (a control under another shows nothing).
 QStringList controlsWithoutVisibleFocus(QWidget *window)
 {
     window->activateWindow();
@@ -220,17 +267,14 @@ QStringList controlsWithoutVisibleFocus(QWidget *window)
         return {u"the window never became active"_s};
     window->setAttribute(Qt::WA_KeyboardFocusChange); // as after the user's first Tab
     QStringList hidden;
-    const auto controls = window->findChildren<QWidget *>();
-    for (QWidget *control : controls) {
-        if (!control->isVisibleTo(window) || !control->isEnabled() || !(control->focusPolicy() & Qt::TabFocus)
-            || control->focusProxy())
-            continue;
+    const QList<QWidget *> stops = tabStops(window);
+    if (stops.isEmpty())
+        return {u"Tab reaches no control"_s};
+    for (QWidget *control : stops) {
         window->setFocus(Qt::OtherFocusReason);
-        const QImage before = looks(control);
+        const QImage before = shownAt(window, control);
         control->setFocus(Qt::TabFocusReason);
-        if (!control->hasFocus())
-            continue; // a control the window keeps from the keyboard
-        if (looks(control) == before)
+        if (!focusShows(before, shownAt(window, control), control->size()))
             hidden << control->objectName() + u" ("_s + QString::fromLatin1(control->metaObject()->className()) + u')';
     }
     return hidden;
@@ -245,10 +289,11 @@ void AccessibilityTest::everyControlShowsWhenItHasFocus_data()
     // A light skin and a dark one: shipped skins colour the focus border themselves and are each
     // checked for its contrast when made (tools/make_skins.py).
     for (const char *skin : {"1", "10"}) {
+        // The keying screen also with its help open, the chart also with its interpretation closed.
         for (const char *screen : {"Frm1", "Frm1/Command1", "Frm1/Command9", "Frm1/Command9/Command67",
                                    "Frm1/Command9/Cmndedit", "Frm1/Command9/Command68", "Frm1/Command9/CmdShared", "FrmTest", "Frmpas2", "FrmFile",
-                                   "FrmCode", "FrmkLID", "FrmNemudar1", "FrmNemudarzooj", "exitpro", "Frmbackup", "FrmAmar",
-                                   "About", "Frmravansanji", "FrmUpdate"})
+                                   "FrmCode", "FrmkLID", "FrmkLID/Command2", "FrmNemudar1", "FrmNemudar1/Command2",
+                                   "FrmNemudarzooj", "exitpro", "Frmbackup", "FrmAmar", "About", "Frmravansanji", "FrmUpdate"})
             QTest::addRow("%s, skin %s", screen, skin) << QString::fromLatin1(screen) << QString::fromLatin1(skin);
     }
     // A skin file copied before skins coloured their focus border still shows it.
@@ -451,22 +496,37 @@ void AccessibilityTest::sidePanelTakesTheFocusAndGivesItBack()
     QCOMPARE(focusedName(f.window), menuButton);
 }
 
-// Tab on the keying screen reads as the screen does: rows from the top, each right to left.
-void AccessibilityTest::keyingScreenTabsInReadingOrder()
+void AccessibilityTest::tabGoesInReadingOrder_data()
 {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QStringList>("reached"); // the first stop first
+    QTest::newRow("keying screen") << u"FrmkLID"_s
+                                   << QStringList{u"Text15"_s, u"Combo2"_s, u"Text9"_s, u"Command8"_s, u"Command1"_s,
+                                                  u"Command4"_s, u"TextC"_s, u"TextN"_s};
+    QTest::newRow("chart") << u"FrmNemudar1/Command2"_s
+                           << QStringList{u"Chart"_s, u"Cmdword"_s, u"ComdTAF"_s, u"Cmdprint"_s, u"Command4"_s};
+    QTest::newRow("couple chart") << u"FrmNemudarzooj"_s
+                                  << QStringList{u"Chart"_s, u"Cmdword"_s, u"Cmdprint"_s, u"Command4"_s};
+}
+
+// Tab reads a screen as its words read: rows from the top, each right to left.
+void AccessibilityTest::tabGoesInReadingOrder()
+{
+    QFETCH(QString, screen);
+    QFETCH(QStringList, reached);
     ScoredFixture f;
-    const auto keying = openScreen(u"FrmkLID"_s, f);
-    keying->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(keying.get()));
-    QWidget *first = findControl(keying.get(), "Text15");
+    const auto shown = openScreen(screen, f);
+    shown->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shown.get()));
+    QWidget *first = findControl(shown.get(), qPrintable(reached.first()));
     first->setFocus(Qt::TabFocusReason);
     QStringList visited;
     QRect previous;
-    for (QWidget *at = first; visited.size() < 30; at = keying->focusWidget()) {
+    for (QWidget *at = first; visited.size() < 30; at = shown->focusWidget()) {
         if (visited.contains(at->objectName()))
             break;
         visited << at->objectName();
-        const QRect here(at->mapTo(keying.get(), QPoint()), at->size());
+        const QRect here(at->mapTo(shown.get(), QPoint()), at->size());
         if (previous.isValid()) {
             const bool sameRow = qAbs(here.center().y() - previous.center().y()) < here.height() / 2;
             QVERIFY2(sameRow ? here.right() < previous.left() : here.top() > previous.top(),
@@ -475,8 +535,12 @@ void AccessibilityTest::keyingScreenTabsInReadingOrder()
         previous = here;
         QTest::keyClick(at, Qt::Key_Tab);
     }
-    for (const char *name : {"Text15", "Combo2", "Text9", "Command8", "Command1", "Command4", "TextC", "TextN"})
-        QVERIFY2(visited.contains(QString::fromLatin1(name)), qPrintable(visited.join(u" → "_s)));
+    qsizetype last = -1;
+    for (const QString &name : reached) {
+        const qsizetype at = visited.indexOf(name);
+        QVERIFY2(at > last, qPrintable(visited.join(u" → "_s)));
+        last = at;
+    }
 }
 
 // While a screen reader listens, the exit prompt's captions stand still and a message that

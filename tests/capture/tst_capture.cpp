@@ -160,6 +160,8 @@ private Q_SLOTS:
     void counterRule_data();
     void counterRule();
     void interruptedTestShowsStoredAnswers();
+    void arrowKeysChooseAsAClickDoes_data();
+    void arrowKeysChooseAsAClickDoes();
     void oddStoredValuesAndMissingTexts();
     void failedAnswersCommitIsReportedAndKept();
     void closeBoxSavesAsSaveAndExit();
@@ -302,6 +304,47 @@ void CaptureTest::interruptedTestShowsStoredAnswers()
     again.findChild<QPushButton *>(u"Command5"_s)->click();
     QCOMPARE(stored(t.f.store, u"7"_s, 1), u"4"_s);
     QCOMPARE(stored(t.f.store, u"7"_s, 2), u"0"_s);
+}
+
+void CaptureTest::arrowKeysChooseAsAClickDoes_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("chosen"); // the option that ends chosen
+    const int up = Qt::Key_Up, down = Qt::Key_Down;
+    QTest::newRow("down from the first, nothing chosen") << 1 << QList<int>{down} << 2;
+    QTest::newRow("down twice") << 2 << QList<int>{down, down} << 3;
+    QTest::newRow("up at the first") << 2 << QList<int>{up} << 1;
+    QTest::newRow("down past the last") << 1 << QList<int>{down, down, down, down, down} << 5;
+    QTest::newRow("down, down, up") << 2 << QList<int>{down, down, up} << 2;
+}
+
+// Up and Down choose, storing what a click on the option stores; Return (Next) then keeps it.
+// Return on an item with nothing chosen moves on and leaves it unanswered.
+void CaptureTest::arrowKeysChooseAsAClickDoes()
+{
+    QFETCH(int, item);
+    QFETCH(QList<int>, keys);
+    QFETCH(int, chosen);
+    OpenTestScreen t;
+    t.screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(t.screen.get()));
+    t.click("Command1");
+    QCOMPARE(t.screen->focusWidget(), t.control("Option1")); // nothing chosen yet
+    if (item == 2)
+        QTest::keyClick(t.screen->focusWidget(), Qt::Key_Return);
+    QCOMPARE(t.itemOnScreen(), QString::number(item));
+    for (int key : keys)
+        QTest::keyClick(t.screen->focusWidget(), Qt::Key(key));
+    QCOMPARE(t.screen->focusWidget(), t.control(qPrintable(u"Option%1"_s.arg(chosen))));
+    QVERIFY(t.control<QRadioButton>(qPrintable(u"Option%1"_s.arg(chosen)))->isChecked());
+    const QString keyed = QString::number(*Keying::keyedAnswer(item, chosen));
+    QCOMPARE(t.control<QLineEdit>("Text12")->text(), keyed);
+    QTest::keyClick(t.screen->focusWidget(), Qt::Key_Return);
+    QCOMPARE(t.itemOnScreen(), QString::number(item + 1));
+    QCOMPARE(stored(t.f.store, u"7"_s, item), keyed);
+    QCOMPARE(stored(t.f.store, u"7"_s, 1), item == 1 ? keyed : QString());
+    QVERIFY(t.messages().isEmpty());
 }
 
 void CaptureTest::oddStoredValuesAndMissingTexts()

@@ -128,6 +128,8 @@ private Q_SLOTS:
     void validityWarningAndNormsWhereverScoresShow();
     void coupleStripCarriesBothWarningsInFull();
     void printAndExportTakeTheSavedInterpretation();
+    void wordExportAsksBeforeReplacingADocument_data();
+    void wordExportAsksBeforeReplacingADocument();
     void coupleReportHidesTheSingleSubjectItems();
     void longInterpretationRunsOntoASecondPage();
     void pictureFileStaysInTheProgramFolder_data();
@@ -633,6 +635,92 @@ void ChartsTest::printAndExportTakeTheSavedInterpretation()
     QCOMPARE(k.f.dialogs.last()->title, u"پيام"_s);
     // The message names the file, on a left-to-right line of its own.
     QCOMPARE(k.f.dialogs.last()->text, u"فايل شما ساخته شد:\n\u2066"_s + document + u"\u2069"_s);
+}
+
+void ChartsTest::wordExportAsksBeforeReplacingADocument_data()
+{
+    using Answer = Dialogs::Answer;
+    QTest::addColumn<QStringList>("earlier");          // documents in the home folder before
+    QTest::addColumn<QList<Answer>>("answers");        // to "replace it?"; none left: No, the default
+    QTest::addColumn<QStringList>("chosen");           // names given to the save dialog; empty: cancel
+    QTest::addColumn<QString>("written");              // where the document ends; empty: nowhere
+    QTest::addColumn<int>("questions");
+    const QString usual = u" ZEP60pic.docx"_s;
+    QTest::newRow("replaced when the user says so") << QStringList{usual} << QList<Answer>{Answer::Yes} << QStringList() << usual << 1;
+    QTest::newRow("kept: another name") << QStringList{usual} << QList<Answer>{Answer::No} << QStringList{u"other.docx"_s}
+                                        << u"other.docx"_s << 1;
+    QTest::newRow("kept by default: a name without its suffix") << QStringList{usual} << QList<Answer>() << QStringList{u"other"_s}
+                                                                << u"other.docx"_s << 1;
+    QTest::newRow("that name is taken too: asked again, then cancelled")
+        << QStringList{usual, u"other.docx"_s} << QList<Answer>{Answer::No, Answer::No} << QStringList{u"other"_s, QString()}
+        << QString() << 2;
+    QTest::newRow("kept, the save dialog cancelled") << QStringList{usual} << QList<Answer>{Answer::No} << QStringList{QString()}
+                                                     << QString() << 1;
+}
+
+// A document that exists is replaced only when the user says so (No by default); else the
+// document goes where the save dialog says, or nowhere, and every earlier one stays as it was.
+void ChartsTest::wordExportAsksBeforeReplacingADocument()
+{
+    QFETCH(QStringList, earlier);
+    QFETCH(QList<Dialogs::Answer>, answers);
+    QFETCH(QStringList, chosen);
+    QFETCH(QString, written);
+    QFETCH(int, questions);
+    QTemporaryDir home;
+    const QDir folder(home.path());
+    for (const QString &name : earlier) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("an earlier client's document") > 0);
+    }
+    Keying k;
+    k.f.dialogs.inputs.enqueue(u"1"_s);
+    k.click("Command1");
+    k.click("Command5");
+    auto *chart = shownScreen<SubjectChartScreen>();
+    QVERIFY(chart);
+    k.f.dialogs.shown.clear();
+    for (Dialogs::Answer answer : answers)
+        k.f.dialogs.answers.enqueue(answer);
+    for (const QString &name : chosen)
+        k.f.dialogs.fileNames.enqueue(name.isEmpty() ? QString() : folder.filePath(name));
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    chart->findChild<QPushButton *>(u"Cmdword"_s)->click();
+    qputenv("HOME", oldHome);
+
+    int asked = 0;
+    bool told = false;
+    for (const ScriptedDialogs::Shown &shown : std::as_const(k.f.dialogs.shown)) {
+        told = told || shown.text.startsWith(u"فايل شما ساخته شد"_s);
+        if (shown.kind == ScriptedDialogs::Kind::Message && shown.buttons == Dialogs::Buttons::YesNoSafe) {
+            QCOMPARE(shown.icon, Dialogs::Icon::Question);
+            QVERIFY2(shown.text.contains(folder.filePath(earlier.first())) || shown.text.contains(folder.filePath(u"other.docx"_s)),
+                     qPrintable(shown.text));
+            ++asked;
+        } else if (shown.kind == ScriptedDialogs::Kind::SaveFile) {
+            QCOMPARE(shown.filter, u"Word (*.docx)"_s);
+        }
+    }
+    QCOMPARE(asked, questions);
+    QCOMPARE(told, !written.isEmpty());
+    QVERIFY(k.f.dialogs.answers.isEmpty() && k.f.dialogs.fileNames.isEmpty());
+    for (const QString &name : earlier) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray start = file.read(2);
+        QCOMPARE(start == "PK", name == written); // a .docx is a zip package
+    }
+    if (written.isEmpty()) {
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden).size(), earlier.size());
+        QVERIFY(k.f.dialogs.openedAddresses.isEmpty());
+    } else {
+        QFile document(folder.filePath(written));
+        QVERIFY(document.open(QIODevice::ReadOnly));
+        QCOMPARE(document.read(2), QByteArray("PK"));
+        QCOMPARE(k.f.dialogs.openedAddresses.last(), QUrl::fromLocalFile(folder.filePath(written)));
+        QVERIFY(k.f.dialogs.last()->text.contains(folder.filePath(written)));
+    }
 }
 
 void ChartsTest::coupleReportHidesTheSingleSubjectItems()

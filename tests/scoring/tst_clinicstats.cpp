@@ -1,5 +1,6 @@
 #include "base/PersianCalendar.h"
 #include "core/reports/ClinicStatisticsReport.h"
+#include "core/reports/ReportRenderer.h"
 #include "core/scoring/ClinicStatistics.h"
 #include "core/scoring/NormTable.h"
 #include "core/scoring/Validity.h"
@@ -13,6 +14,9 @@
 #include "TestFolder.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QImage>
 #include <QJsonArray>
@@ -230,12 +234,15 @@ private Q_SLOTS:
     void plainTextMarksWeakItemsAndFactors();
     void reportPdfHoldsTablesAndHistograms();
     void previewShowsWhatPrints();
+    void reportPdfStaysInsideItsMarginsWithGroupHeadings();
+    void histogramLegendPairsEachSexWithItsColour();
     void derivedTRoundsHalvesAwayFromZero_data();
     void derivedTRoundsHalvesAwayFromZero();
     void deriveRefusals_data();
     void deriveRefusals();
     void normsDeriveDryRunThenLoad(); // last: it replaces the fixture's norms
     void screenShowsAndDerivesAfterConfirmation();
+    void screenShowsEachPageAsThePdfHasIt();
 
 private:
     Run cli(const QStringList &arguments) { return run(QStringLiteral(VELMAR_CLI_PATH), QStringList{u"--data"_s, m_folder.path()} + arguments); }
@@ -372,6 +379,83 @@ void ClinicStatsTest::previewShowsWhatPrints()
     for (int page = 0; page < report.pageCount(); ++page) {
         const QString difference = velmar::test::pageDifference(shown.at(page), velmar::test::pdfPage(pdf, page, kDotsPerInch));
         QVERIFY2(difference.isEmpty(), qPrintable(u"page %1: %2"_s.arg(page + 1).arg(difference)));
+    }
+}
+
+// Every page's ink between the margins (half an inch, 36 points), and the summary table's
+// column groups under their headings, above the figures' headings.
+void ClinicStatsTest::reportPdfStaysInsideItsMarginsWithGroupHeadings()
+{
+    const QString pdf = m_folder.filePath(u"margins.pdf"_s);
+    QCOMPARE(cli({u"stats"_s, pdf}).status, 0);
+    // At 72 dots an inch a pixel is a point. A text's box as pdftotext -bbox gives it is its
+    // first glyph's once the text is marked with what it says, so the ink is measured instead.
+    const QString pictures = m_folder.filePath(u"margins"_s);
+    QCOMPARE(run(u"pdftoppm"_s, {u"-r"_s, u"72"_s, u"-png"_s, pdf, pictures}).status, 0);
+    for (int page = 1; page <= 6; ++page) {
+        const QImage image(u"%1-%2.png"_s.arg(pictures).arg(page));
+        QCOMPARE(image.size(), QSize(595, 842));
+        int left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).lightness() < 235) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        QVERIFY2(left >= 35 && right <= 595 - 35, qPrintable(u"page %1: ink from %2 to %3"_s.arg(page).arg(left).arg(right)));
+    }
+    const Run text = run(u"pdftotext"_s, {u"-layout"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, pdf, u"-"_s});
+    QCOMPARE(text.status, 0);
+    const QStringList lines = text.out.split(u'\n');
+    const auto lineWith = [&lines](const QString &word) {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines.at(i).contains(word))
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype groups = lineWith(u"مرد"_s);
+    const qsizetype headings = lineWith(u"انحراف معيار"_s);
+    QVERIFY2(groups >= 0 && headings > groups, qPrintable(text.out));
+    // The groups right to left as the columns run: all, men, women.
+    static const QRegularExpression marks(u"[\u200e\u200f\u202a-\u202e\u2066-\u2069]"_s);
+    const QStringList words = QString(lines.at(groups)).remove(marks).split(u' ', Qt::SkipEmptyParts);
+    QCOMPARE(words, (QStringList{u"زن"_s, u"مرد"_s, u"همه"_s}));
+    QCOMPARE(QString(lines.at(headings)).remove(marks).count(u"انحراف معيار"_s), 3);
+}
+
+// Each sex's name in the histogram's legend stands right beside the swatch of its own colour.
+void ClinicStatsTest::histogramLegendPairsEachSexWithItsColour()
+{
+    const QString pdf = m_folder.filePath(u"legend.pdf"_s);
+    QCOMPARE(cli({u"stats"_s, pdf}).status, 0);
+    const QJsonObject stats = QJsonDocument::fromJson(cli({u"stats"_s, u"--json"_s}).out.toUtf8()).object();
+    const QJsonObject bySex = stats[u"factors"_s][u"N"_s][u"bySex"_s].toObject();
+    // Where each legend text begins: pdftotext -bbox gives a text marked with what it says in
+    // visual order (letters reversed, a number kept, brackets turned), its box starting at its
+    // left end.
+    const Run words = run(u"pdftotext"_s, {u"-bbox"_s, u"-f"_s, u"2"_s, u"-l"_s, u"2"_s, pdf, u"-"_s});
+    QCOMPARE(words.status, 0);
+    const QString picture = m_folder.filePath(u"legend"_s);
+    QCOMPARE(run(u"pdftoppm"_s, {u"-r"_s, u"72"_s, u"-f"_s, u"2"_s, u"-l"_s, u"2"_s, u"-png"_s, u"-singlefile"_s, pdf, picture}).status, 0);
+    const QImage page(picture + u".png"_s);
+    QVERIFY(!page.isNull());
+    const std::pair<QString, QColor> sexes[] = {{u"مرد"_s, QColor(40, 90, 170)}, {u"زن"_s, QColor(200, 70, 60)}};
+    for (const auto &[sex, colour] : sexes) {
+        QString name = sex;
+        std::reverse(name.begin(), name.end());
+        const QString label = u")%1( %2"_s.arg(bySex[sex][u"n"_s].toInt()).arg(name);
+        const QRegularExpression word(u"<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">"_s
+                                      + QRegularExpression::escape(label.toHtmlEscaped()) + u"</word>"_s);
+        const QRegularExpressionMatch found = word.match(words.out);
+        QVERIFY2(found.hasMatch(), qPrintable(label + u'\n' + words.out));
+        const int x = qRound(found.captured(1).toDouble());
+        const int y = qRound((found.captured(2).toDouble() + found.captured(3).toDouble()) / 2);
+        // The swatch is 11 points wide, 4 points before the text.
+        for (int gap : {6, 9, 12}) {
+            const QColor c = page.pixelColor(x - gap, y);
+            QVERIFY2(std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < 40,
+                     qPrintable(u"%1: %2 points before it %3"_s.arg(sex).arg(gap).arg(c.name())));
+        }
     }
 }
 
@@ -539,6 +623,39 @@ void ClinicStatsTest::screenShowsAndDerivesAfterConfirmation()
              qPrintable(source.text));
     QVERIFY(messages.at(1).contains(source.text)); // the question named the new source
     QVERIFY(messages.at(2).contains(source.note()));
+}
+
+// The right-to-left window draws each page as the PDF has it: the heading on the right, each
+// legend's swatch beside its own sex. The period boxes start empty, saying they choose no period.
+void ClinicStatsTest::screenShowsEachPageAsThePdfHasIt()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    QJsonArray all;
+    int okCode = 0;
+    QString okSex;
+    fillSubjects(f.store, &all, &okCode, &okSex);
+    ClinicStatisticsScreen screen(f.context, f.window);
+    QCOMPARE(screen.layoutDirection(), Qt::RightToLeft);
+    for (const char *box : {"TxtFrom", "TxtTo"}) {
+        const auto *edit = velmar::test::findControl<QLineEdit>(&screen, box);
+        QCOMPARE(edit->text(), QString());
+        QCOMPARE(edit->placeholderText(), u"همه تاريخ ها"_s);
+    }
+    screen.show();
+    velmar::test::findControl<QPushButton>(&screen, "CmdShow")->click();
+    QWidget *view = velmar::test::findControl<QScrollArea>(&screen, "PageView")->widget();
+    for (int page : {0, 1}) {
+        velmar::test::findControl<QComboBox>(&screen, "CmbPage")->setCurrentIndex(page);
+        const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage printed(shown.size(), QImage::Format_RGB32);
+        printed.fill(Qt::white);
+        QPainter painter(&printed);
+        painter.scale(qreal(printed.width()) / ReportRenderer::kPageWidth, qreal(printed.height()) / ReportRenderer::kPageHeight);
+        screen.report()->paintPage(painter, page);
+        painter.end();
+        QVERIFY2(shown == printed, qPrintable(u"page %1"_s.arg(page)));
+    }
 }
 
 VELMAR_GUI_TEST_MAIN(ClinicStatsTest)

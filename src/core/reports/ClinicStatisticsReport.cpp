@@ -1,10 +1,12 @@
 #include "core/reports/ClinicStatisticsReport.h"
 
+#include "core/reports/PdfText.h"
 #include "core/reports/ReportRenderer.h"
 #include "core/scoring/NormTable.h"
 #include "core/subjects/Registration.h"
 
 #include <QPainter>
+#include <QTextOption>
 
 #include <algorithm>
 
@@ -29,26 +31,60 @@ QFont textFont(qreal points, bool bold = false)
     return reportFont(control);
 }
 
-// A table drawn from right to left: the first column stands at the right edge.
+// Every text at its place on the page whatever the device's direction (a right-to-left window
+// would swap left and right), each line in the direction of its own letters, and given back to
+// PDF readers as written.
+void drawText(QPainter &painter, const QRectF &place, Qt::Alignment alignment, const QString &text, bool wrap = false)
+{
+    QTextOption option(alignment | Qt::AlignAbsolute);
+    option.setTextDirection(Qt::LayoutDirectionAuto);
+    option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    drawTextRun(painter, place, text, option);
+}
+
+// A table drawn from right to left: the first column stands at the right margin.
 struct Table {
-    QList<int> widths; // twips, first column first
+    QList<int> widths; // twips, first column first; together no wider than the body
     int top = 0;
+
+    // A heading over groups of columns, each label over as many columns as it counts; an empty
+    // label leaves its columns without one.
+    void groups(QPainter &painter, const QList<std::pair<QString, int>> &labels)
+    {
+        painter.setFont(textFont(10, true));
+        int right = kPageWidth - kMargin;
+        qsizetype column = 0;
+        for (const auto &[label, span] : labels) {
+            int width = 0;
+            for (int c = 0; c < span; ++c)
+                width += widths.value(column++);
+            if (!label.isEmpty())
+                cell(painter, QRect(right - width, top, width, kRowHeight), label, true, Qt::black);
+            right -= width;
+        }
+        top += kRowHeight;
+    }
 
     void row(QPainter &painter, const QStringList &cells, bool heading = false, const QList<bool> &weak = {})
     {
         painter.setFont(textFont(heading ? 10 : 10.5, heading));
         int right = kPageWidth - kMargin;
         for (qsizetype c = 0; c < widths.size(); ++c) {
-            const QRect cell(right - widths.at(c), top, widths.at(c), kRowHeight);
-            painter.setPen(QPen(Qt::gray, 10));
-            if (heading)
-                painter.fillRect(cell, QColor(235, 235, 235));
-            painter.drawRect(cell);
-            painter.setPen(weak.value(c) ? kWeakColour : Qt::black);
-            painter.drawText(reportTextArea(cell), Qt::AlignCenter, cells.value(c));
+            cell(painter, QRect(right - widths.at(c), top, widths.at(c), kRowHeight), cells.value(c), heading,
+                 weak.value(c) ? kWeakColour : Qt::black);
             right -= widths.at(c);
         }
         top += kRowHeight;
+    }
+
+    static void cell(QPainter &painter, const QRect &place, const QString &text, bool heading, const QColor &colour)
+    {
+        painter.setPen(QPen(Qt::gray, 10));
+        if (heading)
+            painter.fillRect(place, QColor(235, 235, 235));
+        painter.drawRect(place);
+        painter.setPen(colour);
+        drawText(painter, reportTextArea(place), Qt::AlignCenter, text);
     }
 };
 
@@ -105,17 +141,17 @@ int ClinicStatisticsReport::paintHeading(QPainter &painter) const
     const QRect line(kMargin, kMargin, kBodyWidth, 500);
     painter.setPen(Qt::black);
     painter.setFont(textFont(16, true));
-    painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, heading());
+    drawText(painter, line, Qt::AlignRight | Qt::AlignVCenter, heading());
     painter.setFont(textFont(12, true));
-    painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, m_clinic);
+    drawText(painter, line, Qt::AlignLeft | Qt::AlignVCenter, m_clinic);
     painter.setFont(textFont(10.5));
     const QRect details(kMargin, kMargin + 520, kBodyWidth, 330);
-    painter.drawText(details, Qt::AlignRight | Qt::AlignVCenter, m_sample);
-    painter.drawText(details.translated(0, 330), Qt::AlignRight | Qt::AlignVCenter,
-                     QStringLiteral("نمونه: %1 آزمودني با 60 پاسخ و بي هشدار اعتبار؛ کنار گذاشته: %2 با پاسخ ناقص، %3 با هشدار اعتبار")
-                         .arg(m_statistics.n)
-                         .arg(m_statistics.unanswered)
-                         .arg(m_statistics.flagged));
+    drawText(painter, details, Qt::AlignRight | Qt::AlignVCenter, m_sample);
+    drawText(painter, details.translated(0, 330), Qt::AlignRight | Qt::AlignVCenter,
+             QStringLiteral("نمونه: %1 آزمودني با 60 پاسخ و بي هشدار اعتبار؛ کنار گذاشته: %2 با پاسخ ناقص، %3 با هشدار اعتبار")
+                 .arg(m_statistics.n)
+                 .arg(m_statistics.unanswered)
+                 .arg(m_statistics.flagged));
     painter.setPen(QPen(Qt::black, 15));
     const int rule = kMargin + 1230;
     painter.drawLine(kMargin, rule, kPageWidth - kMargin, rule);
@@ -127,15 +163,14 @@ void ClinicStatisticsReport::paintSummaryPage(QPainter &painter) const
     const int top = paintHeading(painter);
     painter.setFont(textFont(12, true));
     painter.setPen(Qt::black);
-    painter.drawText(QRect(kMargin, top, kBodyWidth, 400), Qt::AlignRight | Qt::AlignVCenter,
-                     QStringLiteral("نمره هاي خام عامل ها و پايايي (آلفاي کرونباخ)"));
-    Table table{{2300, 700, 900, 900, 1100, 700, 900, 900, 700, 900, 900}, top + 500};
-    table.row(painter,
-              {QStringLiteral("عامل"), QStringLiteral("n"), QStringLiteral("ميانگين"), QStringLiteral("انحراف معيار"),
-               QStringLiteral("آلفا"), sexName(0) + QStringLiteral(" n"), QStringLiteral("ميانگين"),
-               QStringLiteral("انحراف معيار"), sexName(1) + QStringLiteral(" n"), QStringLiteral("ميانگين"),
-               QStringLiteral("انحراف معيار")},
-              true);
+    drawText(painter, QRect(kMargin, top, kBodyWidth, 400), Qt::AlignRight | Qt::AlignVCenter,
+             QStringLiteral("نمره هاي خام عامل ها و پايايي (آلفاي کرونباخ)"));
+    // The factor, then n, mean and SD of everyone (with alpha), of men and of women, each group
+    // under its own heading.
+    Table table{{2000, 620, 850, 1000, 950, 620, 850, 1000, 620, 850, 1000}, top + 500};
+    table.groups(painter, {{QString(), 1}, {QStringLiteral("همه"), 4}, {sexName(0), 3}, {sexName(1), 3}});
+    const QStringList figures = {QStringLiteral("n"), QStringLiteral("ميانگين"), QStringLiteral("انحراف معيار")};
+    table.row(painter, QStringList{QStringLiteral("عامل")} + figures + QStringList{QStringLiteral("آلفا")} + figures + figures, true);
     for (Factor f : kFactors) {
         const FactorStatistics &s = m_statistics.factors[int(f)];
         const bool weak = ClinicStatistics::weakFactor(s);
@@ -149,13 +184,14 @@ void ClinicStatisticsReport::paintSummaryPage(QPainter &painter) const
     painter.setFont(textFont(10));
     painter.setPen(Qt::black);
     QRect notes(kMargin, table.top + 300, kBodyWidth, 1400);
-    painter.drawText(notes, Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap,
-                     QStringLiteral("(!): آلفاي کمتر از %1، يا همبستگي اصلاح شده سؤال با نمره بقيه سؤال هاي همان عامل کمتر از %2 "
-                                    "(صفحه هر عامل)؛ شايد ترجمه يا اجراي آن در اين مرکز خوب کار نکند. "
-                                    "انحراف معيار و واريانس ها با n - 1. %3")
-                         .arg(ClinicStatistics::kWeakAlpha)
-                         .arg(ClinicStatistics::kWeakItemTotal)
-                         .arg(m_normNote));
+    drawText(painter, notes, Qt::AlignRight | Qt::AlignTop,
+             QStringLiteral("(!): آلفاي کمتر از %1، يا همبستگي اصلاح شده سؤال با نمره بقيه سؤال هاي همان عامل کمتر از %2 "
+                            "(صفحه هر عامل)؛ شايد ترجمه يا اجراي آن در اين مرکز خوب کار نکند. "
+                            "انحراف معيار و واريانس ها با n - 1. %3")
+                 .arg(ClinicStatistics::kWeakAlpha)
+                 .arg(ClinicStatistics::kWeakItemTotal)
+                 .arg(m_normNote),
+             true);
 }
 
 void ClinicStatisticsReport::paintFactorPage(QPainter &painter, Factor f) const
@@ -165,16 +201,16 @@ void ClinicStatisticsReport::paintFactorPage(QPainter &painter, Factor f) const
     const bool weak = ClinicStatistics::weakFactor(s);
     painter.setFont(textFont(13, true));
     painter.setPen(weak ? kWeakColour : Qt::black);
-    painter.drawText(QRect(kMargin, top, kBodyWidth, 450), Qt::AlignRight | Qt::AlignVCenter,
-                     QStringLiteral("%1 (%2)، آلفاي کرونباخ %3").arg(factorName(f), factorLetter(f), marked(statisticText(s.alpha), weak)));
+    drawText(painter, QRect(kMargin, top, kBodyWidth, 450), Qt::AlignRight | Qt::AlignVCenter,
+             QStringLiteral("%1 (%2)، آلفاي کرونباخ %3").arg(factorName(f), factorLetter(f), marked(statisticText(s.alpha), weak)));
     painter.setFont(textFont(10.5));
     painter.setPen(Qt::black);
     const auto summary = [](const QString &who, const Summary &m) {
         return QStringLiteral("%1: n %2، ميانگين %3، انحراف معيار %4").arg(who).arg(m.n).arg(statisticText(m.mean, 2), statisticText(m.sd, 2));
     };
-    painter.drawText(QRect(kMargin, top + 450, kBodyWidth, 330), Qt::AlignRight | Qt::AlignVCenter,
-                     QStringList{summary(QStringLiteral("همه"), s.all), summary(sexName(0), s.men), summary(sexName(1), s.women)}
-                         .join(QStringLiteral("   ")));
+    drawText(painter, QRect(kMargin, top + 450, kBodyWidth, 330), Qt::AlignRight | Qt::AlignVCenter,
+             QStringList{summary(QStringLiteral("همه"), s.all), summary(sexName(0), s.men), summary(sexName(1), s.women)}
+                 .join(QStringLiteral("   ")));
     Table table{{1200, 1500, 2600}, top + 900};
     table.row(painter, {QStringLiteral("سؤال"), QStringLiteral("ميانگين"), QStringLiteral("همبستگي اصلاح شده با کل")}, true);
     for (const ItemStatistics &item : s.items) {
@@ -186,8 +222,8 @@ void ClinicStatisticsReport::paintFactorPage(QPainter &painter, Factor f) const
     top = table.top + 400;
     painter.setFont(textFont(12, true));
     painter.setPen(Qt::black);
-    painter.drawText(QRect(kMargin, top, kBodyWidth, 400), Qt::AlignRight | Qt::AlignVCenter,
-                     QStringLiteral("توزيع نمره خام %1 به تفکيک جنس").arg(factorLetter(f)));
+    drawText(painter, QRect(kMargin, top, kBodyWidth, 400), Qt::AlignRight | Qt::AlignVCenter,
+             QStringLiteral("توزيع نمره خام %1 به تفکيک جنس").arg(factorLetter(f)));
     paintHistogram(painter, QRectF(kMargin, top + 450, kBodyWidth, 5600), f);
 }
 
@@ -221,8 +257,8 @@ void ClinicStatisticsReport::paintHistogram(QPainter &painter, const QRectF &pla
         painter.drawLine(QPointF(plot.left(), yOf(count)), QPointF(plot.right(), yOf(count)));
         painter.save();
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(place.left(), yOf(count) - 150 * unit, 620 * unit, 300 * unit), Qt::AlignRight | Qt::AlignVCenter,
-                         QString::number(count));
+        drawText(painter, QRectF(place.left(), yOf(count) - 150 * unit, 620 * unit, 300 * unit), Qt::AlignRight | Qt::AlignVCenter,
+                 QString::number(count));
         painter.restore();
     }
     for (int raw = 0; raw <= kMaxRawScore; ++raw) {
@@ -233,15 +269,15 @@ void ClinicStatisticsReport::paintHistogram(QPainter &painter, const QRectF &pla
                          kWomenColour);
         if (raw % 4 == 0) {
             painter.setPen(Qt::black);
-            painter.drawText(QRectF(xOf(raw) - 300 * unit + slot / 2, plot.bottom() + 60 * unit, 600 * unit, 280 * unit),
-                             Qt::AlignCenter, QString::number(raw));
+            drawText(painter, QRectF(xOf(raw) - 300 * unit + slot / 2, plot.bottom() + 60 * unit, 600 * unit, 280 * unit),
+                     Qt::AlignCenter, QString::number(raw));
         }
     }
     painter.setPen(QPen(Qt::black, 12 * unit));
     painter.drawLine(plot.bottomLeft(), plot.bottomRight());
     painter.drawLine(plot.bottomLeft(), plot.topLeft());
-    painter.drawText(QRectF(plot.left(), plot.bottom() + 340 * unit, plot.width(), 300 * unit), Qt::AlignCenter,
-                     QStringLiteral("نمره خام"));
+    drawText(painter, QRectF(plot.left(), plot.bottom() + 340 * unit, plot.width(), 300 * unit), Qt::AlignCenter,
+             QStringLiteral("نمره خام"));
 
     // Where the norm table in use first gives T = 50, for each sex in its colour.
     for (int sex = 0; sex < 2; ++sex) {
@@ -253,17 +289,17 @@ void ClinicStatisticsReport::paintHistogram(QPainter &painter, const QRectF &pla
         painter.setPen(QPen(colour, 24 * unit, Qt::DashLine));
         painter.drawLine(QPointF(x, plot.top() - (sex == 0 ? 420 : 150) * unit), QPointF(x, plot.bottom()));
         painter.setPen(colour);
-        painter.drawText(QRectF(x - 800 * unit, plot.top() - (sex == 0 ? 440 : 170) * unit - 260 * unit, 1600 * unit, 260 * unit),
-                         Qt::AlignCenter, QStringLiteral("T = 50 %1: %2").arg(sexName(sex)).arg(*raw));
+        drawText(painter, QRectF(x - 800 * unit, plot.top() - (sex == 0 ? 440 : 170) * unit - 260 * unit, 1600 * unit, 260 * unit),
+                 Qt::AlignCenter, QStringLiteral("T = 50 %1: %2").arg(sexName(sex)).arg(*raw));
     }
     // Legend, at the low end where the marks seldom stand.
     for (int sex = 0; sex < 2; ++sex) {
         const QRectF swatch(plot.left() + sex * 1500 * unit, place.top(), 220 * unit, 220 * unit);
         painter.fillRect(swatch, sex == 0 ? kMenColour : kWomenColour);
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(swatch.right() + 80 * unit, swatch.top() - 40 * unit, 1100 * unit, 300 * unit),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         QStringLiteral("%1 (%2)").arg(sexName(sex)).arg(sex == 0 ? s.men.n : s.women.n));
+        drawText(painter, QRectF(swatch.right() + 80 * unit, swatch.top() - 40 * unit, 1100 * unit, 300 * unit),
+                 Qt::AlignLeft | Qt::AlignVCenter,
+                 QStringLiteral("%1 (%2)").arg(sexName(sex)).arg(sex == 0 ? s.men.n : s.women.n));
     }
     painter.restore();
 }

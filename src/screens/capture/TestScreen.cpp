@@ -46,6 +46,20 @@ public:
 
 protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+
+    // Up and Down choose the option they reach, through the click a mouse makes: the group moves
+    // the focus alone while no option is chosen. At the first or last option, it is the one chosen.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QRadioButton::keyPressEvent(event);
+        if (event->key() != Qt::Key_Up && event->key() != Qt::Key_Down)
+            return;
+        auto *reached = qobject_cast<QAbstractButton *>(window()->focusWidget());
+        if (reached && group() && group()->buttons().contains(reached) && !reached->isChecked()) {
+            reached->click();
+            event->accept();
+        }
+    }
 };
 
 using ScreenKit::Control;

@@ -18,7 +18,7 @@ QString withFocusShown(const QString &skinStyleSheet)
     // the skin's focus colour where it sets one), and a frame without one the text's colour.
     static const QString focus = QStringLiteral(
         "\nQLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus,"
-        " QAbstractItemView:focus { border-width: 2px; border-style: solid; }"
+        " QAbstractItemView:focus, QPushButton:focus { border-width: 2px; border-style: solid; }"
         "\nQCheckBox:focus, QRadioButton:focus { border-width: 1px; border-style: dotted; }\n");
     if (skinStyleSheet.isEmpty())
         return {}; // the plain look shows focus by itself

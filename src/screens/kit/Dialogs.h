@@ -42,6 +42,8 @@ public:
     // Cancel gives the empty text.
     virtual QString openFileName(QWidget *owner, const QString &title, const QString &folder,
                                  const QString &filter) = 0;
+    // Cancel gives the empty text; a name of a file that exists is taken only once the user has
+    // said to replace it.
     virtual QString saveFileName(QWidget *owner, const QString &title, const QString &folder,
                                  const QString &filter) = 0;
     // The report in its preview window, from which the user prints it or saves it as PDF.

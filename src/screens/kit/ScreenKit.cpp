@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -202,7 +203,104 @@ void fixedTextColour(QWidget *box, const QColor &colour)
 
 void fixedColours(QWidget *box, const QColor &text, const QColor &background)
 {
-    box->setStyleSheet(QStringLiteral("color: %1; background-color: %2;").arg(text.name(), background.name()));
+    box->setStyleSheet(QStringLiteral("* { color: %1; background-color: %2; } *:focus { border: 2px solid %1; }")
+                           .arg(text.name(), background.name()));
+}
+
+namespace {
+
+// How many shown panels cover a control, and its own focus policy from before the first.
+const char *const kCoveredBy = "velmarCoveredBy";
+const char *const kOwnFocusPolicy = "velmarOwnFocusPolicy";
+
+class CoverWhileShown final : public QObject
+{
+public:
+    explicit CoverWhileShown(QWidget *panel)
+        : QObject(panel)
+        , m_panel(panel)
+    {
+        panel->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::ZOrderChange: // raised over others after it showed
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (m_panel->isVisible())
+                cover();
+            break;
+        case QEvent::Hide: uncover(); break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    // The control's middle lies under the panel, and the panel stands above it: under their
+    // nearest common parent, the panel's branch comes later in the stacking order.
+    bool covers(QWidget *control) const
+    {
+        QWidget *window = m_panel->window();
+        if (control == m_panel || control->window() != window || m_panel->isAncestorOf(control)
+            || control->isAncestorOf(m_panel))
+            return false;
+        if (!QRect(m_panel->mapTo(window, QPoint()), m_panel->size()).contains(control->mapTo(window, control->rect().center())))
+            return false;
+        QWidget *panelSide = m_panel;
+        while (!panelSide->parentWidget()->isAncestorOf(control))
+            panelSide = panelSide->parentWidget();
+        QWidget *controlSide = control;
+        while (controlSide->parentWidget() != panelSide->parentWidget())
+            controlSide = controlSide->parentWidget();
+        const QObjectList &order = panelSide->parentWidget()->children();
+        return order.indexOf(panelSide) > order.indexOf(controlSide);
+    }
+
+    void cover()
+    {
+        uncover();
+        const QList<QWidget *> controls = m_panel->window()->findChildren<QWidget *>();
+        for (QWidget *control : controls) {
+            if (!(control->focusPolicy() & Qt::TabFocus) && control->property(kCoveredBy).toInt() == 0)
+                continue;
+            if (!covers(control))
+                continue;
+            const int coveredBy = control->property(kCoveredBy).toInt();
+            if (coveredBy == 0)
+                control->setProperty(kOwnFocusPolicy, int(control->focusPolicy()));
+            control->setProperty(kCoveredBy, coveredBy + 1);
+            control->setFocusPolicy(Qt::FocusPolicy(control->focusPolicy() & ~Qt::TabFocus));
+            m_covered << control;
+        }
+    }
+
+    void uncover()
+    {
+        for (const QPointer<QWidget> &control : std::as_const(m_covered)) {
+            if (!control)
+                continue;
+            const int coveredBy = control->property(kCoveredBy).toInt() - 1;
+            control->setProperty(kCoveredBy, coveredBy);
+            if (coveredBy == 0)
+                control->setFocusPolicy(Qt::FocusPolicy(control->property(kOwnFocusPolicy).toInt()));
+        }
+        m_covered.clear();
+    }
+
+    QWidget *m_panel;
+    QList<QPointer<QWidget>> m_covered;
+};
+
+} // namespace
+
+void coverWhileShown(QWidget *panel)
+{
+    new CoverWhileShown(panel);
 }
 
 void focusFirstControl(QWidget *area)
@@ -220,6 +318,12 @@ void focusFirstControl(QWidget *area)
             next->setFocus(Qt::TabFocusReason);
             return;
         }
+}
+
+LazyPanel::LazyPanel(QWidget *parent)
+    : QFrame(parent)
+{
+    coverWhileShown(this);
 }
 
 void LazyPanel::open()

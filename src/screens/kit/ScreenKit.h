@@ -120,11 +120,15 @@ QString spokenCaption(const QString &caption);
 // announces them together), and the control's accessible name is the caption's words.
 void nameAfter(QLabel *caption, QWidget *control);
 // Text and background both fixed: a colour chosen in code never meets the other side from a skin.
+// Focus shows as a border in the text's colour, which reads on that background as no skin's can.
 void fixedColours(QWidget *box, const QColor &text, const QColor &background);
 
 // Moves a screen to its opening place (twips) and applies the skin named in skin/skin.txt.
 void placeScreen(QWidget &screen, const QString &programFolder, QPoint twips = kOpeningPlace);
 
+// A panel that opens over other controls: while it shows, those whose middle it covers are no Tab
+// stops (the keyboard would stop where nothing shows); once it hides, they are again.
+void coverWhileShown(QWidget *panel);
 // Focus on the first control of an area that opened over others, in its Tab order, unless it
 // holds the focus already: a keyboard or screen-reader user goes on where the area opened, not
 // behind it. A mouse user's focus stays where the click left it.
@@ -138,7 +142,8 @@ class LazyPanel : public QFrame
 {
     Q_OBJECT
 public:
-    using QFrame::QFrame;
+    // Over the window's other controls (coverWhileShown).
+    explicit LazyPanel(QWidget *parent);
     // Builds the controls the first time, shows the panel over the others and fills it.
     void open();
 

@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,9 @@ public:
         setObjectName(QStringLiteral("Chart"));
     }
 
+    // Where the keyboard's place shows, in pixels.
+    void setFocusFrame(const QRect &frame) { m_focusFrame = frame; }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -46,14 +50,15 @@ protected:
         // shown once the keyboard has moved focus.
         if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
             painter.resetTransform();
-            painter.setPen(QPen(Qt::black, 2, Qt::DotLine));
+            painter.setPen(QPen(Qt::black, 2));
             painter.setBrush(Qt::NoBrush);
-            painter.drawRect(rect().adjusted(1, 1, -1, -1));
+            painter.drawRect(m_focusFrame);
         }
     }
 
 private:
     const ProfileChart &m_chart;
+    QRect m_focusFrame;
 };
 
 QLabel *valueLabel(QWidget *parent, const QString &name, const QString &text, const QPoint &at, const QColor &colour)
@@ -96,14 +101,18 @@ ChartScreen::ChartScreen(AppContext &context, const ProfileChart &chart, const Q
     m_view->setAccessibleDescription(Chart::spokenValues(m_chart));
     m_view->setFocusPolicy(Qt::TabFocus);
     const bool couple = chart.kind == ChartKind::Couple;
+    QRect values;
     for (int row = 0; row < 2; ++row) {
         const QStringList &texts = row == 0 ? m_chart.profile : m_chart.lowerRow;
         const QList<QPoint> places = Chart::valuePlaces(chart.kind, row == 1);
         for (int f = 0; f < places.size(); ++f)
-            valueLabel(this, (row == 0 ? QStringLiteral("LblT_%1") : QStringLiteral("Lblkh_%1")).arg(f + 1),
-                       texts.value(f), places.at(f) + QPoint(0, drop()),
-                       couple && row == 1 ? Chart::secondSubjectText(ChartLook::Screen) : QColor(Qt::black));
+            values |= valueLabel(this, (row == 0 ? QStringLiteral("LblT_%1") : QStringLiteral("Lblkh_%1")).arg(f + 1),
+                                 texts.value(f), places.at(f) + QPoint(0, drop()),
+                                 couple && row == 1 ? Chart::secondSubjectText(ChartLook::Screen) : QColor(Qt::black))
+                          ->geometry();
     }
+    // The chart shows focus as a frame round the values it speaks, crossing no text.
+    static_cast<ChartView *>(m_view)->setFocusFrame(values.adjusted(-8, -3, 8, 3));
     m_detailsBox = new QPlainTextEdit(QStringLiteral("مشخصات"), this);
     m_detailsBox->setObjectName(QStringLiteral("Txtid"));
     m_detailsBox->hide();
@@ -122,10 +131,13 @@ QFrame *ChartScreen::buildButtonBar(const QPoint &at, const QList<std::pair<cons
                            .arg(buttonColour.name()));
     // Each button reaches to the next one's place; the last one has the room its caption needs.
     constexpr int kLefts[] = {135, 1620, 2745, 3870};
+    QList<QWidget *> readingOrder{m_view}; // the chart, then the buttons right to left
     for (int i = 0; i < buttons.size(); ++i) {
         const int width = i + 1 < buttons.size() ? kLefts[i + 1] - kLefts[i] - 90 : 1500;
-        ScreenKit::button(bar, buttons.at(i).first, buttons.at(i).second, {kLefts[i], 75, width, 525});
+        readingOrder.insert(1, ScreenKit::button(bar, buttons.at(i).first, buttons.at(i).second, {kLefts[i], 75, width, 525}));
     }
+    for (qsizetype i = 1; i < readingOrder.size(); ++i)
+        setTabOrder(readingOrder.at(i - 1), readingOrder.at(i));
     // Exit is the window's cancel button.
     auto *exit = bar->findChild<QPushButton *>(QStringLiteral("Command4"));
     connect(bar->findChild<QPushButton *>(QStringLiteral("Cmdprint")), &QPushButton::clicked, this,
@@ -147,9 +159,31 @@ void ChartScreen::printReport()
     m_ctx.dialogs.showReport(this, report());
 }
 
+QString ChartScreen::documentPath()
+{
+    QString path = ClientReport::documentFile();
+    while (QFileInfo::exists(path)) {
+        const QString question = QStringLiteral("اين سند از پيش هست:\n") + QChar(0x2066) + QDir::toNativeSeparators(path)
+                                 + QChar(0x2069) + QStringLiteral("\nسند تازه جاي آن را بگيرد؟");
+        if (m_ctx.dialogs.message(this, question, Messages::noticeTitle(), Dialogs::Icon::Question, Dialogs::Buttons::YesNoSafe)
+            == Dialogs::Answer::Yes)
+            return path;
+        const QString chosen = m_ctx.dialogs.saveFileName(this, QStringLiteral("ذخيره سند Word"), path,
+                                                          QStringLiteral("Word (*.docx)"));
+        if (chosen.isEmpty())
+            return {};
+        if (chosen.endsWith(QStringLiteral(".docx"), Qt::CaseInsensitive))
+            return chosen; // the save dialog asks itself before it takes a file that exists
+        path = chosen + QStringLiteral(".docx");
+    }
+    return path;
+}
+
 void ChartScreen::exportToWord()
 {
-    const QString path = ClientReport::documentFile();
+    const QString path = documentPath();
+    if (path.isEmpty())
+        return;
     QString error;
     if (!ClientReport::exportDocument(m_ctx.programFolder, pictureCode(), chart(), documentText(), path, &error)) {
         m_ctx.dialogs.message(this, Messages::withDetail(QStringLiteral("سند Word ساخته نشد."), error),
@@ -162,7 +196,7 @@ void ChartScreen::exportToWord()
                                   + QDir::toNativeSeparators(path),
                               Messages::noticeTitle(), Dialogs::Icon::Information);
     // The path on a line of its own, left to right inside the right-to-left message; told every
-    // time, since each export writes over the same file.
+    // time, since the file may be one the user chose.
     m_ctx.dialogs.message(this,
                           QStringLiteral("فايل شما ساخته شد:\n") + QChar(0x2066) + QDir::toNativeSeparators(path)
                               + QChar(0x2069),
@@ -254,6 +288,7 @@ void SubjectChartScreen::buildInterpretationPanel()
                {Kind::TextBox, "Txttaf1", {}, {180, 120, 8340, 5820}, "FramTaf", {"B Nazanin", 14.25, QFont::Bold}}});
     m_panel = static_cast<QFrame *>(made.at(0));
     m_panel->setAutoFillBackground(true);
+    ScreenKit::coverWhileShown(m_panel);
     m_panel->setStyleSheet(QStringLiteral("QFrame#FramTaf { background-color: rgb(134, 191, 135); }"
                                           "QPushButton { background-color: rgb(102, 221, 147); color: black; border: 1px solid #555;"
                                           " border-radius: 3px; }"
@@ -272,13 +307,18 @@ void SubjectChartScreen::buildInterpretationPanel()
           &SubjectChartScreen::showSavedInterpretation},
          {"CmdTafneu", QStringLiteral("مشاهده تفسير جديد"), {2115, 6120, 2085, 465}, &SubjectChartScreen::showNewInterpretation}});
     QPushButton *close = ScreenKit::button(m_panel, "Command2", QStringLiteral("بستن"), {270, 6120, 1185, 465});
-    connect(close, &QPushButton::clicked, m_panel, &QWidget::hide);
+    // Closed, it gives the focus back to the button that opened it.
+    connect(close, &QPushButton::clicked, this, [this] {
+        m_panel->hide();
+        button("ComdTAF")->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void SubjectChartScreen::showInterpretationPanel()
 {
     m_panel->show();
     m_panel->raise();
+    ScreenKit::focusFirstControl(m_panel);
 }
 
 void SubjectChartScreen::showNewInterpretation()

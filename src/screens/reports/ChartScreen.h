@@ -53,6 +53,10 @@ protected:
     AppContext &m_ctx;
 
 private:
+    // Where the document goes: the usual file, unless it holds an earlier document that the user
+    // keeps; then a name chosen in the save dialog. Empty: the user chose none.
+    QString documentPath();
+
     ProfileChart m_chart;
     QString m_details;
     QWidget *m_view;

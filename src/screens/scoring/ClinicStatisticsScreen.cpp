@@ -96,10 +96,12 @@ ClinicStatisticsScreen::ClinicStatisticsScreen(AppContext &context, QWidget *par
         m_group->addItem(group, group);
     ScreenKit::nameAfter(static_cast<QLabel *>(made.at(0)), m_group);
     m_from = static_cast<QLineEdit *>(made.at(3));
-    m_from->setPlaceholderText(QStringLiteral("1403/01/01"));
+    // Empty boxes choose no period: they say so, rather than show dates that look chosen.
+    const QString allDates = QStringLiteral("همه تاريخ ها");
+    m_from->setPlaceholderText(allDates);
     ScreenKit::nameAfter(static_cast<QLabel *>(made.at(2)), m_from);
     m_to = static_cast<QLineEdit *>(made.at(5));
-    m_to->setPlaceholderText(QStringLiteral("1403/12/29"));
+    m_to->setPlaceholderText(allDates);
     ScreenKit::nameAfter(static_cast<QLabel *>(made.at(4)), m_to);
     m_page = static_cast<QComboBox *>(made.at(7));
     m_page->addItem(QStringLiteral("خلاصه عامل ها"));

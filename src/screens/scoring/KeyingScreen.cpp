@@ -28,8 +28,9 @@ namespace {
 using ScreenKit::Place;
 
 constexpr int kRowHeight = 405;
-constexpr int kWidth = 10140, kHeight = 5340; // twips
-constexpr int kValidityHeight = 300;          // one line of the validity strip
+constexpr int kValidityTop = 5070, kValidityHeight = 300; // the validity strip: one line, under the results
+constexpr int kMarginBelow = 120;                         // between the strip and the window's edge
+constexpr int kWidth = 10140, kHeight = kValidityTop + kValidityHeight + kMarginBelow; // twips
 
 QFrame *panel(QWidget *parent, const char *name, const Place &at)
 {
@@ -142,14 +143,15 @@ QString KeyingScreen::chooseFirstText()
 void KeyingScreen::buildButtons()
 {
     QFrame *row = panel(this, "Frame1", {315, 2235, 9495, 1155});
-    // Right to left, all inside the frame's border; the print caption is the longest.
+    // Right to left, all inside the frame's border, each as wide as its caption wants with room
+    // either side.
     const QList<ScreenKit::Button<KeyingScreen>> buttons = {
-        {"Command1", QStringLiteral("انتخاب آزمودني"), {7875, 300, 1500, 555}, &KeyingScreen::chooseSubject},
-        {"Command5", QStringLiteral("مشاهده نمودار"), {6315, 300, 1500, 555}, &KeyingScreen::viewChart},
-        {"Cmdzooji", QStringLiteral("نمودار زوجي"), {4755, 300, 1500, 555}, &KeyingScreen::scoreCouple},
-        {"Command3", QStringLiteral("پرينت کل  آزمودني ها "), {2595, 300, 2100, 555}, &KeyingScreen::printAllSubjects},
-        {"Command2", QStringLiteral("راهنما"), {1365, 300, 1170, 555}, &KeyingScreen::showHelp},
-        {"Command4", QStringLiteral(" خروج"), {135, 300, 1170, 555}, &KeyingScreen::leave},
+        {"Command1", QStringLiteral("انتخاب آزمودني"), {7590, 300, 1770, 555}, &KeyingScreen::chooseSubject},
+        {"Command5", QStringLiteral("مشاهده نمودار"), {5880, 300, 1650, 555}, &KeyingScreen::viewChart},
+        {"Cmdzooji", QStringLiteral("نمودار زوجي"), {4320, 300, 1500, 555}, &KeyingScreen::scoreCouple},
+        {"Command3", QStringLiteral("پرينت کل  آزمودني ها "), {2160, 300, 2100, 555}, &KeyingScreen::printAllSubjects},
+        {"Command2", QStringLiteral("راهنما"), {1125, 300, 975, 555}, &KeyingScreen::showHelp},
+        {"Command4", QStringLiteral(" خروج"), {135, 300, 930, 555}, &KeyingScreen::leave},
     };
     const QList<QPushButton *> built = ScreenKit::addButtons(this, row, buttons);
     for (QPushButton *button : built)
@@ -170,6 +172,7 @@ void KeyingScreen::showHelp()
 {
     m_helpPanel->show();
     m_helpPanel->raise();
+    ScreenKit::focusFirstControl(m_helpPanel);
 }
 
 void KeyingScreen::buildResultsPanel()
@@ -177,7 +180,7 @@ void KeyingScreen::buildResultsPanel()
     m_resultsPanel = panel(this, "Frame3", {315, 3420, 9495, 1590});
     m_resultsPanel->hide();
     // The validity indicators, in a strip of their own under the results.
-    m_validity = ScreenKit::label(this, "ValidityPanel", QString(), {315, 5025, 9495, kValidityHeight});
+    m_validity = ScreenKit::label(this, "ValidityPanel", QString(), {315, kValidityTop, 9495, kValidityHeight});
     m_validity->setAlignment(Qt::AlignCenter);
     m_validity->setWordWrap(true);
     m_validity->setFont(ScreenKit::font(QStringLiteral("Tahoma"), 8.25));
@@ -233,6 +236,7 @@ void KeyingScreen::buildHelpPanel()
     m_helpPanel = static_cast<QFrame *>(help.at(0));
     m_helpPanel->setAutoFillBackground(true);
     m_helpPanel->hide();
+    ScreenKit::coverWhileShown(m_helpPanel);
     auto *text = static_cast<QPlainTextEdit *>(help.at(1));
     text->setReadOnly(true);
     ScreenKit::rightToLeftText(text);
@@ -241,7 +245,11 @@ void KeyingScreen::buildHelpPanel()
     ScreenKit::fixedColours(text, QColor(0, 192, 0), QColor(20, 24, 20));
     text->setPlainText(helpLines().join(u'\n') + u'\n');
     text->setAccessibleName(QStringLiteral("راهنما"));
-    connect(static_cast<QPushButton *>(help.at(2)), &QPushButton::clicked, m_helpPanel, &QWidget::hide);
+    // Closed, it gives the focus back to the button that opened it.
+    connect(static_cast<QPushButton *>(help.at(2)), &QPushButton::clicked, this, [this] {
+        m_helpPanel->hide();
+        findChild<QPushButton *>(QStringLiteral("Command2"))->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void KeyingScreen::showSubjectRecord()
@@ -330,7 +338,8 @@ void KeyingScreen::showValidity(const ValidityIndicators &validity)
     // A warning longer than the line wraps, and the window grows to show all of it.
     const int height = std::max(Twips::toPixels(kValidityHeight), m_validity->heightForWidth(m_validity->width()));
     m_validity->resize(m_validity->width(), height);
-    setFixedHeight(std::max(Twips::size(kWidth, kHeight).height(), m_validity->geometry().bottom() + 1));
+    setFixedHeight(std::max(Twips::size(kWidth, kHeight).height(),
+                            m_validity->geometry().bottom() + 1 + Twips::toPixels(kMarginBelow)));
     m_validity->show();
 }
 

@@ -46,6 +46,7 @@ SettingsPanel::SettingsPanel(AppContext &context, QWidget *mainWindow)
     , m_settings(context.store)
 {
     placePanel(this, "Frame8", {3105, 4320, 5160, 3915});
+    ScreenKit::coverWhileShown(this);
     m_preview = ScreenKit::place(new LogoPreview(this), {Kind::Frame, "Picture2", {}, {210, 195, 2745, 2265}});
     const QList<QWidget *> logoControls = ScreenKit::addControls(
         this, {{Kind::Label, "Label2", QStringLiteral("وضعيت نمايش آرم را مشخص نمائيد"), {120, 2550, 2925, 375}},
@@ -53,15 +54,15 @@ SettingsPanel::SettingsPanel(AppContext &context, QWidget *mainWindow)
     m_logoSwitch = static_cast<QCheckBox *>(logoControls.at(1));
     connect(m_logoSwitch, &QCheckBox::toggled, this, &SettingsPanel::logoSwitched);
 
+    // One column of seven alike, close last, clear of the panel's border.
     const QList<ScreenKit::Button<SettingsPanel>> buttons = {
-        {"Command68", QStringLiteral("تغيير تم برنامه"), {3150, 195, 1860, 480}, &SettingsPanel::themeRequested},
-        {"Command67", QStringLiteral("مشخصات کلينيک"), {3150, 810, 1860, 480}, &SettingsPanel::clinicDetailsRequested},
-        {"Cmndedit", QStringLiteral(" ويرايش سوالات"), {3150, 1425, 1860, 480}, &SettingsPanel::questionsRequested},
-        {"Command65", QStringLiteral("انتخاب آرم کلينيک"), {3150, 2040, 1860, 480}, &SettingsPanel::chooseLogo},
-        {"Command69", QStringLiteral("خروج"), {3150, 2655, 1860, 480}, &SettingsPanel::closeRequested},
-        // In the room left under the column.
-        {"CmdAmar", QStringLiteral("آمار و هنجار مرکز"), {3150, 3165, 1860, 330}, &SettingsPanel::clinicStatisticsRequested},
-        {"CmdShared", QStringLiteral("پايگاه داده مشترک"), {3150, 3540, 1860, 330}, &SettingsPanel::sharedDatabaseRequested},
+        {"Command68", QStringLiteral("تغيير تم برنامه"), {3150, 150, 1860, 450}, &SettingsPanel::themeRequested},
+        {"Command67", QStringLiteral("مشخصات کلينيک"), {3150, 675, 1860, 450}, &SettingsPanel::clinicDetailsRequested},
+        {"Cmndedit", QStringLiteral(" ويرايش سوالات"), {3150, 1200, 1860, 450}, &SettingsPanel::questionsRequested},
+        {"Command65", QStringLiteral("انتخاب آرم کلينيک"), {3150, 1725, 1860, 450}, &SettingsPanel::chooseLogo},
+        {"CmdAmar", QStringLiteral("آمار و هنجار مرکز"), {3150, 2250, 1860, 450}, &SettingsPanel::clinicStatisticsRequested},
+        {"CmdShared", QStringLiteral("پايگاه داده مشترک"), {3150, 2775, 1860, 450}, &SettingsPanel::sharedDatabaseRequested},
+        {"Command69", QStringLiteral("خروج"), {3150, 3300, 1860, 450}, &SettingsPanel::closeRequested},
     };
     const QList<QPushButton *> made = ScreenKit::addButtons(this, this, buttons);
     // Read as the panel reads: its column of buttons on the right first, then the logo's box.
