@@ -444,6 +444,7 @@ bool write(const DataStore &store, const QString &path, Format format, const Res
     }
     if (outcome) {
         outcome->undated = rows.undated();
+        outcome->repaired = rows.repaired();
         outcome->cut = cut;
         outcome->unreadable.clear();
         for (std::size_t v = 0; v < count; ++v)
