@@ -369,9 +369,9 @@ private:
     int m_repaired = 0;
     std::optional<SqliteStatement> m_query;
     std::vector<Cell> m_plan;
-    std::vector<QByteArrayView> m_inputs;   // the selected expressions of this row
-    std::vector<QByteArray> m_repairedInputs; // those that were no UTF-8, made so
-    std::vector<QByteArrayView> m_gathered; // one computed cell's inputs
+    std::vector<QByteArrayView> m_inputs;     // the selected expressions of this row
+    std::vector<QByteArray> m_repairedInputs; // those that were not well-formed, made so
+    std::vector<QByteArrayView> m_gathered;   // one computed cell's inputs
     std::vector<QByteArrayView> m_cells;
     std::vector<QByteArray> m_made;
     QString m_error;

@@ -39,20 +39,20 @@ namespace {
 void makeOwnerOnly(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || (info.st_mode & 077) == 0) {
-        if (fd >= 0)
-            ::close(fd);
+    if (fd < 0)
         return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && (info.st_mode & 077) != 0) {
+        const mode_t before = info.st_mode & 07777;
+        const mode_t after = before & 0700;
+        const auto octal = [](mode_t mode) { return QStringLiteral("%1").arg(mode, 4, 8, QChar(u'0')); };
+        if (::fchmod(fd, after) == 0)
+            qWarning("%s", qUtf8Printable(QStringLiteral("پوشه داده ها براي ديگران هم باز بود (%1)؛ اکنون فقط صاحب آن به "
+                                                         "آن دسترسي دارد (%2): %3")
+                                              .arg(octal(before), octal(after), QDir::toNativeSeparators(folder))));
+        else
+            qWarning("cannot make %s owner-only: %s", qPrintable(folder), std::strerror(errno));
     }
-    const mode_t before = info.st_mode & 07777;
-    if (::fchmod(fd, before & 0700) == 0)
-        qWarning("%s", qUtf8Printable(QStringLiteral("پوشه داده ها براي ديگران هم باز بود (%1)؛ اکنون فقط صاحب آن به آن دسترسي دارد (%2): %3")
-                                          .arg(before, 4, 8, QChar(u'0'))
-                                          .arg(before & 0700, 4, 8, QChar(u'0'))
-                                          .arg(QDir::toNativeSeparators(folder))));
-    else
-        qWarning("cannot make %s owner-only: %s", qPrintable(folder), std::strerror(errno));
     ::close(fd);
 }
 
