@@ -46,12 +46,12 @@ void makeOwnerOnly(const QString &folder)
         const mode_t before = info.st_mode & 07777;
         const mode_t after = before & 0700;
         const auto octal = [](mode_t mode) { return QStringLiteral("%1").arg(mode, 4, 8, QChar(u'0')); };
-        if (::fchmod(fd, after) == 0)
+        // The owner can always change the mode where the file system keeps one; where it cannot
+        // (FAT, a share mounted with fixed modes), there is nothing to say at every start.
+        if (::fchmod(fd, after) == 0 && ::fstat(fd, &info) == 0 && (info.st_mode & 07777) == after)
             qWarning("%s", qUtf8Printable(QStringLiteral("پوشه داده ها براي ديگران هم باز بود (%1)؛ اکنون فقط صاحب آن به "
                                                          "آن دسترسي دارد (%2): %3")
                                               .arg(octal(before), octal(after), QDir::toNativeSeparators(folder))));
-        else
-            qWarning("cannot make %s owner-only: %s", qPrintable(folder), std::strerror(errno));
     }
     ::close(fd);
 }
