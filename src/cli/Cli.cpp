@@ -414,6 +414,10 @@ int exportResults(Call &call)
         call.err << QStringLiteral("%1 متن بلندتر از گنجايش يک خانه در اين قالب فايل بود و کوتاه شده نوشته شد")
                         .arg(outcome.cut)
                  << '\n';
+    if (outcome.repaired > 0)
+        call.err << QStringLiteral("%1 متن ذخيره شده بايت هاي نادرست داشت (UTF-8 نادرست، يا U+FFFE و U+FFFF) و به جاي هر دنباله نادرست «\uFFFD» (U+FFFD) نوشته شد")
+                        .arg(outcome.repaired)
+                 << '\n';
     for (const auto &[variable, cells] : std::as_const(outcome.unreadable))
         call.err << QStringLiteral("%1 مقدار متغير %2 خوانده نشد و گمشده سيستمي (system-missing) نوشته شد")
                         .arg(cells)

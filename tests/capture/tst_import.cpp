@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <QRandomGenerator>
 
+#include <csignal>
+
 using namespace velmar;
 using namespace Qt::StringLiterals;
 using velmar::test::MainWindowFixture;
@@ -147,6 +149,7 @@ private Q_SLOTS:
     void odsRepeatCounts();
     void xlsReaderFaults_data();
     void xlsReaderFaults();
+    void xlsCodePageIsReadUnderTheFilter();
     void damagedXlsCellsAreListed();
 
     void importScreen();
@@ -266,6 +269,12 @@ void ImportTest::initTestCase()
     for (qsizetype i = 0; i < qsizetype(std::size(kOdsRepeats)); ++i)
         specs << odsPackage(path(u"repeats-%1.ods"_s.arg(i)), kOdsRepeats[i].rows);
     QVERIFY(velmar::test::writeWorkbooks(specs));
+    // The same workbook naming the Arabic code page (1256) where xlwt names UTF-16 (1200).
+    QByteArray codePage = m_files.read(u"edge.xls"_s);
+    const QByteArray utf16("\x42\x00\x02\x00\xB0\x04", 6);
+    QVERIFY(codePage.count(utf16) == 1);
+    m_files.write(u"code-page-1256.xls"_s, codePage.replace(utf16, QByteArray("\x42\x00\x02\x00\xE8\x04", 6)));
+    m_path.insert(u"code-page-1256.xls"_s, m_files.filePath(u"code-page-1256.xls"_s));
     m_path.insert(u"freexl-iconv-crash.xls"_s, fixture("freexl-iconv-crash.xls"));
     m_path.insert(u"ods-rows-repeat-max-empty.ods"_s, fixture("ods-rows-repeat-max-empty.ods"));
 
@@ -431,11 +440,15 @@ void ImportTest::odsRepeatCounts()
 void ImportTest::xlsReaderFaults_data()
 {
     QTest::addColumn<QByteArray>("fault");
-    QTest::newRow("an endless loop: the CPU time limit") << "loop"_ba;
-    QTest::newRow("a crash") << "crash"_ba;
-    QTest::newRow("a network socket: the system call filter") << "network"_ba;
+    QTest::addColumn<bool>("filtered"); // ended by the system call filter
+    QTest::newRow("an endless loop: the CPU time limit") << "loop"_ba << false;
+    QTest::newRow("a crash") << "crash"_ba << false;
+    QTest::newRow("a network socket: the system call filter") << "network"_ba << true;
+    QTest::newRow("a file opened, even to read: the filter") << "open"_ba << true;
+    QTest::newRow("executable memory mapped: the filter") << "mmap-exec"_ba << true;
+    QTest::newRow("memory made executable: the filter") << "mprotect-exec"_ba << true;
 #if !defined(__SANITIZE_ADDRESS__)
-    QTest::newRow("memory without end: the address-space limit") << "allocate"_ba;
+    QTest::newRow("memory without end: the address-space limit") << "allocate"_ba << false;
 #endif
 }
 
@@ -444,14 +457,27 @@ void ImportTest::xlsReaderFaults_data()
 void ImportTest::xlsReaderFaults()
 {
     QFETCH(QByteArray, fault);
+    QFETCH(bool, filtered);
     QVERIFY(readAnswerFile(m_path.value(u"edge.xls"_s), m_web).read());
     const XlsReaderFault misbehave(fault);
     QElapsedTimer timer;
     timer.start();
     const AnswerFile read = readAnswerFile(m_path.value(u"edge.xls"_s), m_web);
     QCOMPARE(read.outcome, AnswerFile::Outcome::Unreadable);
-    QVERIFY2(read.error.contains(u"ended abnormally"_s), qPrintable(read.error));
+    QVERIFY2(read.error.contains(filtered ? u"ended abnormally (signal %1)"_s.arg(SIGSYS) : u"ended abnormally"_s),
+             qPrintable(read.error));
     QVERIFY(timer.elapsed() < XlsReaderLimits::kWallSeconds * 1000);
+}
+
+// The reader opens no file once confined: the workbook comes as a descriptor, and the iconv
+// module of a code page the workbook names was loaded before the filter.
+void ImportTest::xlsCodePageIsReadUnderTheFilter()
+{
+    const AnswerFile plain = readAnswerFile(m_path.value(u"edge.xls"_s), m_web);
+    const AnswerFile arabic = readAnswerFile(m_path.value(u"code-page-1256.xls"_s), m_web);
+    QVERIFY2(arabic.read(), qPrintable(arabic.error));
+    QCOMPARE(arabic.sheet, plain.sheet);
+    QCOMPARE(arabic.notTaken, plain.notTaken);
 }
 
 // A cell of a damaged .xls whose value cannot be read is listed as not taken, never stored as

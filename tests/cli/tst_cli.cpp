@@ -79,6 +79,8 @@ private Q_SLOTS:
     void exportFilters();
     void exportDictionaryNamesEveryColumn();
     void exportStatisticsFiles();
+    void exportTextsThatAreNoUtf8_data();
+    void exportTextsThatAreNoUtf8();
     void damagedTablesAreADataError_data();
     void damagedTablesAreADataError();
     void importAndTemplate_data();
@@ -1150,6 +1152,58 @@ void CliTest::exportStatisticsFiles()
     QVERIFY2(run.err.startsWith(Messages::fileNotWritten(folder.filePath(u"missing/x.sav"_s))), qPrintable(run.err));
     QVERIFY(!QFileInfo::exists(folder.filePath(u"missing"_s)));
     QVERIFY(cli({u"--help"_s}).out.contains(u"FILE.sav (SPSS, PSPP) or FILE.dta (Stata)"_s));
+}
+
+void CliTest::exportTextsThatAreNoUtf8_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reader"); // a script of tests/scoring, or inline Python
+    QTest::newRow("csv, Python's csv") << u"out.csv"_s
+                                       << u"import csv,json,sys\nwith open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+                                          u"    print(json.dumps({'rows': list(csv.reader(f))[1:]}))\n"_s;
+    QTest::newRow("xlsx, openpyxl") << u"out.xlsx"_s
+                                    << u"import json,sys,openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                       u"print(json.dumps({'rows': [list(r) for r in ws.iter_rows(min_row=2, values_only=True)]}))\n"_s;
+    QTest::newRow("sav, PSPP") << u"out.sav"_s << u"read_sav.py"_s;
+    QTest::newRow("dta, pandas") << u"out.dta"_s << u"read_dta.py"_s;
+}
+
+// A text an older program stored with bytes that are no UTF-8 (or with U+FFFF) would make the
+// whole .xlsx unreadable and carry the bytes into every other format: each such sequence is
+// written as U+FFFD, the text read back whole around it, and stderr counts the texts.
+void CliTest::exportTextsThatAreNoUtf8()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reader);
+    TestFolder folder;
+    const QStringList data{u"--data"_s, folder.path()};
+    QCOMPARE(cli(data + subject(u"علي"_s)).status, 0);
+    {
+        DataStore store(folder.path());
+        QVERIFY(store.open());
+        // "a", a lone 0xFF, "م", and a sequence cut short at the end; a lead byte before "b",
+        // and U+FFFF, which is UTF-8 but no XML.
+        QVERIFY(QSqlQuery(store.connection(StoreFile::Subjects))
+                    .exec(u"UPDATE IDE SET FName = CAST(x'61FFD985C3' AS TEXT), Tahsil = CAST(x'E262EFBFBF' AS TEXT)"_s));
+    }
+    const QString path = folder.filePath(file);
+    const Run run = cli(data + QStringList{u"export"_s, path});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, u"2 متن ذخيره شده بايت هاي نادرست داشت (UTF-8 نادرست، يا U+FFFE و U+FFFF) و به جاي هر دنباله نادرست "
+                      u"«\uFFFD» (U+FFFD) نوشته شد\n"_s);
+
+    QProcess python;
+    python.start(u"/usr/bin/python3"_s, reader.endsWith(u".py")
+                                            ? QStringList{QStringLiteral(VELMAR_STATISTICS_READERS "/") + reader, path}
+                                            : QStringList{u"-c"_s, reader, path});
+    QVERIFY(python.waitForFinished(120000));
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput())[u"rows"_s].toArray();
+    QCOMPARE(rows.size(), 1);
+    const QJsonArray row = rows.first().toArray();
+    QCOMPARE(row.at(1).toString(), u"a\uFFFDم\uFFFD"_s); // FName
+    QCOMPARE(row.at(2).toString(), u"کريمي"_s);          // LName, untouched
+    QCOMPARE(row.at(6).toString(), u"\uFFFDb\uFFFD"_s);  // Tahsil
 }
 
 void CliTest::damagedTablesAreADataError_data()

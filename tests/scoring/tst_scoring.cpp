@@ -127,6 +127,7 @@ private Q_SLOTS:
     void csvFormulaCells();
     void statisticsFilesReadBack_data();
     void statisticsFilesReadBack();
+    void longTextsInASavFileKeepTheirVariablesApart();
     void exportSelectionBindsItsValues();
 };
 
@@ -880,6 +881,45 @@ void ScoringTest::statisticsFilesReadBack()
 }
 
 // A Selection's conditions choose the subjects exported; their values are bound, never SQL.
+// A .sav string past 255 bytes is stored in parts, each a variable of the file with a name of
+// its own; a 100,000-character text from an older file is cut where the parts would begin to
+// share names (another part's, or another variable's: Tahsil's 21st part would be TAHSIL), so
+// PSPP reads every variable under the name the program gave it.
+void ScoringTest::longTextsInASavFileKeepTheirVariablesApart()
+{
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    registerTestSubject(store, testSubject(u"1"_s));
+    QSqlQuery q(store.connection(StoreFile::Subjects));
+    q.prepare(u"UPDATE IDE SET FName = ?, Tahsil = ?"_s);
+    q.addBindValue(QString(100000, u'م')); // two bytes each
+    q.addBindValue(QString(100000, u'ت'));
+    QVERIFY(q.exec());
+    const QString path = folder.filePath(u"long.sav"_s);
+    QString error;
+    ResultsExport::Outcome outcome;
+    QVERIFY2(ResultsExport::write(store, path, &error, {}, &outcome), qPrintable(error));
+    QCOMPARE(outcome.cut, 2);
+
+    QProcess python;
+    python.start(u"/usr/bin/python3"_s, {QStringLiteral(VELMAR_STATISTICS_READERS "/read_sav.py"), path});
+    QVERIFY(python.waitForFinished(120000));
+    const QString warnings = QString::fromUtf8(python.readAllStandardError());
+    QVERIFY2(python.exitCode() == 0 && warnings.isEmpty(), qPrintable(warnings));
+    const QJsonObject read = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    QStringList names;
+    for (const QJsonValue &name : read[u"names"_s].toArray())
+        names << name.toString();
+    QStringList expected;
+    for (const StatisticsFiles::Variable &v : StatisticsFiles::variables())
+        expected << v.name;
+    QCOMPARE(names, expected);
+    const QJsonArray row = read[u"rows"_s].toArray().first().toArray();
+    QCOMPARE(row.at(names.indexOf(u"FName"_s)).toString(), QString(37 * 252 / 2, u'م'));  // 37 parts
+    QCOMPARE(row.at(names.indexOf(u"Tahsil"_s)).toString(), QString(21 * 252 / 2, u'ت')); // 21 parts
+}
+
 void ScoringTest::exportSelectionBindsItsValues()
 {
     TestFolder folder;

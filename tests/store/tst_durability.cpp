@@ -165,6 +165,9 @@ private Q_SLOTS:
     void restoreWhileTwoWritersRunLosesNothing();
     void restoreIsRefusedWhileTheProgramIsOpen();
     void temporaryFilesOfLiveWritersAreKept();
+    void killedWriteOutsideTheFolderIsSweptByTheNext_data();
+    void killedWriteOutsideTheFolderIsSweptByTheNext();
+    void twoExportsIntoOneFolderAtOnce();
     void fullDiskLeavesNoFile_data();
     void fullDiskLeavesNoFile();
 };
@@ -534,6 +537,90 @@ void DurabilityTest::temporaryFilesOfLiveWritersAreKept()
     QCOMPARE(QDir(folder.path()).entryList({u"*.new-*"_s, u"*.bak"_s}, QDir::Files),
              (QStringList{u"DBTARVO.mdb-journal.bak"_s, u"notes.new-abc"_s}));
     QCOMPARE(back.entryList(QDir::Files), (QStringList{u"live.mdbB.new-Zx98Cv"_s, u"live.mdbB.new-Zx98Cv-journal"_s}));
+}
+
+void DurabilityTest::killedWriteOutsideTheFolderIsSweptByTheNext_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("csv export") << u"export"_s << u"out.csv"_s;
+    QTest::newRow("xlsx export") << u"export"_s << u"out.xlsx"_s; // libxlsxwriter opens the file itself
+    QTest::newRow("backup") << u"backup"_s << u"out.mdbB"_s;
+}
+
+// Killed as it moves its file into place, a write to a folder the program does not sweep at
+// start leaves one hidden file; the next write of that name removes it, and nothing else.
+void DurabilityTest::killedWriteOutsideTheFolderIsSweptByTheNext()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, file);
+    if (run(u"strace"_s, {u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"true"_s}).status != 0)
+        QSKIP("strace cannot trace here (not installed, or ptrace not permitted), so no kill can be injected");
+    TestFolder work;
+    const QString data = work.filePath(u"data"_s);
+    QVERIFY(QDir().mkpath(data));
+    QCOMPARE(cli(data, registration(u"علي"_s)).status, 0);
+    const QDir target(work.filePath(u"target"_s));
+    QVERIFY(QDir().mkpath(target.path()));
+    const QStringList arguments{u"--data"_s, data, command, target.filePath(file)};
+
+    const QString renames = u"rename,renameat,renameat2"_s;
+    const Run killed = run(u"strace"_s, QStringList{u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s,
+                                                   u"trace="_s + renames, u"-e"_s,
+                                                   u"inject=%1:signal=SIGKILL:when=1"_s.arg(renames),
+                                                   QStringLiteral(VELMAR_CLI_PATH)}
+                                            + arguments);
+    QVERIFY(killed.exit == QProcess::CrashExit || killed.status == 128 + SIGKILL);
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    const QStringList left = target.entryList(all);
+    QCOMPARE(left.size(), 1);
+    const QRegularExpression hidden(u"^\\."_s + QRegularExpression::escape(file) + u"\\.new-[A-Za-z0-9]{6}$"_s);
+    QVERIFY2(hidden.match(left.first()).hasMatch(), qPrintable(left.first()));
+    QCOMPARE(target.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{}); // nothing a file dialog lists
+
+    // Beside it: a live writer's file of the same name (its lock held by another process), the
+    // temporary file of another name, and the visible form older versions made. All are kept.
+    const QString live = u"."_s + file + u".new-Zx98Cv"_s;
+    const QStringList kept{live, u".notes.csv.new-aB3dE9"_s, file + u".new-Qw12Er"_s};
+    for (const QString &name : kept) {
+        QFile touched(target.filePath(name));
+        QVERIFY(touched.open(QIODevice::WriteOnly));
+    }
+    QProcess holder;
+    holder.start(u"flock"_s, {target.filePath(live), u"sleep"_s, u"30"_s});
+    QVERIFY(holder.waitForStarted(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(run(u"flock"_s, {u"-n"_s, target.filePath(live), u"true"_s}).status != 0, 30000);
+
+    const Run again = run(QStringLiteral(VELMAR_CLI_PATH), arguments);
+    QVERIFY2(again.status == 0, qPrintable(again.err));
+    holder.kill();
+    holder.waitForFinished();
+    QStringList expected = kept + QStringList{file};
+    expected.sort();
+    QCOMPARE(target.entryList(all, QDir::Name), expected);
+}
+
+// Each export's temporary file is locked from its first moment, so the other's sweep passes it
+// by: both are written, and nothing is left beside the file.
+void DurabilityTest::twoExportsIntoOneFolderAtOnce()
+{
+    TestFolder work;
+    const QString data = work.filePath(u"data"_s);
+    QVERIFY(QDir().mkpath(data));
+    QCOMPARE(cli(data, registration(u"علي"_s)).status, 0);
+    const QDir target(work.filePath(u"target"_s));
+    QVERIFY(QDir().mkpath(target.path()));
+    for (int round = 0; round < 8; ++round) {
+        std::array<QProcess, 2> exports;
+        for (QProcess &e : exports)
+            e.start(QStringLiteral(VELMAR_CLI_PATH), {u"--data"_s, data, u"export"_s, target.filePath(u"out.csv"_s)});
+        for (QProcess &e : exports) {
+            QVERIFY(e.waitForFinished(60000));
+            QVERIFY2(e.exitCode() == 0, e.readAllStandardError().constData());
+        }
+        QCOMPARE(target.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{u"out.csv"_s});
+    }
 }
 
 void DurabilityTest::fullDiskLeavesNoFile_data()

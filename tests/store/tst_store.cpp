@@ -20,6 +20,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
@@ -395,10 +396,14 @@ void StoreTest::missingProgramFolderIsMadeOwnerOnly()
         QCOMPARE(info.permissions() & others, QFile::Permissions());
     }
 
-    // A folder that is there keeps its mode.
-    QVERIFY(QFile::setPermissions(target, QFile::permissions(target) | QFile::ReadOther | QFile::ExeOther));
+    // A folder that is there, open to others (0755), is made owner-only, said once on stderr.
+    QVERIFY(::chmod(QFile::encodeName(target).constData(), 0755) == 0);
+    QTest::ignoreMessage(QtWarningMsg, qUtf8Printable(u"پوشه داده ها براي ديگران هم باز بود (0755)؛ اکنون فقط صاحب آن به آن "
+                                                      u"دسترسي دارد (0700): "_s + target));
     QVERIFY(createProgramFolder(target, &message));
-    QVERIFY(QFile::permissions(target) & QFile::ReadOther);
+    QCOMPARE(QFileInfo(target).permissions() & others, QFile::Permissions());
+    QTest::failOnWarning(QRegularExpression(u"."_s));
+    QVERIFY(createProgramFolder(target, &message));
 
     // A file in its place is refused, untouched, with the path in the message.
     const QString taken = folder.filePath(u"taken"_s);

@@ -79,13 +79,13 @@ qsizetype Workbook::sheetIndex(const QString &name) const
 
 std::unique_ptr<Workbook> Workbook::open(const QString &path, QString *error)
 {
-    QFile file;
-    if (openChosenFile(file, path, WorkbookLimits::kFileBytes, error) != ChosenFileOpen::Opened)
+    auto file = std::make_unique<QFile>();
+    if (openChosenFile(*file, path, WorkbookLimits::kFileBytes, error) != ChosenFileOpen::Opened)
         return nullptr;
     // The content decides, not the name: a zip package is .xlsx or .ods, a compound file .xls.
-    const QByteArray head = file.read(8);
-    file.close();
+    const QByteArray head = file->read(8);
     if (head.startsWith("PK\x03\x04")) {
+        file.reset();
         auto package = std::make_unique<ZipPackage>();
         if (!package->open(path, error))
             return nullptr;
@@ -97,7 +97,7 @@ std::unique_ptr<Workbook> Workbook::open(const QString &path, QString *error)
         return openXlsx(std::move(package), error);
     }
     if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
-        return openXls(path, error);
+        return openXls(std::move(file), error); // the file checked is the file read
     *error = QStringLiteral("%1 is not a workbook").arg(path);
     return nullptr;
 }

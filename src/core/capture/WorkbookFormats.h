@@ -4,6 +4,7 @@
 
 #include "core/capture/Workbook.h"
 
+class QFile;
 class QXmlStreamReader;
 
 namespace velmar {
@@ -12,7 +13,8 @@ class ZipPackage;
 
 std::unique_ptr<Workbook> openXlsx(std::unique_ptr<ZipPackage> package, QString *error);
 std::unique_ptr<Workbook> openOds(std::unique_ptr<ZipPackage> package, QString *error);
-std::unique_ptr<Workbook> openXls(const QString &path, QString *error);
+// The .xls reader's process reads the open file it is handed; it opens none.
+std::unique_ptr<Workbook> openXls(std::unique_ptr<QFile> file, QString *error);
 
 // An attribute of the element the reader stands on, by its local name, whatever its prefix.
 QString xmlAttribute(const QXmlStreamReader &xml, QStringView localName);

@@ -1,12 +1,13 @@
 // velmar-xls-reader: reads one .xls workbook through FreeXL in a process of its own, so that a
 // fault of the library on a hostile file ends this short-lived process, never the program.
+// The caller opens the workbook and hands over its descriptor: this process opens no file.
 // It runs under a CPU time limit, an address-space limit (not under AddressSanitizer, which
-// reserves terabytes) and a seccomp filter that allows reading already-named files, writing
-// to its output and memory management, and nothing else: no network, no new process, no file
-// written.
+// reserves terabytes) and a seccomp filter that allows reading and writing the descriptors it
+// has, and memory that is never executable; nothing else: no file opened, no network, no new
+// process.
 //
-//   velmar-xls-reader FILE          the sheet names
-//   velmar-xls-reader FILE INDEX    the cells of sheet INDEX (from 0)
+//   velmar-xls-reader FD          the sheet names of the workbook open on descriptor FD
+//   velmar-xls-reader FD INDEX    the cells of sheet INDEX (from 0)
 //
 // Output: records "KIND ROW COLUMN LENGTH\n" followed by LENGTH bytes of UTF-8: n a sheet name,
 // c a cell's text, d a number (17 digits: the caller shows it), u a cell whose value the
@@ -16,10 +17,12 @@
 #include "core/capture/XlsReaderLimits.h"
 
 #include <freexl.h>
+#include <iconv.h>
 #include <seccomp.h>
 
 #include <cerrno>
 #include <cinttypes>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +31,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -40,6 +44,28 @@
 #define VELMAR_UNDER_ASAN 1
 #endif
 #endif
+
+namespace {
+
+// The workbook's descriptor here, and the name under which FreeXL, which opens files by path
+// only (freexl_open, freexl_open_info), is given it.
+constexpr int kWorkbookFd = 3;
+constexpr const char *kWorkbookName = "velmar-xls-reader:workbook";
+
+} // namespace
+
+// FreeXL's one fopen, of the name handed to freexl_open, takes the workbook's descriptor; any
+// other name is refused. This program's own definition comes before the C library's for the
+// libraries it loads, so FreeXL never asks the system to open a file.
+extern "C" FILE *fopen(const char *__restrict path, const char *__restrict mode)
+{
+    if (!path || !mode || std::strcmp(path, kWorkbookName) != 0 || std::strcmp(mode, "rb") != 0
+        || lseek(kWorkbookFd, 0, SEEK_SET) != 0) {
+        errno = EACCES;
+        return nullptr;
+    }
+    return fdopen(kWorkbookFd, "rb");
+}
 
 namespace {
 
@@ -78,12 +104,27 @@ void limit(int resource, rlim_t soft, rlim_t hard)
     }
 }
 
+// The character sets FreeXL converts from (a workbook's code page, UTF-16 for its texts). iconv
+// loads a module for each when first asked, opening and mapping it executable: done here before
+// the filter, the conversions kept open so that the modules stay. A name the C library lacks
+// (CP720, MacRoman) fails later as it fails here, without opening anything.
+void loadConversions()
+{
+    for (const char *from :
+         {"UTF-16LE", "CP437", "CP720", "CP737", "CP775", "CP850", "CP852", "CP855", "CP857", "CP858", "CP860",
+          "CP861", "CP862", "CP863", "CP864", "CP865", "CP866", "CP869", "CP874", "CP932", "CP936", "CP949", "CP950",
+          "CP1250", "CP1251", "CP1252", "CP1253", "CP1254", "CP1255", "CP1256", "CP1257", "CP1258", "CP1361",
+          "MacRoman", "ASCII"})
+        iconv_open("UTF-8", from); // never closed: the process ends soon
+}
+
 bool allow(scmp_filter_ctx filter, int call)
 {
     return seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
 }
 
-// Everything the reader, the C library, iconv's modules and the sanitizers' reports need.
+// Everything the reader, the C library and the sanitizers' reports need once the workbook is
+// open and iconv's modules are loaded: no open, no path looked up, no executable memory.
 void confine()
 {
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
@@ -92,20 +133,18 @@ void confine()
     bool ok = true;
     for (const int call :
          {SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(readv), SCMP_SYS(write), SCMP_SYS(writev), SCMP_SYS(lseek),
-          SCMP_SYS(close), SCMP_SYS(fstat), SCMP_SYS(newfstatat), SCMP_SYS(stat), SCMP_SYS(lstat), SCMP_SYS(statx),
-          SCMP_SYS(readlink), SCMP_SYS(readlinkat), SCMP_SYS(getdents64), SCMP_SYS(fcntl), SCMP_SYS(brk),
-          SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect), SCMP_SYS(madvise),
-          SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn), SCMP_SYS(sigaltstack),
-          SCMP_SYS(futex), SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(tgkill), SCMP_SYS(clock_gettime),
-          SCMP_SYS(getrlimit), SCMP_SYS(prlimit64), SCMP_SYS(sched_yield), SCMP_SYS(getrandom),
-          SCMP_SYS(exit), SCMP_SYS(exit_group)})
+          SCMP_SYS(close), SCMP_SYS(fstat), SCMP_SYS(fcntl), SCMP_SYS(brk), SCMP_SYS(munmap), SCMP_SYS(mremap),
+          SCMP_SYS(madvise), SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn),
+          SCMP_SYS(sigaltstack), SCMP_SYS(futex), SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(tgkill),
+          SCMP_SYS(clock_gettime), SCMP_SYS(getrlimit), SCMP_SYS(prlimit64), SCMP_SYS(sched_yield),
+          SCMP_SYS(getrandom), SCMP_SYS(exit), SCMP_SYS(exit_group)})
         ok = ok && allow(filter, call);
-    // Files are opened for reading only: the workbook, iconv's conversion modules.
-    const scmp_datum_t writeFlags = O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND;
-    ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(openat), 1,
-                                SCMP_A2(SCMP_CMP_MASKED_EQ, writeFlags, O_RDONLY)) == 0;
-    ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(open), 1,
-                                SCMP_A1(SCMP_CMP_MASKED_EQ, writeFlags, O_RDONLY)) == 0;
+    // The C library's fstat: a descriptor's status (AT_EMPTY_PATH), never a path's.
+    ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1,
+                                SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH)) == 0;
+    // Memory to read and write, never to execute: no code of the file's making can run.
+    for (const int call : {SCMP_SYS(mmap), SCMP_SYS(mprotect)})
+        ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1, SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
     // The C library asks whether its output is a terminal.
     ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(ioctl), 1, SCMP_A1(SCMP_CMP_EQ, TCGETS)) == 0;
     ok = ok && seccomp_load(filter) == 0;
@@ -138,6 +177,14 @@ void misbehaveIfAsked()
     }
     if (what == "network")
         std::printf("%d\n", socket(AF_INET, SOCK_STREAM, 0));
+    if (what == "open")
+        std::printf("%d\n", open("/etc/hostname", O_RDONLY | O_CLOEXEC));
+    if (what == "mmap-exec")
+        std::printf("%p\n", mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    if (what == "mprotect-exec") {
+        void *page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        std::printf("%d\n", mprotect(page, 4096, PROT_READ | PROT_EXEC));
+    }
 }
 
 std::string freexlError(int code)
@@ -229,12 +276,18 @@ void sheetCells(const void *book, unsigned long index)
 int main(int argc, char *argv[])
 {
     if (argc != 2 && argc != 3) {
-        std::fputs("usage: velmar-xls-reader FILE [SHEET]\n", stderr);
+        std::fputs("usage: velmar-xls-reader FD [SHEET]\n", stderr);
         return 2;
     }
-    // Nothing the caller had open is reachable from here.
-    if (close_range(3, ~0U, 0) != 0)
-        for (int fd = 3; fd < 1024; ++fd)
+    // The workbook's descriptor at its place, and nothing else the caller had open.
+    char *end = nullptr;
+    errno = 0;
+    const long given = std::strtol(argv[1], &end, 10);
+    if (errno != 0 || *end != '\0' || given < kWorkbookFd || given > INT_MAX
+        || (given != kWorkbookFd && dup2(int(given), kWorkbookFd) != kWorkbookFd))
+        fail("not a readable file");
+    if (close_range(kWorkbookFd + 1, ~0U, 0) != 0)
+        for (int fd = kWorkbookFd + 1; fd < 1024; ++fd)
             close(fd);
     limit(RLIMIT_CPU, velmar::XlsReaderLimits::kCpuSeconds, velmar::XlsReaderLimits::kCpuSeconds + 1);
 #ifndef VELMAR_UNDER_ASAN
@@ -242,18 +295,18 @@ int main(int argc, char *argv[])
 #endif
     limit(RLIMIT_CORE, 0, 0);
 
-    // Taken only as a regular file, opened without blocking: a FIFO swapped in cannot hang it.
-    const int fd = open(argv[1], O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Taken only as a regular file open for reading.
     struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    const int access = fcntl(kWorkbookFd, F_GETFL);
+    if (access < 0 || (access & O_ACCMODE) != O_RDONLY || fstat(kWorkbookFd, &info) != 0 || !S_ISREG(info.st_mode))
         fail("not a readable file");
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
 
+    loadConversions();
     confine();
     misbehaveIfAsked();
 
     const void *book = nullptr;
-    if (const int code = freexl_open(path.c_str(), &book); code != FREEXL_OK)
+    if (const int code = freexl_open(kWorkbookName, &book); code != FREEXL_OK)
         fail(freexlError(code));
     unsigned int protection = 0;
     if (const int code = freexl_get_info(book, FREEXL_BIFF_PASSWORD, &protection); code != FREEXL_OK)
@@ -263,7 +316,6 @@ int main(int argc, char *argv[])
     if (argc == 2) {
         sheetNames(book);
     } else {
-        char *end = nullptr;
         errno = 0;
         const unsigned long index = std::strtoul(argv[2], &end, 10);
         if (errno != 0 || *end != '\0' || index > 65535)

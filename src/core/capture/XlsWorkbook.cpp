@@ -1,6 +1,7 @@
 // .xls: the binary workbook of older spreadsheet programs. FreeXL reads it in a process of its
 // own (velmar-xls-reader, XlsReaderChild.cpp), under limits, so that a fault of the library on a
-// hostile file ends that process and the file is refused.
+// hostile file ends that process and the file is refused. The file is opened here, once, and
+// each run of the reader reads that same open file.
 
 #include "base/LeadingNumber.h"
 #include "core/capture/WorkbookFormats.h"
@@ -9,8 +10,11 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <fcntl.h>
 
 namespace velmar {
 
@@ -59,14 +63,18 @@ std::optional<QList<Record>> parseRecords(const QByteArray &output)
     return std::nullopt;
 }
 
-// Runs the reader on path (with a sheet index, its cells; without, the sheet names) and
-// waits, within the wall-clock limit, for its whole output.
-std::optional<QList<Record>> runReader(const QString &path, const QStringList &more, QString *error)
+// Runs the reader on the open workbook (with a sheet index, its cells; without, the sheet
+// names) and waits, within the wall-clock limit, for its whole output. The reader gets the
+// descriptor, never the path: it opens no file of its own.
+std::optional<QList<Record>> runReader(const QFile &workbook, const QStringList &more, QString *error)
 {
+    const int fd = workbook.handle();
     QProcess reader;
     reader.setProcessChannelMode(QProcess::SeparateChannels);
     reader.setStandardInputFile(QProcess::nullDevice());
-    reader.start(readerPath(), QStringList{path} + more);
+    // Kept across the reader's exec only, in the child: the program's other children never see it.
+    reader.setChildProcessModifier([fd] { ::fcntl(fd, F_SETFD, 0); });
+    reader.start(readerPath(), QStringList{QString::number(fd)} + more);
     if (!reader.waitForStarted(XlsReaderLimits::kWallSeconds * 1000)) {
         *error = QStringLiteral("the .xls reader cannot be started: %1").arg(reader.errorString());
         return std::nullopt;
@@ -115,19 +123,22 @@ std::optional<QList<Record>> runReader(const QString &path, const QStringList &m
 class XlsWorkbook final : public Workbook
 {
 public:
-    bool load(const QString &path, QString *error);
+    explicit XlsWorkbook(std::unique_ptr<QFile> file)
+        : m_file(std::move(file))
+    {
+    }
+    bool load(QString *error);
     QStringList sheetNames() const override { return m_names; }
     std::optional<Worksheet> sheet(const QString &name, QString *error) override;
 
 private:
-    QString m_path;
+    std::unique_ptr<QFile> m_file;
     QStringList m_names;
 };
 
-bool XlsWorkbook::load(const QString &path, QString *error)
+bool XlsWorkbook::load(QString *error)
 {
-    m_path = path;
-    const auto records = runReader(path, {}, error);
+    const auto records = runReader(*m_file, {}, error);
     if (!records)
         return false;
     for (const Record &record : *records) {
@@ -147,7 +158,7 @@ std::optional<Worksheet> XlsWorkbook::sheet(const QString &name, QString *error)
         *error = QStringLiteral("no sheet %1").arg(name);
         return std::nullopt;
     }
-    const auto records = runReader(m_path, {QString::number(index)}, error);
+    const auto records = runReader(*m_file, {QString::number(index)}, error);
     if (!records)
         return std::nullopt;
     Worksheet found;
@@ -181,10 +192,10 @@ std::optional<Worksheet> XlsWorkbook::sheet(const QString &name, QString *error)
 
 } // namespace
 
-std::unique_ptr<Workbook> openXls(const QString &path, QString *error)
+std::unique_ptr<Workbook> openXls(std::unique_ptr<QFile> file, QString *error)
 {
-    auto workbook = std::make_unique<XlsWorkbook>();
-    if (!workbook->load(path, error))
+    auto workbook = std::make_unique<XlsWorkbook>(std::move(file));
+    if (!workbook->load(error))
         return nullptr;
     return workbook;
 }

@@ -19,6 +19,36 @@ namespace velmar::ResultsExport {
 
 namespace {
 
+bool isAscii(QByteArrayView text)
+{
+    for (const char c : text)
+        if (uchar(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// UTF-8 that every format takes: XML (the .xlsx) has no place for U+FFFE and U+FFFF either.
+bool isWellFormedText(QByteArrayView text)
+{
+    if (isAscii(text))
+        return true;
+    if (!text.isValidUtf8())
+        return false;
+    for (qsizetype at = text.indexOf("\xEF\xBF"); at >= 0; at = text.indexOf("\xEF\xBF", at + 2))
+        if (at + 2 < text.size() && uchar(text[at + 2]) >= 0xBE)
+            return false;
+    return true;
+}
+
+// Each sequence that is no UTF-8, and U+FFFE and U+FFFF, as U+FFFD.
+QByteArray wellFormedText(QByteArrayView text)
+{
+    QString decoded = QString::fromUtf8(text);
+    for (const char16_t noncharacter : {u'\uFFFE', u'\uFFFF'})
+        decoded.replace(QChar(noncharacter), QChar::ReplacementCharacter);
+    return decoded.toUtf8();
+}
+
 // What the computed cells of one row share: the norm table, and the answers' indicators,
 // worked out once for the row's several validity columns.
 class RowFacts
@@ -254,6 +284,7 @@ public:
             m_error = m_query->error();
         m_cells.resize(m_plan.size());
         m_inputs.resize(selected.size());
+        m_repairedInputs.resize(selected.size());
         m_made.resize(m_plan.size());
     }
 
@@ -267,8 +298,16 @@ public:
                 return false;
             }
         } while (!inDateRange());
-        for (std::size_t i = 0; i < m_inputs.size(); ++i)
+        for (std::size_t i = 0; i < m_inputs.size(); ++i) {
             m_inputs[i] = m_query->text(int(i));
+            // A text stored by an older program may hold bytes that are no UTF-8, which every
+            // writer would carry on (malformed XML in an .xlsx): each such sequence becomes U+FFFD.
+            if (!isWellFormedText(m_inputs[i])) {
+                m_repairedInputs[i] = wellFormedText(m_inputs[i]);
+                m_inputs[i] = QByteArrayView(m_repairedInputs[i].constData(), m_repairedInputs[i].size());
+                ++m_repaired;
+            }
+        }
         m_facts.nextRow();
         for (std::size_t c = 0; c < m_plan.size(); ++c) {
             const Cell &cell = m_plan[c];
@@ -291,12 +330,14 @@ public:
             return;
         m_query->rewind();
         m_undated = 0;
+        m_repaired = 0;
     }
 
     const std::vector<QByteArrayView> &cells() const { return m_cells; }
     bool failed() const { return !m_error.isEmpty(); }
     const QString &error() const { return m_error; }
     int undated() const { return m_undated; }
+    int repaired() const { return m_repaired; }
 
 private:
     // Every row without a date range; with one, rows whose date is read and in it. A date that
@@ -325,10 +366,12 @@ private:
     std::optional<PersianYmd> m_to;
     int m_dateInput = -1;
     int m_undated = 0;
+    int m_repaired = 0;
     std::optional<SqliteStatement> m_query;
     std::vector<Cell> m_plan;
-    std::vector<QByteArrayView> m_inputs;   // the selected expressions of this row
-    std::vector<QByteArrayView> m_gathered; // one computed cell's inputs
+    std::vector<QByteArrayView> m_inputs;     // the selected expressions of this row
+    std::vector<QByteArray> m_repairedInputs; // those that were not well-formed, made so
+    std::vector<QByteArrayView> m_gathered;   // one computed cell's inputs
     std::vector<QByteArrayView> m_cells;
     std::vector<QByteArray> m_made;
     QString m_error;
@@ -369,6 +412,11 @@ const QString &Rows::error() const
 int Rows::undated() const
 {
     return m_reader->undated();
+}
+
+int Rows::repaired() const
+{
+    return m_reader->repaired();
 }
 
 QByteArrayView utf8Prefix(QByteArrayView text, qsizetype maxBytes, qsizetype maxChars)

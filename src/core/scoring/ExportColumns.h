@@ -54,8 +54,9 @@ QStringList header();
 class RowReader;
 
 // The selected subjects' rows as the export writes them, one at a time: cell i is the UTF-8
-// text of column i of header(), valid until the next row and followed by a NUL byte. The rows
-// are read in one read transaction, so rewind() gives the same rows again.
+// text of column i of header(), valid until the next row and followed by a NUL byte; a stored
+// byte sequence that is no UTF-8, and U+FFFE and U+FFFF (which XML lacks), are given as U+FFFD. The rows are read in one read transaction,
+// so rewind() gives the same rows again.
 class Rows
 {
 public:
@@ -72,6 +73,8 @@ public:
     const QString &error() const;
     // Subjects left out so far for a date that could not be read.
     int undated() const;
+    // Stored texts of the rows so far given with U+FFFD in some place.
+    int repaired() const;
 
 private:
     std::unique_ptr<RowReader> m_reader;
@@ -87,6 +90,9 @@ struct Outcome {
     // .xlsx, .sav and .dta: texts longer than the format holds in a cell (stored before their
     // lengths were limited), written cut at that length.
     int cut = 0;
+    // Texts stored with bytes that are no UTF-8 (by an older program), or with U+FFFE or U+FFFF,
+    // written with U+FFFD for each such sequence.
+    int repaired = 0;
 };
 
 // The longest start of a UTF-8 text of at most maxBytes bytes and maxChars characters, never

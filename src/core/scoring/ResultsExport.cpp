@@ -13,9 +13,9 @@ bool write(const DataStore &store, const QString &path, QString *error, const Se
     Outcome &told = outcome ? *outcome : ignored;
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == u"csv")
-        return SpreadsheetFiles::writeCsv(store, path, selection, error, &told.undated);
+        return SpreadsheetFiles::writeCsv(store, path, selection, error, &told);
     if (suffix == u"xlsx")
-        return SpreadsheetFiles::writeXlsx(store, path, selection, dictionary(), error, &told.undated, &told.cut);
+        return SpreadsheetFiles::writeXlsx(store, path, selection, dictionary(), error, &told);
     if (const auto format = StatisticsFiles::formatOf(path))
         return StatisticsFiles::write(store, path, *format, selection, error, &told);
     *error = QStringLiteral("unsupported file type .%1 (use .csv, .xlsx, .sav or .dta)").arg(suffix);

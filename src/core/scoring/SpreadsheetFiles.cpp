@@ -114,7 +114,7 @@ private:
 
 } // namespace
 
-bool writeCsv(const DataStore &store, const QString &path, const Selection &selection, QString *error, int *undated)
+bool writeCsv(const DataStore &store, const QString &path, const Selection &selection, QString *error, Outcome *outcome)
 {
     SafeFile file(path);
     if (!file.open()) {
@@ -138,13 +138,13 @@ bool writeCsv(const DataStore &store, const QString &path, const Selection &sele
         *error = rows.error();
         return false; // the temporary file is removed
     }
-    if (undated)
-        *undated = rows.undated();
     out.flush();
     if (!file.commit()) {
         *error = file.errorString();
         return false;
     }
+    outcome->undated = rows.undated();
+    outcome->repaired = rows.repaired();
     return true;
 }
 
@@ -192,7 +192,7 @@ lxw_error fillDictionary(lxw_worksheet *sheet, const QList<DictionaryEntry> &dic
 } // namespace
 
 bool writeXlsx(const DataStore &store, const QString &path, const Selection &selection,
-               const QList<DictionaryEntry> &dictionary, QString *error, int *undated, int *cut)
+               const QList<DictionaryEntry> &dictionary, QString *error, Outcome *outcome)
 {
     // libxlsxwriter opens the file itself: it gets a unique, owner-only name beside the
     // destination, which replaces the destination only when the workbook closed without error.
@@ -225,7 +225,7 @@ bool writeXlsx(const DataStore &store, const QString &path, const Selection &sel
     }
     lxw_row_t row = 0;
     lxw_error failed = LXW_NO_ERROR;
-    *cut = 0;
+    int cut = 0;
     QByteArray shortened;
     const auto cell = [&](lxw_col_t column, const char *text) {
         // Empty cells are left out, as a spreadsheet program saves them.
@@ -243,7 +243,7 @@ bool writeXlsx(const DataStore &store, const QString &path, const Selection &sel
         if (const QByteArrayView kept = utf8Prefix(whole, whole.size(), kXlsxCellChars); kept.size() < whole.size()) {
             shortened = kept.toByteArray();
             text = shortened.constData();
-            ++*cut;
+            ++cut;
         }
         const lxw_error e = worksheet_write_string(sheet, row, column, text, nullptr);
         if (e != LXW_NO_ERROR && failed == LXW_NO_ERROR)
@@ -267,9 +267,12 @@ bool writeXlsx(const DataStore &store, const QString &path, const Selection &sel
         *error = rows.failed() ? rows.error() : QString::fromUtf8(lxw_strerror(failed != LXW_NO_ERROR ? failed : closed));
         return false;
     }
-    if (undated)
-        *undated = rows.undated();
-    return partial.moveTo(path, Placement::Replace, error) == Placed::Done;
+    if (partial.moveTo(path, Placement::Replace, error) != Placed::Done)
+        return false;
+    outcome->undated = rows.undated();
+    outcome->repaired = rows.repaired();
+    outcome->cut = cut;
+    return true;
 }
 
 bool writeDictionary(const QString &path, const QList<DictionaryEntry> &dictionary, QString *error)

@@ -10,6 +10,7 @@
 #include "core/subjects/Registration.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <readstat.h>
 
@@ -215,6 +216,42 @@ struct Extent {
 // SPSS's widest string, in bytes: a longer text is cut there.
 constexpr qsizetype kDtaMaxString = 2045;
 constexpr qsizetype kSavMaxString = 32767;
+
+// The widest .sav string of each text variable whose parts all have names of their own (0 for
+// the numbers). A string wider than 255 bytes is stored as segments of 252; ReadStat names the
+// first after the variable's short name (its first eight letters in capitals, "V<n>_A" for one
+// taken already) and each further segment k after the first five of those and one character,
+// k counted round 0-9A-Z. Past 37 segments, or where such a name is another variable's short
+// name (TAHSI + L = TAHSIL), two variables of the file share a name.
+std::vector<qsizetype> savStringWidths(const std::vector<Spec> &all)
+{
+    QSet<QByteArray> taken;
+    std::vector<QByteArray> shortNames;
+    for (std::size_t v = 0; v < all.size(); ++v) {
+        QByteArray name = all[v].variable.name.toUtf8().left(8).toUpper();
+        if (taken.contains(name))
+            name = 'V' + QByteArray::number(qulonglong(v + 1) % 100000) + "_A";
+        taken.insert(name);
+        shortNames.push_back(name);
+    }
+    constexpr qsizetype kShortString = 255;
+    constexpr qsizetype kSegment = 252;
+    std::vector<qsizetype> widths(all.size(), 0);
+    for (std::size_t v = 0; v < all.size(); ++v) {
+        if (!all[v].variable.text)
+            continue;
+        const QByteArray stem = shortNames[v].left(5);
+        qsizetype segments = 1;
+        for (; segments <= 36; ++segments) {
+            const QByteArray name = stem + "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[segments % 36];
+            if (taken.contains(name))
+                break;
+            taken.insert(name);
+        }
+        widths[v] = std::min(kSavMaxString, segments == 1 ? kShortString : segments * kSegment);
+    }
+    return widths;
+}
 // SPSS counts dates in seconds from the start of the Gregorian calendar, Stata in days from 1960.
 const qint64 kSpssEpoch = QDate(1582, 10, 14).toJulianDay();
 const qint64 kStataEpoch = QDate(1960, 1, 1).toJulianDay();
@@ -297,9 +334,10 @@ bool write(const DataStore &store, const QString &path, Format format, const Res
     const std::size_t count = all.size();
     const Converter convert;
     ResultsExport::Rows rows(store, selection);
-    const qsizetype maxString = format == Format::Dta ? kDtaMaxString : kSavMaxString;
-    const auto fitted = [maxString](QByteArrayView text) {
-        return ResultsExport::utf8Prefix(text, maxString, maxString);
+    const std::vector<qsizetype> savWidths = savStringWidths(all);
+    const auto fitted = [&](QByteArrayView text, std::size_t v) {
+        const qsizetype widest = format == Format::Dta ? kDtaMaxString : savWidths[v];
+        return ResultsExport::utf8Prefix(text, widest, widest);
     };
 
     // First reading: how many rows, how long each text, what range each number spans. Codes,
@@ -318,7 +356,7 @@ bool write(const DataStore &store, const QString &path, Format format, const Res
         const std::vector<QByteArrayView> &cells = rows.cells();
         for (const std::size_t v : measured) {
             if (all[v].variable.text) {
-                extents[v].width = std::max(extents[v].width, fitted(convert.text(cells, v)).size());
+                extents[v].width = std::max(extents[v].width, fitted(convert.text(cells, v), v).size());
             } else if (const Number n = convert.number(cells, v); n.state == Number::State::Value) {
                 extents[v].add(n.value);
             }
@@ -398,7 +436,7 @@ bool write(const DataStore &store, const QString &path, Format format, const Res
             if (all[v].variable.text) {
                 // The cell is followed by a NUL byte; a cut one is copied to have one.
                 const QByteArrayView text = convert.text(cells, v);
-                const QByteArrayView kept = fitted(text);
+                const QByteArrayView kept = fitted(text, v);
                 if (kept.size() < text.size()) {
                     shortened = kept.toByteArray();
                     ++cut;
@@ -444,6 +482,7 @@ bool write(const DataStore &store, const QString &path, Format format, const Res
     }
     if (outcome) {
         outcome->undated = rows.undated();
+        outcome->repaired = rows.repaired();
         outcome->cut = cut;
         outcome->unreadable.clear();
         for (std::size_t v = 0; v < count; ++v)

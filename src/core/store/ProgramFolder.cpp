@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmar {
 
@@ -29,6 +31,33 @@ QString chooseProgramFolder(const QString &executableFolder, const QString &data
     return QDir::cleanPath(QDir(dataHome).filePath(QStringLiteral("velmar")));
 }
 
+namespace {
+
+// A folder made by hand, by an older version or by another program may let others list the
+// subject codes and backup names in it: it is made owner-only at every start, and stderr says
+// so the one time it changes.
+void makeOwnerOnly(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && (info.st_mode & 077) != 0) {
+        const mode_t before = info.st_mode & 07777;
+        const mode_t after = before & 0700;
+        const auto octal = [](mode_t mode) { return QStringLiteral("%1").arg(mode, 4, 8, QChar(u'0')); };
+        // The owner can always change the mode where the file system keeps one; where it cannot
+        // (FAT, a share mounted with fixed modes), there is nothing to say at every start.
+        if (::fchmod(fd, after) == 0 && ::fstat(fd, &info) == 0 && (info.st_mode & 07777) == after)
+            qWarning("%s", qUtf8Printable(QStringLiteral("پوشه داده ها براي ديگران هم باز بود (%1)؛ اکنون فقط صاحب آن به "
+                                                         "آن دسترسي دارد (%2): %3")
+                                              .arg(octal(before), octal(after), QDir::toNativeSeparators(folder))));
+    }
+    ::close(fd);
+}
+
+} // namespace
+
 bool createProgramFolder(const QString &folder, QString *message)
 {
     const QString target = QFileInfo(folder).absoluteFilePath();
@@ -45,8 +74,10 @@ bool createProgramFolder(const QString &folder, QString *message)
         }
     }
     // Another start may have made it meanwhile; anything but a folder is refused.
-    if (QFileInfo(target).isDir())
+    if (QFileInfo(target).isDir()) {
+        makeOwnerOnly(target);
         return true;
+    }
     *message = QStringLiteral("پوشه داده هاي برنامه ساخته نشد؛ برنامه اجرا نمي شود.\n%1")
                    .arg(QDir::toNativeSeparators(target));
     return false;

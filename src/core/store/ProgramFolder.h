@@ -15,8 +15,9 @@ inline QString portableMarkerName() { return QStringLiteral("velmar.portable"); 
 QString chooseProgramFolder(const QString &executableFolder, const QString &dataOverride,
                             const QProcessEnvironment &environment);
 
-// Creates a missing program folder, and every missing folder above it, owner-only. On failure,
-// message holds the Persian text for the user.
+// Creates a missing program folder, and every missing folder above it, owner-only; a folder
+// that is there is made owner-only too (its group and others lose every right), said once on
+// stderr. On failure, message holds the Persian text for the user.
 bool createProgramFolder(const QString &folder, QString *message);
 
 } // namespace velmar

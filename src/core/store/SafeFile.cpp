@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <utility>
 
 namespace velmar {
@@ -111,18 +113,91 @@ Placed placeSynced(const QString &temporary, const QString &path, Placement plac
     return syncFolderOf(path, error) ? Placed::Done : Placed::Failed;
 }
 
-const QString kTemporaryMark = QStringLiteral(".new-");
+const QByteArray kTemporaryMark = ".new-";
 constexpr int kTemporaryTail = 6; // mkostemp's XXXXXX
 
-// A unique name beside path, created empty and owner-only (mkostemp makes it 0600), locked
-// (flock, which SQLite's own fcntl locks never meet) for as long as the descriptor stays open.
-// A sweep that opened the new name before the lock was taken may have removed it: the name must
-// still lead to the locked file, else another name is made.
+bool isTemporaryTail(QByteArrayView tail)
+{
+    if (tail.size() != kTemporaryTail)
+        return false;
+    for (const char c : tail)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return false;
+    return true;
+}
+
+// The start of the temporary names of files named fileName: hidden, so that file dialogs and
+// file managers do not list what a killed write left beside an export or a backup.
+QByteArray temporaryPrefix(const QString &fileName)
+{
+    return '.' + QFile::encodeName(fileName) + kTemporaryMark;
+}
+
+// Any temporary name, hidden or in the visible form older versions made: "NAME.new-XXXXXX".
+bool isTemporaryName(QByteArrayView name)
+{
+    const qsizetype mark = name.size() - kTemporaryTail - kTemporaryMark.size();
+    return mark > 0 && name.sliced(mark, kTemporaryMark.size()) == kTemporaryMark
+           && isTemporaryTail(name.sliced(mark + kTemporaryMark.size()));
+}
+
+// Removes path when it is our own regular file and no process holds its lock: a writer holds
+// it from the moment the name leads to its file until the file is placed or removed.
+void removeUnlocked(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
+        && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        ::unlink(path.constData());
+    ::close(fd);
+}
+
+// Removes the temporary files in folder whose names ours() takes that no live writer holds,
+// then the journals SQLite left beside such names once their file is gone (a journal goes
+// with its file).
+void sweepFolder(const QString &folder, const std::function<bool(QByteArrayView)> &ours)
+{
+    const QByteArray path = QFile::encodeName(folder) + '/';
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return;
+    const QByteArrayView journal = "-journal";
+    QList<QByteArray> files;
+    QList<QByteArray> journals;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (ours(name))
+            files << path + name.toByteArray();
+        else if (name.endsWith(journal) && ours(name.chopped(journal.size())))
+            journals << path + name.toByteArray();
+    }
+    ::closedir(dir);
+    for (const QByteArray &file : std::as_const(files))
+        removeUnlocked(file);
+    for (const QByteArray &file : std::as_const(journals)) {
+        struct stat info;
+        if (::lstat(file.chopped(journal.size()).constData(), &info) != 0)
+            removeUnlocked(file);
+    }
+}
+
+// A unique hidden name beside path, created empty and owner-only (mkostemp makes it 0600),
+// locked (flock, which SQLite's own fcntl locks never meet) for as long as the descriptor stays
+// open. What killed writes to the same name left there goes first: outside the data folder,
+// which every start sweeps, the next write there is the only time the program looks. A sweep
+// that opened the new name before the lock was taken may have removed it: the name must still
+// lead to the locked file, else another name is made.
 int createUnique(const QString &path, QString *temporary, QString *error)
 {
     const QFileInfo info(path);
-    const QByteArray pattern = QFile::encodeName(
-        info.absoluteDir().filePath(info.fileName() + kTemporaryMark + QString(kTemporaryTail, u'X')));
+    const QByteArray prefix = temporaryPrefix(info.fileName());
+    sweepFolder(info.absolutePath(), [&prefix](QByteArrayView name) {
+        return name.startsWith(prefix) && isTemporaryTail(name.sliced(prefix.size()));
+    });
+    const QByteArray pattern = QFile::encodeName(info.absolutePath()) + '/' + prefix + QByteArray(kTemporaryTail, 'X');
     for (int attempt = 0; attempt < 100; ++attempt) {
         QByteArray name = pattern;
         const int fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -140,31 +215,6 @@ int createUnique(const QString &path, QString *temporary, QString *error)
     }
     *error = QStringLiteral("cannot create a file beside %1").arg(QDir::toNativeSeparators(path));
     return -1;
-}
-
-bool isTemporaryName(QStringView name)
-{
-    const qsizetype mark = name.size() - kTemporaryTail - kTemporaryMark.size();
-    if (mark <= 0 || name.sliced(mark, kTemporaryMark.size()) != kTemporaryMark)
-        return false;
-    for (QChar c : name.sliced(mark + kTemporaryMark.size()))
-        if (!(c.isDigit() || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
-            return false;
-    return true;
-}
-
-// Removes path when it is our own regular file and no process holds its lock.
-void removeUnlocked(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
-        && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        ::unlink(name.constData());
-    ::close(fd);
 }
 
 } // namespace
@@ -239,16 +289,7 @@ Placed TemporaryFile::moveTo(const QString &destination, Placement placement, QS
 
 void sweepTemporaryFiles(const QString &folder)
 {
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    const QString journal = QStringLiteral("-journal");
-    for (const QString &name : names)
-        if (isTemporaryName(name))
-            removeUnlocked(QDir(folder).filePath(name));
-    // A journal goes with its file: kept while that file lives, removed once it is gone.
-    for (const QString &name : names)
-        if (name.endsWith(journal) && isTemporaryName(name.chopped(journal.size()))
-            && !nameIsTaken(QDir(folder).filePath(name.chopped(journal.size()))))
-            removeUnlocked(QDir(folder).filePath(name));
+    sweepFolder(folder, [](QByteArrayView name) { return isTemporaryName(name); });
 }
 
 SafeFile::SafeFile(const QString &path)

@@ -8,9 +8,10 @@
 namespace velmar {
 
 // Files that hold clinical data are written whole or not at all: under a unique temporary name
-// in the destination's own folder, owner-only from the first byte, synced, then renamed into
-// place and the folder synced. A failure removes the temporary file and leaves whatever had the
-// destination name as it was.
+// in the destination's own folder (hidden: ".NAME.new-XXXXXX"), owner-only from the first byte,
+// synced, then renamed into place and the folder synced. A failure removes the temporary file
+// and leaves whatever had the destination name as it was; what a killed write to NAME left is
+// removed by the next write to NAME, once no live writer holds it.
 
 enum class Placement {
     Replace,      // an existing file of that name is replaced in one step
@@ -58,7 +59,8 @@ bool writeAll(int fd, QByteArrayView bytes);
 Placed moveIntoPlace(const QString &file, const QString &path, Placement placement, QString *error);
 
 // Removes the temporary files that writes killed half-way left in folder: names made by
-// TemporaryFile and SafeFile that no live process holds. Anything else is left alone.
+// TemporaryFile and SafeFile, and the visible "NAME.new-XXXXXX" older versions made, that no
+// live process holds. Anything else is left alone.
 void sweepTemporaryFiles(const QString &folder);
 
 // A write-only device on a temporary file beside its destination. Every write is checked and
