@@ -232,7 +232,7 @@ void ClinicStatisticsScreen::deriveNorms()
         return;
     bool refused = false;
     QString problem;
-    if (!loadDerivedNorms(m_ctx.store, *derived, source, &refused, &problem)) {
+    if (!loadDerivedNorms(m_ctx.store, *derived, source, m_ctx.clock.now(), &refused, &problem)) {
         m_ctx.dialogs.message(this,
                               refused ? problem : Messages::withDetail(Messages::normsNotSaved(), problem),
                               Messages::errorTitle(), Dialogs::Icon::Critical);
