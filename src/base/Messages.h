@@ -26,6 +26,8 @@ inline QString chooseMaritalStatus() { return QStringLiteral("وضعيت تأه�
 inline QString saved() { return QStringLiteral("ذخيره شد"); }
 inline QString deleted() { return QStringLiteral("حذف با موفقيت انجام گرفت"); }
 inline QString normsNotSaved() { return QStringLiteral("جدول هنجار ذخيره نشد."); }
+// Another norm table is in use; note names it as the chart does.
+inline QString normsReplaced(const QString &note) { return QStringLiteral("جدول هنجار جايگزين شد.\n") + note; }
 inline QString interpretationNotSaved() { return QStringLiteral("تفسير ذخيره نشد."); }
 inline QString savedInterpretationUnread() { return QStringLiteral("تفسير ذخيره شده خوانده نشد."); }
 inline QString registrationNotSaved() { return QStringLiteral("ثبت آزمودني انجام نشد و هيچ اطلاعاتي ذخيره نشد."); }

@@ -161,7 +161,7 @@ std::unique_ptr<QWidget> openScreen(const QString &name, ScoredFixture &f)
         screen = std::make_unique<ExitPrompt>();
     } else if (name == u"Frmbackup") {
         screen = std::make_unique<BackupScreen>(f.context);
-    } else if (name == u"FrmAmar") {
+    } else if (name.startsWith(u"FrmAmar")) {
         screen = std::make_unique<ClinicStatisticsScreen>(f.context, f.window);
     } else if (name == u"About") {
         screen = std::make_unique<About>(f.context, f.window);
@@ -174,6 +174,9 @@ std::unique_ptr<QWidget> openScreen(const QString &name, ScoredFixture &f)
     }
     if (screen)
         screen->show();
+    // A panel over the screen, opened by the buttons named after it.
+    for (const QString &button : name.split(u'/').mid(1))
+        findControl<QPushButton>(screen.get(), qPrintable(button))->click();
     return screen;
 }
 
@@ -184,8 +187,8 @@ void AccessibilityTest::everyFocusableControlIsNamed_data()
     QTest::addColumn<QString>("screen");
     for (const char *screen : {"Frm1", "Frm1/Command1", "Frm1/Command9", "Frm1/Command9/Command67",
                                "Frm1/Command9/Cmndedit", "Frm1/Command9/Command68", "Frm1/Command9/CmdShared", "FrmTest", "Frmpas2", "FrmFile", "FrmCode", "FrmkLID", "FrmNemudar1",
-                               "FrmNemudarzooj", "exitpro", "Frmbackup", "FrmAmar", "About", "Frmravansanji", "FrmUpdate",
-                               "Progress"})
+                               "FrmNemudarzooj", "exitpro", "Frmbackup", "FrmAmar", "FrmAmar/CmdNorms", "About", "Frmravansanji",
+                               "FrmUpdate", "Progress"})
         QTest::newRow(screen) << QString::fromLatin1(screen);
 }
 
@@ -248,7 +251,7 @@ void AccessibilityTest::everyControlShowsWhenItHasFocus_data()
         for (const char *screen : {"Frm1", "Frm1/Command1", "Frm1/Command9", "Frm1/Command9/Command67",
                                    "Frm1/Command9/Cmndedit", "Frm1/Command9/Command68", "Frm1/Command9/CmdShared", "FrmTest", "Frmpas2", "FrmFile",
                                    "FrmCode", "FrmkLID", "FrmNemudar1", "FrmNemudarzooj", "exitpro", "Frmbackup", "FrmAmar",
-                                   "About", "Frmravansanji", "FrmUpdate"})
+                                   "FrmAmar/CmdNorms", "About", "Frmravansanji", "FrmUpdate"})
             QTest::addRow("%s, skin %s", screen, skin) << QString::fromLatin1(screen) << QString::fromLatin1(skin);
     }
     // A skin file copied before skins coloured their focus border still shows it.
