@@ -11,6 +11,8 @@
 #include <QSortFilterProxyModel>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace velmar {
 
 namespace {
@@ -125,12 +127,14 @@ BackupFileDialog::BackupFileDialog(QWidget *parent, const QString &folder)
         view->header()->setStretchLastSection(true);
     }
 
-    // Room for the longest name a backup is given: the copy a restore keeps, numbered.
+    // Room for the columns' texts: the longest name a backup is given (the copy a restore keeps,
+    // numbered), the kind, a size and a date; then the side bar, the icons and the margins.
     const QString longest = Backup::proposedName(QStringLiteral("1403.12.29"), QStringLiteral("23.59"),
                                                  Backup::beforeRestoreNote())
                                 .replace(QStringLiteral(".mdbB"), QStringLiteral(" (99).mdbB"));
-    const int columns = 3 * fontMetrics().horizontalAdvance(encryptedKind()) / 2 + 2 * fontMetrics().horizontalAdvance(u'0') * 16;
-    int width = fontMetrics().horizontalAdvance(longest) + columns + 240; // the side bar, margins, icon
+    const QFontMetrics metrics = fontMetrics();
+    int width = metrics.horizontalAdvance(longest) + metrics.horizontalAdvance(encryptedKind())
+                + metrics.horizontalAdvance(QStringLiteral("000.00 KiB  00 Dec 0000 00:00:00")) + 300;
     if (const QScreen *screen = parent ? parent->screen() : this->screen())
         width = std::min(width, screen->availableGeometry().width() * 9 / 10);
     resize(std::max(width, sizeHint().width()), std::max(520, sizeHint().height()));
