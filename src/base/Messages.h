@@ -26,6 +26,8 @@ inline QString chooseMaritalStatus() { return QStringLiteral("وضعيت تأه�
 inline QString saved() { return QStringLiteral("ذخيره شد"); }
 inline QString deleted() { return QStringLiteral("حذف با موفقيت انجام گرفت"); }
 inline QString normsNotSaved() { return QStringLiteral("جدول هنجار ذخيره نشد."); }
+// Another norm table is in use; note names it as the chart does.
+inline QString normsReplaced(const QString &note) { return QStringLiteral("جدول هنجار جايگزين شد.\n") + note; }
 inline QString interpretationNotSaved() { return QStringLiteral("تفسير ذخيره نشد."); }
 inline QString savedInterpretationUnread() { return QStringLiteral("تفسير ذخيره شده خوانده نشد."); }
 inline QString registrationNotSaved() { return QStringLiteral("ثبت آزمودني انجام نشد و هيچ اطلاعاتي ذخيره نشد."); }
@@ -47,6 +49,16 @@ inline QString readFailed()
 // Backups and restores.
 inline QString backupFailed() { return QStringLiteral("اشکال در ايجاد نسخه پشتيباني"); }
 inline QString restored() { return QStringLiteral("بازيابي اطلاعات انجام شد"); }
+// The restore done, and where the data it replaced is kept (the path on the last line).
+inline QString restoredKeptIn(const QString &path)
+{
+    return restored() + QStringLiteral("\nاطلاعاتي که جايگزين شد در اين فايل نگه داشته شده است:\n") + path;
+}
+// Restored, but the backup's norm table, which the user chose, could not be put in use.
+inline QString backupNormsNotUsed()
+{
+    return QStringLiteral("جدول هنجار نسخه پشتيبان به کار گرفته نشد؛ جدول هنجار فعلي در حال استفاده ماند.");
+}
 inline QString restoreNotDone() { return QStringLiteral("عدم موفقيت در بازيابي اطلاعات "); }
 
 // A restore refused: the chosen file is no backup of this program's subjects.

@@ -32,6 +32,7 @@
 #include "core/store/Backup.h"
 #include "core/store/ChosenFile.h"
 #include "core/store/DataStore.h"
+#include "core/store/NormHistory.h"
 #include "core/store/ProgramFolder.h"
 #include "core/store/RecordSet.h"
 #include "core/store/SharedDatabase.h"
@@ -578,12 +579,14 @@ int databaseCommand(Call &call)
     const QStringList &arguments = call.positional;
     if (arguments.size() == 2 && arguments.first() == u"copy" && call.database.isEmpty())
         return copyIntoDatabase(call.folder, arguments.at(1), call.out, call.err);
-    if (arguments.size() != 1 || arguments.first() != u"init")
-        return usage(call, QStringLiteral("database: init (with --database URL or the folder's database.ini) | copy URL"));
+    if (arguments.size() != 1 || (arguments.first() != u"init" && arguments.first() != u"upgrade"))
+        return usage(call, QStringLiteral("database: init | upgrade (with --database URL or the folder's database.ini) "
+                                          "| copy URL"));
     const QString url = call.database.isEmpty() ? readDatabaseIni(call.folder) : call.database;
     if (url.isEmpty())
-        return usage(call, QStringLiteral("database init: no --database URL and no database.ini in the folder"));
-    return initDatabase(url, call.out, call.err);
+        return usage(call, QStringLiteral("database %1: no --database URL and no database.ini in the folder")
+                               .arg(arguments.first()));
+    return arguments.first() == u"init" ? initDatabase(url, call.out, call.err) : upgradeDatabase(url, call.out, call.err);
 }
 
 int restore(Call &call)
@@ -592,7 +595,22 @@ int restore(Call &call)
         return usage(call, QStringLiteral("restore: FILE --yes"));
     if (!call.flags.contains(QStringLiteral("--yes")))
         return usage(call, QStringLiteral("restore: the database is replaced; confirm with --yes"));
+    std::optional<RestoreNorms> norms;
+    if (call.options.contains(QStringLiteral("--norms"))) {
+        const QString choice = call.options.value(QStringLiteral("--norms"));
+        if (choice != u"backup" && choice != u"keep")
+            return usage(call, QStringLiteral("restore: --norms takes backup or keep"));
+        norms = choice == u"backup" ? RestoreNorms::Backup : RestoreNorms::Keep;
+    }
     RestoreOptions options;
+    QString normsDiffer;
+    options.chooseNorms = [&](const StoredNormTable &backup, const StoredNormTable &inUse) {
+        normsDiffer = QStringLiteral("restore: the backup's norm table («%1») is not the one in use («%2»); "
+                                     "choose --norms backup (the backup's) or --norms keep (the one in use)")
+                          .arg(NormSource{backup.source, backup.provisional}.note(),
+                               NormSource{inUse.source, inUse.provisional}.note());
+        return norms;
+    };
     if (call.options.contains(QStringLiteral("--passphrase-file"))) {
         QString problem;
         const std::optional<QByteArray> read = readPassphrase(call, &problem);
@@ -606,9 +624,11 @@ int restore(Call &call)
     case RestoreResult::Outcome::Refused:
         return refuse(call.err, Messages::withDetail(Messages::notABackup(), result.error));
     case RestoreResult::Outcome::NotDecrypted:
-        return refuse(call.err, Messages::withDetail(Messages::wrongPassphrase(), result.error));
+        return refuse(call.err, Messages::wrongPassphrase());
     case RestoreResult::Outcome::PassphraseNeeded:
         return usage(call, Messages::passphraseNeeded() + QStringLiteral(" (--passphrase-file P)"));
+    case RestoreResult::Outcome::NormsUndecided:
+        return usage(call, normsDiffer);
     case RestoreResult::Outcome::InUse:
         return refuse(call.err, Messages::withDetail(Messages::databaseInUse(), result.error));
     case RestoreResult::Outcome::Failed:
@@ -616,7 +636,9 @@ int restore(Call &call)
     case RestoreResult::Outcome::Restored:
         break;
     }
-    call.out << Messages::restored() << '\n' << result.keptAs << '\n';
+    call.out << Messages::restoredKeptIn(result.keptAs) << '\n';
+    if (!result.normsError.isEmpty())
+        return dataError(call, Messages::backupNormsNotUsed(), result.normsError);
     return CliDone;
 }
 
@@ -836,9 +858,57 @@ int deriveClinicNorms(Call &call)
         return CliDone;
     }
     bool refused = false;
-    if (!loadDerivedNorms(*call.store, *derived, source, &refused, &problem))
+    if (!loadDerivedNorms(*call.store, *derived, source, QDateTime::currentDateTime(), &refused, &problem))
         return refused ? refuse(call.err, problem) : dataError(call, Messages::normsNotSaved(), problem);
     call.out << NormSource{source, false}.note() << '\n';
+    return CliDone;
+}
+
+// The history of norm tables: number, "*" for the one in use (else "-"), when it was made, its
+// rows and its source, a line each; or as JSON.
+int normsHistory(Call &call)
+{
+    QList<NormHistory::Entry> entries;
+    QString error;
+    if (!NormHistory::list(*call.store, &entries, &error))
+        return dataError(call, Messages::readFailed(), error);
+    QJsonArray rows;
+    for (const NormHistory::Entry &e : std::as_const(entries)) {
+        const QString note = NormSource{e.table.source, e.table.provisional}.note();
+        if (call.flags.contains(QStringLiteral("--json")))
+            rows.append(QJsonObject{{QStringLiteral("number"), e.number},
+                                    {QStringLiteral("inUse"), e.inUse},
+                                    {QStringLiteral("made"), e.made.isEmpty() ? QJsonValue() : QJsonValue(e.made)},
+                                    {QStringLiteral("rows"), int(e.table.rows.size())},
+                                    {QStringLiteral("source"), e.table.source},
+                                    {QStringLiteral("provisional"), e.table.provisional}});
+        else
+            call.out << e.number << '\t' << (e.inUse ? "*" : "-") << '\t' << e.madeText() << '\t' << e.table.rows.size()
+                     << '\t' << note << '\n';
+    }
+    if (call.flags.contains(QStringLiteral("--json")))
+        call.out << QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)) << '\n';
+    return CliDone;
+}
+
+int useNorms(Call &call)
+{
+    bool whole = false;
+    const int number = asciiDigits(call.positional.at(1)).toInt(&whole);
+    if (!whole || number < 1)
+        return usage(call, QStringLiteral("norms use: N, a number that norms history lists"));
+    QString error;
+    switch (NormHistory::use(*call.store, number, &error)) {
+    case NormHistory::Use::NoSuchTable:
+        return refuse(call.err, QStringLiteral("جدول هنجار شماره %1 در فهرست جدول هاي هنجار نيست؛ جدول در حال استفاده "
+                                               "دست نخورد.")
+                                    .arg(number));
+    case NormHistory::Use::Failed:
+        return dataError(call, Messages::normsNotSaved(), error);
+    case NormHistory::Use::Done:
+        break;
+    }
+    call.out << NormTable::load(*call.store).source().note() << '\n';
     return CliDone;
 }
 
@@ -848,13 +918,19 @@ int norms(Call &call)
     for (const char *option : {"--min", "--group", "--from", "--to", "--dry-run"})
         if (what != u"derive" && call.options.contains(QString::fromLatin1(option)))
             return usage(call, QStringLiteral("norms: %1 belongs to norms derive").arg(QString::fromLatin1(option)));
+    if (what != u"history" && call.flags.contains(QStringLiteral("--json")))
+        return usage(call, QStringLiteral("norms: --json belongs to norms history"));
+    if (what == u"history" && call.positional.size() == 1)
+        return normsHistory(call);
+    if (what == u"use" && call.positional.size() == 2)
+        return useNorms(call);
     if (what == u"import" && call.positional.size() == 2) {
         if (!call.options.contains(QStringLiteral("--source")))
             return usage(call, QStringLiteral("norms import: FILE.csv --source TEXT"));
         bool refused = false;
         QString problem;
-        if (importNorms(*call.store, call.positional.at(1), call.options.value(QStringLiteral("--source")), &refused,
-                        &problem))
+        if (importNorms(*call.store, call.positional.at(1), call.options.value(QStringLiteral("--source")),
+                        QDateTime::currentDateTime(), &refused, &problem))
             return CliDone;
         return refused ? refuse(call.err, problem) : dataError(call, Messages::normsNotSaved(), problem);
     }
@@ -880,7 +956,8 @@ int norms(Call &call)
     }
     if (what == u"derive" && call.positional.size() == 1)
         return deriveClinicNorms(call);
-    return usage(call, QStringLiteral("norms: import FILE.csv --source TEXT | show | export FILE.csv | derive --source TEXT"));
+    return usage(call, QStringLiteral("norms: import FILE.csv --source TEXT | show | export FILE.csv | history | use N | "
+                                      "derive --source TEXT"));
 }
 
 int interpret(Call &call)
@@ -1124,9 +1201,15 @@ const std::vector<Command> &commands()
                     "norms from the clinic's own clients (as stats chooses them),\n"
                     "T = 50 + 10 (raw - mean) / SD per sex, rounded halves away from\n"
                     "zero; refused (1) with fewer than N (100) of either sex.\n"
-                    "--dry-run writes the table and loads nothing"}},
+                    "--dry-run writes the table and loads nothing"},
+                   {"norms history [--json] | norms use N",
+                    "every norm table the clinic has used, kept in the subjects\n"
+                    "database (backups carry it): number, * for the one in use, when\n"
+                    "it was made, rows, source; use N puts table N in use again\n"
+                    "(1: no such number)"}},
          .run = &norms,
-         .valueOptions = {u"--source"_s, u"--min"_s, u"--group"_s, u"--from"_s, u"--to"_s, u"--dry-run"_s}},
+         .valueOptions = {u"--source"_s, u"--min"_s, u"--group"_s, u"--from"_s, u"--to"_s, u"--dry-run"_s},
+         .flagOptions = {u"--json"_s}},
         {.name = u"stats"_s,
          .forms = {{"stats [--group G] [--from DATE] [--to DATE] [--json] [FILE.pdf]",
                     "the inventory among the clinic's clients: subjects with 60\n"
@@ -1146,13 +1229,15 @@ const std::vector<Command> &commands()
          .run = &interpret,
          .flagOptions = {u"--saved"_s, u"--save"_s}},
         {.name = u"restore"_s,
-         .forms = {{"restore FILE --yes [--passphrase-file P]",
+         .forms = {{"restore FILE --yes [--passphrase-file P] [--norms backup|keep]",
                     "puts a backup in place of the subjects database, keeping the\n"
                     "replaced one in Back; prints the path it was kept under. An\n"
                     "encrypted backup needs its passphrase (2 without one, 1 when it\n"
-                    "is wrong). Refused (1) while the program is open on the folder"}},
+                    "is wrong). When the norm table in use at the backup differs from\n"
+                    "the one in use, --norms says which stays in use (2 without it).\n"
+                    "Refused (1) while the program is open on the folder"}},
          .run = &restore,
-         .valueOptions = {u"--passphrase-file"_s},
+         .valueOptions = {u"--passphrase-file"_s, u"--norms"_s},
          .flagOptions = {u"--yes"_s},
          .excludesProgram = true},
         {.name = u"database"_s,
@@ -1160,7 +1245,10 @@ const std::vector<Command> &commands()
                                      "of --database (1: it has them already)"},
                    {"database copy URL", "copies the folder's own data into the shared database at URL,\n"
                                          "which holds no subjects yet, in one transaction (1: codes that\n"
-                                         "occur twice are listed and nothing is copied)"}},
+                                         "occur twice are listed and nothing is copied)"},
+                   {"database upgrade", "brings the shared database of --database, made by the version\n"
+                                        "before, to this version's tables in one transaction (1: it is\n"
+                                        "current, or another workstation is writing)"}},
          .run = &databaseCommand,
          .needsData = false},
         {.name = u"check-update"_s,

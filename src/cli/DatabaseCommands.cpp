@@ -45,6 +45,21 @@ int initDatabase(const QString &url, QTextStream &out, QTextStream &err)
     return CliDone;
 }
 
+int upgradeDatabase(const QString &url, QTextStream &out, QTextStream &err)
+{
+    SharedConnection shared;
+    if (const int status = connect(shared, url, err); status != CliDone)
+        return status;
+    bool refused = false;
+    QString message;
+    if (!upgradeSharedDatabase(shared.connection(), &refused, &message)) {
+        err << message << '\n';
+        return refused ? CliRefused : CliDataError;
+    }
+    out << "upgraded to schema " << kSharedSchemaVersion << '\n';
+    return CliDone;
+}
+
 int copyIntoDatabase(const QString &folder, const QString &url, QTextStream &out, QTextStream &err)
 {
     QString problem;

@@ -166,7 +166,7 @@ std::unique_ptr<QWidget> openScreen(const QString &path, ScoredFixture &f)
         screen = std::make_unique<ExitPrompt>();
     } else if (name == u"Frmbackup") {
         screen = std::make_unique<BackupScreen>(f.context);
-    } else if (name == u"FrmAmar") {
+    } else if (name.startsWith(u"FrmAmar")) {
         screen = std::make_unique<ClinicStatisticsScreen>(f.context, f.window);
     } else if (name == u"About") {
         screen = std::make_unique<About>(f.context, f.window);
@@ -192,8 +192,8 @@ void AccessibilityTest::everyFocusableControlIsNamed_data()
     QTest::addColumn<QString>("screen");
     for (const char *screen : {"Frm1", "Frm1/Command1", "Frm1/Command9", "Frm1/Command9/Command67",
                                "Frm1/Command9/Cmndedit", "Frm1/Command9/Command68", "Frm1/Command9/CmdShared", "FrmTest", "Frmpas2", "FrmFile", "FrmCode", "FrmkLID", "FrmNemudar1",
-                               "FrmNemudarzooj", "exitpro", "Frmbackup", "FrmAmar", "About", "Frmravansanji", "FrmUpdate",
-                               "Progress"})
+                               "FrmNemudarzooj", "exitpro", "Frmbackup", "FrmAmar", "FrmAmar/CmdNorms", "About", "Frmravansanji",
+                               "FrmUpdate", "Progress"})
         QTest::newRow(screen) << QString::fromLatin1(screen);
 }
 
@@ -293,7 +293,7 @@ void AccessibilityTest::everyControlShowsWhenItHasFocus_data()
         for (const char *screen : {"Frm1", "Frm1/Command1", "Frm1/Command9", "Frm1/Command9/Command67",
                                    "Frm1/Command9/Cmndedit", "Frm1/Command9/Command68", "Frm1/Command9/CmdShared", "FrmTest", "Frmpas2", "FrmFile",
                                    "FrmCode", "FrmkLID", "FrmkLID/Command2", "FrmNemudar1", "FrmNemudar1/Command2",
-                                   "FrmNemudarzooj", "exitpro", "Frmbackup", "FrmAmar", "About", "Frmravansanji", "FrmUpdate"})
+                                   "FrmNemudarzooj", "exitpro", "Frmbackup", "FrmAmar", "FrmAmar/CmdNorms", "About", "Frmravansanji", "FrmUpdate"})
             QTest::addRow("%s, skin %s", screen, skin) << QString::fromLatin1(screen) << QString::fromLatin1(skin);
     }
     // A skin file copied before skins coloured their focus border still shows it.

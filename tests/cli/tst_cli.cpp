@@ -1,5 +1,6 @@
 #include "base/LeadingNumber.h"
 #include "base/Messages.h"
+#include "base/PersianCalendar.h"
 #include "core/capture/KeyingTables.h"
 #include "core/scoring/StatisticsFiles.h"
 #include "core/store/DataStore.h"
@@ -74,6 +75,8 @@ private Q_SLOTS:
     void pdfTextReadsAsWritten();
     void clinicNorms_data();
     void clinicNorms();
+    void normHistoryListsAndPutsATableInUseAgain();
+    void restoreElsewhereAsksWhichNormTable();
     void validityInTheJson();
     void exportFilters_data();
     void exportFilters();
@@ -309,7 +312,7 @@ void CliTest::usageErrorsAreShort_data()
     QTest::newRow("--database= empty") << QStringList{u"--database="_s, u"list"_s} << u"--database needs a URL"_s
                                        << general;
     QTest::newRow("database, no such step") << QStringList{u"database"_s, u"drop"_s}
-                                            << u"database: init (with --database URL or the folder's database.ini) | copy URL"_s
+                                            << u"database: init | upgrade (with --database URL or the folder's database.ini) | copy URL"_s
                                             << forCommand("database");
     QTest::newRow("drawing command") << QStringList{u"chart"_s, u"1"_s, u"c.bmp"_s}
                                      << u"chart: CODE FILE.png|.pdf|.svg [--look screen|print]"_s << forCommand("chart");
@@ -975,6 +978,176 @@ void CliTest::clinicNorms()
     const QString rawN = scored.value(u"raw"_s).toObject().value(u"N"_s).toString();
     const QString shippedN = lines.at(rawN.toInt() + 1).split(u',').at(1); // already raised by 7
     QCOMPARE(scored.value(u"t"_s).toObject().value(u"N"_s).toString(), shippedN);
+}
+
+namespace {
+
+// A clinic's norm table in the import's format: every T score the raw score plus shift.
+QString writeNorms(const TestFolder &folder, const QString &name, int shift)
+{
+    QByteArray csv = "Code,NM,EM,OM,AM,CM,NF,EF,OF,AF,CF\n";
+    for (int raw = 0; raw <= 48; ++raw)
+        csv += QByteArray::number(raw) + QByteArray(",").append(QByteArray::number(raw + shift)).repeated(10) + '\n';
+    folder.write(name, csv);
+    return folder.filePath(name);
+}
+
+QString tOfN(const QStringList &data, const QString &code)
+{
+    const QJsonObject scored = QJsonDocument::fromJson(cli(data + QStringList{u"score"_s, code, u"--json"_s}).out.toUtf8()).object();
+    return scored.value(u"t"_s).toObject().value(u"N"_s).toString();
+}
+
+} // namespace
+
+// Every table imported or derived is kept with its source and date; an earlier one is put in
+// use again and scoring follows it, the history growing by nothing.
+void CliTest::normHistoryListsAndPutsATableInUseAgain()
+{
+    TestFolder folder;
+    const QStringList data{u"--data"_s, folder.path()};
+    QCOMPARE(cli(data + subject(u"علي"_s)).status, 0);
+    QCOMPARE(cli(data + QStringList{u"answers"_s, u"1"_s, QString(60, u'3')}).status, 0);
+    const QString shippedT = tOfN(data, u"1"_s);
+    const QString shipped = cli(data + QStringList{u"norms"_s, u"show"_s}).out;
+    for (const auto &[source, shift] : {std::pair{u"مرکز الف"_s, 100}, std::pair{u"مرکز ب"_s, 150}})
+        QCOMPARE(cli(data + QStringList{u"norms"_s, u"import"_s, writeNorms(folder, source + u".csv"_s, shift), u"--source"_s,
+                                        source})
+                     .status,
+                 0);
+    const QString raw = QJsonDocument::fromJson(cli(data + QStringList{u"score"_s, u"1"_s, u"--json"_s}).out.toUtf8())
+                            .object()[u"raw"_s][u"N"_s]
+                            .toString();
+    QCOMPARE(tOfN(data, u"1"_s), QString::number(raw.toInt() + 150));
+
+    const auto history = [&data] { return cli(data + QStringList{u"norms"_s, u"history"_s}).out.split(u'\n', Qt::SkipEmptyParts); };
+    const QStringList listed = history();
+    QCOMPARE(listed.size(), 3);
+    QCOMPARE(listed.at(0), u"1\t-\t-\t49\tهنجار موقت: جدول همراه برنامه"_s);
+    const QRegularExpression made(u"^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}$"_s);
+    for (const auto &[line, expected] : {std::pair{1, u"2\t-\t%1\t49\tهنجار: مرکز الف"_s}, std::pair{2, u"3\t*\t%1\t49\tهنجار: مرکز ب"_s}}) {
+        const QString date = listed.at(line).section(u'\t', 2, 2);
+        QVERIFY2(made.match(date).hasMatch() && date.startsWith(PersianDate(QDate::currentDate(), 0).left(8)), qPrintable(date));
+        QCOMPARE(listed.at(line), expected.arg(date));
+    }
+    const QJsonArray json = QJsonDocument::fromJson(cli(data + QStringList{u"norms"_s, u"history"_s, u"--json"_s}).out.toUtf8()).array();
+    QCOMPARE(json.size(), 3);
+    QCOMPARE(json.at(0).toObject(), (QJsonObject{{u"number"_s, 1}, {u"inUse"_s, false}, {u"made"_s, QJsonValue()},
+                                                 {u"rows"_s, 49}, {u"source"_s, u"جدول همراه برنامه"_s},
+                                                 {u"provisional"_s, true}}));
+    QVERIFY(json.at(2).toObject().value(u"inUse"_s).toBool());
+
+    // The first clinic table again, then the shipped one: the list stays as it is but for the mark.
+    Run used = cli(data + QStringList{u"norms"_s, u"use"_s, u"۲"_s});
+    QCOMPARE(used.status, 0);
+    QCOMPARE(used.out, u"هنجار: مرکز الف\n"_s);
+    QCOMPARE(tOfN(data, u"1"_s), QString::number(raw.toInt() + 100));
+    QStringList now = history();
+    QCOMPARE(now.size(), 3);
+    QVERIFY(now.at(1).startsWith(u"2\t*\t"_s) && now.at(2).startsWith(u"3\t-\t"_s));
+    QCOMPARE(cli(data + QStringList{u"norms"_s, u"use"_s, u"1"_s}).status, 0);
+    QCOMPARE(cli(data + QStringList{u"norms"_s, u"show"_s}).out, shipped);
+    QCOMPARE(tOfN(data, u"1"_s), shippedT);
+
+    // No such table; no number: nothing changes.
+    used = cli(data + QStringList{u"norms"_s, u"use"_s, u"4"_s});
+    QCOMPARE(used.status, 1);
+    QVERIFY2(used.err.contains(u"جدول هنجار شماره 4"_s), qPrintable(used.err));
+    QCOMPARE(cli(data + QStringList{u"norms"_s, u"use"_s, u"x"_s}).status, 2);
+    QCOMPARE(cli(data + QStringList{u"norms"_s, u"use"_s}).status, 2);
+    QCOMPARE(cli(data + QStringList{u"norms"_s, u"show"_s, u"--json"_s}).status, 2);
+    QCOMPARE(history().size(), 3);
+    QVERIFY(history().at(0).startsWith(u"1\t*\t"_s));
+}
+
+// A backup restored on another machine brings its norm tables; when the one it was scored by is
+// not the one in use, the restore asks (exit 2 without --norms, nothing changed) and does as told.
+// A backup from before the history restores as ever.
+void CliTest::restoreElsewhereAsksWhichNormTable()
+{
+    TestFolder clinic;
+    const QStringList there{u"--data"_s, clinic.path()};
+    QCOMPARE(cli(there + subject(u"علي"_s)).status, 0);
+    QCOMPARE(cli(there + QStringList{u"answers"_s, u"1"_s, QString(60, u'3')}).status, 0);
+    QCOMPARE(cli(there + QStringList{u"norms"_s, u"import"_s, writeNorms(clinic, u"own.csv"_s, 100), u"--source"_s,
+                                     u"هنجار مرکز"_s})
+                 .status,
+             0);
+    const QString clinicNorms = cli(there + QStringList{u"norms"_s, u"show"_s}).out;
+    const QString clinicT = tOfN(there, u"1"_s);
+    const QString backup = clinic.filePath(u"carried.mdbB"_s);
+    QCOMPARE(cli(there + QStringList{u"backup"_s, backup}).status, 0);
+
+    TestFolder fresh;
+    const QStringList here{u"--data"_s, fresh.path()};
+    const QString shippedNorms = cli(here + QStringList{u"norms"_s, u"show"_s}).out;
+    const QByteArray before = fresh.read(u"DBTARVO.mdb"_s);
+    Run run = cli(here + QStringList{u"restore"_s, backup, u"--yes"_s});
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains(u"«هنجار: هنجار مرکز»"_s) && run.err.contains(u"«هنجار موقت: جدول همراه برنامه»"_s)
+                 && run.err.contains(u"--norms backup"_s),
+             qPrintable(run.err));
+    QCOMPARE(fresh.read(u"DBTARVO.mdb"_s), before);
+    QVERIFY(!QDir(fresh.filePath(u"Back"_s)).exists() || QDir(fresh.filePath(u"Back"_s)).isEmpty());
+    QCOMPARE(cli(here + QStringList{u"restore"_s, backup, u"--yes"_s, u"--norms"_s, u"theirs"_s}).status, 2);
+
+    // Kept: the restored clients are scored by the table in use, the backup's stays listed.
+    run = cli(here + QStringList{u"restore"_s, backup, u"--yes"_s, u"--norms"_s, u"keep"_s});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(cli(here + QStringList{u"norms"_s, u"show"_s}).out, shippedNorms);
+    QStringList listed = cli(here + QStringList{u"norms"_s, u"history"_s}).out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(listed.size(), 2);
+    QVERIFY(listed.at(0).startsWith(u"1\t*\t-\t49\tهنجار موقت"_s));
+    QVERIFY(listed.at(1).startsWith(u"2\t-\t"_s) && listed.at(1).endsWith(u"هنجار: هنجار مرکز"_s));
+
+    // The backup's: scored as on the clinic's machine, and no question once they agree.
+    run = cli(here + QStringList{u"restore"_s, backup, u"--yes"_s, u"--norms"_s, u"backup"_s});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(cli(here + QStringList{u"norms"_s, u"show"_s}).out, clinicNorms);
+    QCOMPARE(tOfN(here, u"1"_s), clinicT);
+    QCOMPARE(cli(here + QStringList{u"restore"_s, backup, u"--yes"_s}).status, 0);
+
+    // A table this machine took meanwhile stays listed when the backup's is chosen over it.
+    QCOMPARE(cli(here + QStringList{u"norms"_s, u"import"_s, writeNorms(fresh, u"local.csv"_s, 50), u"--source"_s,
+                                    u"اين رايانه"_s})
+                 .status,
+             0);
+    QCOMPARE(cli(here + QStringList{u"restore"_s, backup, u"--yes"_s, u"--norms"_s, u"backup"_s}).status, 0);
+    QCOMPARE(cli(here + QStringList{u"norms"_s, u"show"_s}).out, clinicNorms);
+    listed = cli(here + QStringList{u"norms"_s, u"history"_s}).out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(listed.size(), 3);
+    QVERIFY(listed.at(1).startsWith(u"2\t*\t"_s));
+    QVERIFY(listed.at(2).startsWith(u"3\t-\t"_s) && listed.at(2).endsWith(u"\t49\tهنجار: اين رايانه"_s));
+    QVERIFY2(!listed.at(2).contains(u"\t-\t49"_s), qPrintable(listed.at(2))); // with the date it was made
+
+    // From before the history, or with a table in use that no import would take: restored
+    // without a question, scored by the table in use, which the history holds.
+    const auto changed = [&clinic, &backup](const QString &name, const QStringList &statements) {
+        const QString path = clinic.filePath(name);
+        QFile::copy(backup, path);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            db.setDatabaseName(path);
+            if (db.open())
+                for (const QString &statement : statements)
+                    if (!QSqlQuery(db).exec(statement))
+                        qWarning("%s", qPrintable(statement));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return path;
+    };
+    for (const QString &changedBackup :
+         {changed(u"older.mdbB"_s, {u"DROP TABLE NormHistory"_s, u"DROP TABLE InterpretationNorms"_s}),
+          changed(u"odd.mdbB"_s, {u"UPDATE NormHistory SET NM = 'x' WHERE InUse = '1' AND Code = '3'"_s})}) {
+        TestFolder third;
+        const QStringList other{u"--data"_s, third.path()};
+        run = cli(other + QStringList{u"restore"_s, changedBackup, u"--yes"_s});
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QCOMPARE(cli(other + QStringList{u"norms"_s, u"show"_s}).out, shippedNorms);
+        QVERIFY(cli(other + QStringList{u"norms"_s, u"history"_s}).out.startsWith(u"1\t*\t-\t49\tهنجار موقت: جدول همراه برنامه\n"_s));
+        QCOMPARE(cli(other + QStringList{u"list"_s}).out.count(u'\n'), 1);
+    }
 }
 
 void CliTest::validityInTheJson()

@@ -7,6 +7,7 @@
 #include "core/scoring/NormTable.h"
 #include "core/scoring/Validity.h"
 #include "core/settings/Contrast.h"
+#include "core/store/NormHistory.h"
 #include "core/store/RecordSet.h"
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
@@ -26,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QProcess>
 
 using namespace velmar;
@@ -122,6 +124,7 @@ private Q_SLOTS:
 
     void viewChartHandsTheChosenSubjectOver();
     void interpretationIsBuiltEditedAndSaved();
+    void savedInterpretationSaysItsNormTableIsNotInUse();
     void coupleRunStoppedAtTheSecondSubject();
     void coupleChartShowsBothSubjects();
 
@@ -453,6 +456,70 @@ void ChartsTest::interpretationIsBuiltEditedAndSaved()
     QString error;
     QVERIFY(saved.BindSavedInterpretation(u"2"_s, &error));
     QCOMPARE(saved.text(), u"تفسير ويرايش شده\r\nسطر دوم"_s); // stored with CR LF, as built
+}
+
+// A saved interpretation keeps its text when another norm table comes into use; the panel then
+// says that it was written under another one, until it is saved again.
+void ChartsTest::savedInterpretationSaysItsNormTableIsNotInUse()
+{
+    Keying k;
+    const auto openSaved = [&k] {
+        k.click("Command5");
+        auto *chart = shownScreen<SubjectChartScreen>();
+        chart->findChild<QPushButton *>(u"ComdTAF"_s)->click();
+        chart->findChild<QPushButton *>(u"CmdTafalt"_s)->click();
+        return chart;
+    };
+    const auto noted = [](SubjectChartScreen *chart) {
+        auto *note = chart->findChild<QLabel *>(u"LblTafNorm"_s);
+        auto *text = chart->findChild<QPlainTextEdit *>(u"Txttaf1"_s);
+        // Shown above the text, never over it.
+        if (note->isVisible() && text->geometry().top() < note->geometry().bottom())
+            qWarning("the note covers the text");
+        return note->isVisible() && text->geometry().top() >= note->geometry().bottom();
+    };
+    k.f.dialogs.inputs.enqueue(u"2"_s);
+    k.click("Command1");
+    SubjectChartScreen *chart = openSaved();
+    chart->findChild<QPushButton *>(u"CmdTafneu"_s)->click();
+    const QString written = chart->findChild<QPlainTextEdit *>(u"Txttaf1"_s)->toPlainText();
+    chart->findChild<QPushButton *>(u"Command3"_s)->click();
+    chart->findChild<QPushButton *>(u"CmdTafalt"_s)->click();
+    QVERIFY(!noted(chart)); // written under the table in use
+    chart->close();
+
+    StoredNormTable other{u"مرکز"_s, false, {}};
+    for (int raw = 0; raw <= 48; ++raw)
+        other.rows << (QStringList{QString::number(raw)} + QStringList(10, QString::number(raw + 100)));
+    int number = 0;
+    QString error;
+    QVERIFY(NormHistory::putInUse(k.f.store, other, QDateTime::currentDateTime(), &number, &error));
+    chart = openSaved();
+    QVERIFY(noted(chart));
+    QCOMPARE(chart->findChild<QLabel *>(u"LblTafNorm"_s)->text(), u"اين تفسير با جدول هنجار ديگري نوشته شده است"_s);
+    QCOMPARE(chart->findChild<QPlainTextEdit *>(u"Txttaf1"_s)->toPlainText(), written); // its text as saved
+    chart->findChild<QPushButton *>(u"CmdTafneu"_s)->click();
+    QVERIFY(!noted(chart)); // the new one is made from the table in use
+    chart->findChild<QPushButton *>(u"CmdTafalt"_s)->click();
+    QVERIFY(noted(chart));
+    chart->close();
+
+    // The first table in use again: no note. Saved under the second, then the first in use: a note.
+    QCOMPARE(NormHistory::use(k.f.store, 1, &error), NormHistory::Use::Done);
+    chart = openSaved();
+    QVERIFY(!noted(chart));
+    QCOMPARE(NormHistory::use(k.f.store, number, &error), NormHistory::Use::Done);
+    chart->findChild<QPushButton *>(u"Command3"_s)->click();
+    chart->close();
+    QCOMPARE(NormHistory::use(k.f.store, 1, &error), NormHistory::Use::Done);
+    chart = openSaved();
+    QVERIFY(noted(chart));
+    chart->close();
+
+    // Saved before the program recorded the table: not known, no note.
+    QVERIFY(QSqlQuery(k.f.store.connection(StoreFile::Subjects)).exec(u"DELETE FROM InterpretationNorms"_s));
+    chart = openSaved();
+    QVERIFY(!noted(chart));
 }
 
 void ChartsTest::coupleRunStoppedAtTheSecondSubject()

@@ -4,7 +4,9 @@
 #include "core/scoring/ClinicStatistics.h"
 #include "core/scoring/NormTable.h"
 #include "core/scoring/Validity.h"
+#include "base/Messages.h"
 #include "core/store/DataStore.h"
+#include "core/store/NormHistory.h"
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
 #include "ModalStep.h"
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTableView>
 #include <QPushButton>
 #include <QImage>
 #include <QJsonArray>
@@ -243,6 +246,7 @@ private Q_SLOTS:
     void normsDeriveDryRunThenLoad(); // last: it replaces the fixture's norms
     void screenShowsAndDerivesAfterConfirmation();
     void screenShowsEachPageAsThePdfHasIt();
+    void screenListsNormTablesAndPutsOneInUse();
 
 private:
     Run cli(const QStringList &arguments) { return run(QStringLiteral(VELMAR_CLI_PATH), QStringList{u"--data"_s, m_folder.path()} + arguments); }
@@ -599,12 +603,13 @@ void ClinicStatsTest::screenShowsAndDerivesAfterConfirmation()
         QVERIFY(QFile::exists(f.folder.filePath(u"stats.pdf"_s)));
         button("CmdDerive");
         messages << f.dialogs.last()->text;
-        // All subjects: asked for the source, then whether to replace; "no" changes nothing.
+        // All subjects: asked for the source, then whether to replace; Enter, the default, answers
+        // No and changes nothing.
         velmar::test::findControl<QComboBox>(screen, "CmbGroup")->setCurrentIndex(0);
         f.dialogs.inputs << u"کلينيک آرامش"_s;
-        f.dialogs.answers << Dialogs::Answer::No;
         button("CmdDerive");
         messages << f.dialogs.last()->text;
+        QCOMPARE(f.dialogs.last()->buttons, Dialogs::Buttons::YesNoSafe);
         QCOMPARE(NormTable::load(f.store).source().provisional, true);
         f.dialogs.inputs << u"کلينيک آرامش"_s;
         f.dialogs.answers << Dialogs::Answer::Yes;
@@ -656,6 +661,57 @@ void ClinicStatsTest::screenShowsEachPageAsThePdfHasIt()
         painter.end();
         QVERIFY2(shown == printed, qPrintable(u"page %1"_s.arg(page)));
     }
+}
+
+// The list of every norm table used, over the page; «استفاده از اين جدول» puts the chosen one in
+// use after a question whose default keeps the table in use.
+void ClinicStatsTest::screenListsNormTablesAndPutsOneInUse()
+{
+    MainWindowFixture f;
+    QVERIFY(f.store.open());
+    StoredNormTable own{u"کلينيک آرامش"_s, false, {}};
+    for (int raw = 0; raw <= 48; ++raw)
+        own.rows << (QStringList{QString::number(raw)} + QStringList(10, QString::number(raw + 100)));
+    int number = 0;
+    QString error;
+    QVERIFY(NormHistory::putInUse(f.store, own, f.clock.now(), &number, &error));
+    ClinicStatisticsScreen screen(f.context, f.window);
+    screen.show();
+    auto *panel = velmar::test::findControl<QWidget>(&screen, "FrameNorms");
+    QVERIFY(!panel->isVisible());
+    velmar::test::findControl<QPushButton>(&screen, "CmdNorms")->click();
+    QVERIFY(panel->isVisible());
+    auto *list = velmar::test::findControl<QTableView>(&screen, "LstNorms");
+    const auto row = [list](int r) {
+        QStringList cells;
+        for (int c = 0; c < list->model()->columnCount(); ++c)
+            cells << list->model()->index(r, c).data().toString();
+        return cells;
+    };
+    QCOMPARE(list->model()->rowCount(), 2);
+    QCOMPARE(row(0), (QStringList{u"1"_s, u"هنجار موقت: جدول همراه برنامه"_s, u"-"_s, u"49"_s, QString()}));
+    QCOMPARE(row(1), (QStringList{u"2"_s, u"هنجار: کلينيک آرامش"_s, u"1403/01/06 09:05"_s, u"49"_s, u"در حال استفاده"_s}));
+    QCOMPARE(list->selectionModel()->selectedRows().value(0).row(), 1); // the one in use
+
+    auto *use = velmar::test::findControl<QPushButton>(&screen, "CmdUseNorms");
+    use->click();
+    QCOMPARE(f.dialogs.last()->text, u"اين جدول هم اکنون در حال استفاده است."_s);
+    list->setCurrentIndex(list->model()->index(0, 0)); // as a click on it
+    use->click(); // Enter: No
+    const ScriptedDialogs::Shown question = *f.dialogs.last();
+    QCOMPARE(question.buttons, Dialogs::Buttons::YesNoSafe);
+    QVERIFY2(question.text.contains(u"«هنجار: کلينيک آرامش»"_s) && question.text.contains(u"«هنجار موقت: جدول همراه برنامه»"_s),
+             qPrintable(question.text));
+    QVERIFY(!NormTable::load(f.store).source().provisional);
+    f.dialogs.answers << Dialogs::Answer::Yes;
+    use->click();
+    QCOMPARE(f.dialogs.last()->text, Messages::normsReplaced(u"هنجار موقت: جدول همراه برنامه"_s));
+    QVERIFY(NormTable::load(f.store).source().provisional);
+    QCOMPARE(list->model()->rowCount(), 2);
+    QCOMPARE(row(0).last(), u"در حال استفاده"_s);
+    QCOMPARE(row(1).last(), QString());
+    velmar::test::findControl<QPushButton>(&screen, "CmdCloseNorms")->click();
+    QVERIFY(!panel->isVisible());
 }
 
 VELMAR_GUI_TEST_MAIN(ClinicStatsTest)

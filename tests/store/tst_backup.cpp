@@ -1,10 +1,12 @@
 #include "base/Messages.h"
 #include "core/store/Backup.h"
 #include "core/store/DatabaseFile.h"
+#include "core/store/NormHistory.h"
 #include "core/store/RecordSet.h"
 #include "FileSizeLimit.h"
 #include "GuiTestMain.h"
 #include "MainWindowFixture.h"
+#include "screens/kit/BackupFileDialog.h"
 #include "screens/store/BackupScreen.h"
 #include "TestSubjects.h"
 
@@ -15,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QListView>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -99,8 +102,9 @@ private Q_SLOTS:
 
     void screenBacksUpAndEndsTheProgram();
     void screenEncryptsAndAsksForThePassphrase();
-    void dialogFilterShowsTheBackups();
+    void restoreDialogShowsWholeNamesAndMarksEncrypted();
     void screenRestoresAndRefuses();
+    void screenAsksWhichNormTable();
 };
 
 void BackupTest::copyIsByteForByteInChunks_data()
@@ -387,7 +391,7 @@ void BackupTest::encryptedBackupOpensOnlyWithItsPassphrase()
     registerTestSubject(store, testSubject(u"2"_s));
     const QByteArray database = contents(store.filePath(StoreFile::Subjects));
 
-    const RestoreResult result = restoreDatabase(store, backup, QDateTime::currentDateTime(), {}, {passphrase, {}});
+    const RestoreResult result = restoreDatabase(store, backup, QDateTime::currentDateTime(), {}, {passphrase, {}, {}});
     QCOMPARE(result.outcome, outcome);
     if (outcome == RestoreResult::Outcome::Restored) {
         QVERIFY(store.open());
@@ -461,8 +465,14 @@ void BackupTest::screenRestoresAndRefuses()
     f.dialogs.answers.enqueue(Dialogs::Answer::No);
     restore->click();
     QCOMPARE(f.dialogs.last()->text, u"عدم موفقيت در بازيابي اطلاعات "_s);
-    // Replacing the data is no default: Enter and Esc answer No.
-    QCOMPARE(f.dialogs.shown.at(f.dialogs.shown.size() - 2).buttons, Dialogs::Buttons::YesNoSafe);
+    // Replacing the data is no default: Enter and Esc answer No. The question says what becomes
+    // of the data in use.
+    const ScriptedDialogs::Shown question = f.dialogs.shown.at(f.dialogs.shown.size() - 2);
+    QCOMPARE(question.buttons, Dialogs::Buttons::YesNoSafe);
+    QVERIFY(question.text.startsWith(u"آيا ميخواهيد اطلاعات را بازيابي کنيد؟"_s));
+    QVERIFY2(question.text.contains(u"جايگزين مي شود"_s)
+                 && question.text.contains(Messages::leftToRight(QDir::toNativeSeparators(Backup::folder(f.folder.path())))),
+             qPrintable(question.text));
     f.dialogs.answers.enqueue(Dialogs::Answer::Yes);
     restore->click();
     QCOMPARE(f.dialogs.last()->title, u"خطا"_s);
@@ -471,12 +481,69 @@ void BackupTest::screenRestoresAndRefuses()
 
     f.dialogs.fileNames.enqueue(backup);
     screen.findChild<QPushButton *>(u"b2"_s)->click();
-    QCOMPARE(f.dialogs.last()->kind, ScriptedDialogs::Kind::OpenFile);
+    QCOMPARE(f.dialogs.last()->kind, ScriptedDialogs::Kind::OpenBackup);
     QCOMPARE(f.dialogs.last()->text, Backup::folder(f.folder.path()));
     f.dialogs.answers.enqueue(Dialogs::Answer::Yes);
     restore->click();
-    QCOMPARE(f.dialogs.last()->text, u"بازيابي اطلاعات انجام شد"_s);
+    // Done, and where the replaced data now is: the copy in Back, which holds both subjects.
+    const QStringList done = QString(f.dialogs.last()->text).remove(QChar(0x200E)).split(u'\n'); // the path's marks
+    QCOMPARE(done.first(), u"بازيابي اطلاعات انجام شد"_s);
+    QCOMPARE(QFileInfo(done.last()).absolutePath(), QFileInfo(Backup::folder(f.folder.path())).absoluteFilePath());
+    QVERIFY(QFileInfo(done.last()).fileName().contains(u"قبل از بازيابي"_s));
     QCOMPARE(f.dialogs.endedWith, std::optional<int>(0));
+    QVERIFY(f.store.open());
+    QCOMPARE(codes(f.store), QStringList{u"1"_s});
+}
+
+// A backup from a clinic with its own norms, restored on the screen of a fresh installation: the
+// question names both tables and keeps the one in use unless told otherwise.
+void BackupTest::screenAsksWhichNormTable()
+{
+    TestFolder clinic;
+    const QString backup = clinic.filePath(u"clinic.mdbB"_s);
+    StoredNormTable own{u"هنجار مرکز"_s, false, {}};
+    for (int raw = 0; raw <= 48; ++raw)
+        own.rows << (QStringList{QString::number(raw)} + QStringList(10, QString::number(raw + 100)));
+    {
+        DataStore store(clinic.path());
+        QVERIFY(store.open());
+        registerTestSubject(store, testSubject(u"1"_s));
+        int number = 0;
+        QString error;
+        QVERIFY(NormHistory::putInUse(store, own, QDateTime::currentDateTime(), &number, &error));
+        QVERIFY(backupDatabase(store, backup, {}, &error));
+    }
+    MainWindowFixture f;
+    QVERIFY(f.store.open());
+    const auto inUse = [&f] {
+        DataStore store(f.folder.path());
+        StoredNormTable table;
+        QString error;
+        if (!store.open() || !NormHistory::readInUse(store, &table, &error))
+            qWarning("norms unread");
+        return table;
+    };
+    for (const auto answer : {std::optional<Dialogs::Answer>(), std::optional(Dialogs::Answer::Yes)}) {
+        f.dialogs.shown.clear();
+        f.dialogs.endedWith.reset();
+        QVERIFY(f.store.open());
+        BackupScreen screen(f.context);
+        screen.findChild<QLineEdit *>(u"Text2"_s)->setText(backup);
+        f.dialogs.answers.enqueue(Dialogs::Answer::Yes); // restore
+        if (answer)
+            f.dialogs.answers.enqueue(*answer); // else Enter: the default
+        screen.findChild<QPushButton *>(u"VisualButtonEx3"_s)->click();
+        QCOMPARE(f.dialogs.shown.size(), 3);
+        const ScriptedDialogs::Shown &question = f.dialogs.shown.at(1);
+        QCOMPARE(question.buttons, Dialogs::Buttons::YesNoSafe);
+        QVERIFY2(question.text.contains(u"«هنجار: هنجار مرکز»"_s) && question.text.contains(u"«هنجار موقت: جدول همراه برنامه»"_s),
+                 qPrintable(question.text));
+        QVERIFY(f.dialogs.last()->text.startsWith(Messages::restored()));
+        QCOMPARE(f.dialogs.endedWith, std::optional<int>(0));
+        QCOMPARE(inUse().sameAs(own), answer.has_value());
+        if (!answer)
+            QVERIFY(inUse().provisional);
+    }
     QVERIFY(f.store.open());
     QCOMPARE(codes(f.store), QStringList{u"1"_s});
 }
@@ -512,40 +579,57 @@ void BackupTest::screenEncryptsAndAsksForThePassphrase()
     f.dialogs.answers.enqueue(Dialogs::Answer::Yes);
     f.dialogs.inputs << u"رار"_s;
     restore->click();
-    QCOMPARE(f.dialogs.last()->text.section(u'\n', 0, 0), Messages::wrongPassphrase());
+    QCOMPARE(f.dialogs.last()->text, Messages::wrongPassphrase()); // in Persian alone
     QVERIFY(!f.dialogs.endedWith);
 
     f.dialogs.answers.enqueue(Dialogs::Answer::Yes);
     f.dialogs.inputs << u"راز"_s;
     restore->click();
-    QCOMPARE(f.dialogs.last()->text, u"بازيابي اطلاعات انجام شد"_s);
+    QVERIFY(f.dialogs.last()->text.startsWith(Messages::restored()));
     QVERIFY(f.store.open());
     QCOMPARE(codes(f.store), QStringList{u"1"_s});
 }
 
-void BackupTest::dialogFilterShowsTheBackups()
+// The restore dialog shows the backups only, whole names (with the date and time they hold),
+// each one's kind, and the encrypted ones alone under their own filter.
+void BackupTest::restoreDialogShowsWholeNamesAndMarksEncrypted()
 {
     MainWindowFixture f;
     QVERIFY(f.store.open());
-    BackupScreen screen(f.context);
-    screen.findChild<QPushButton *>(u"b2"_s)->click();
-    const QString filter = f.dialogs.last()->filter;
-    writeBytes(QDir(Backup::folder(f.folder.path())).filePath(u"ZEP60 backup.mdbB"_s), "x");
-    writeBytes(QDir(Backup::folder(f.folder.path())).filePath(u"notes.txt"_s), "x");
+    QString error;
+    QVERIFY(Backup::ensureFolder(f.folder.path(), &error));
+    const QDir back(Backup::folder(f.folder.path()));
+    const QDateTime at(QDate(2024, 3, 25), QTime(9, 5));
+    const QString plain = Backup::proposedName(at, Backup::beforeRestoreNote()).replace(u".mdbB"_s, u" (12).mdbB"_s);
+    const QString encrypted = Backup::proposedName(at);
+    QVERIFY(backupDatabase(f.store, back.filePath(plain), {}, &error));
+    QVERIFY(backupDatabase(f.store, back.filePath(encrypted), {}, &error, "راز"_ba));
+    writeBytes(back.filePath(u"notes.txt"_s), "x");
+    QVERIFY(Backup::isEncrypted(back.filePath(encrypted)) && !Backup::isEncrypted(back.filePath(plain)));
 
-    // Qt's own dialog, given the screen's filter, lists the backup and nothing else.
-    QFileDialog dialog(nullptr, QString(), Backup::folder(f.folder.path()), filter);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    BackupFileDialog dialog(nullptr, back.path());
     dialog.show();
-    auto *view = dialog.findChild<QListView *>(u"listView"_s);
-    QVERIFY(view);
+    auto *view = dialog.findChild<QTreeView *>(u"treeView"_s);
+    QVERIFY(view && view->isVisible()); // the detail view
     const auto listed = [view] {
-        QStringList names;
+        QStringList rows;
         for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
-            names << view->model()->index(row, 0, view->rootIndex()).data().toString();
-        return names;
+            rows << view->model()->index(row, 0, view->rootIndex()).data().toString() + u" | "_s
+                        + view->model()->index(row, 2, view->rootIndex()).data().toString();
+        rows.sort();
+        return rows;
     };
-    QTRY_COMPARE(listed(), QStringList{u"ZEP60 backup.mdbB"_s});
+    QTRY_COMPARE(listed(), (QStringList{plain + u" | "_s + BackupFileDialog::plainKind(),
+                                        encrypted + u" | "_s + BackupFileDialog::encryptedKind()}));
+    // The name column holds the longer name whole, and the view shows the column whole.
+    QTRY_VERIFY(view->columnWidth(0) >= view->fontMetrics().horizontalAdvance(plain));
+    QVERIFY2(view->columnWidth(0) <= view->viewport()->width(),
+             qPrintable(u"%1 > %2"_s.arg(view->columnWidth(0)).arg(view->viewport()->width())));
+
+    dialog.selectNameFilter(BackupFileDialog::encryptedFilter());
+    QTRY_COMPARE(listed(), QStringList{encrypted + u" | "_s + BackupFileDialog::encryptedKind()});
+    dialog.selectNameFilter(BackupFileDialog::allFilter());
+    QTRY_COMPARE(listed().size(), 2);
 }
 
 VELMAR_GUI_TEST_MAIN(BackupTest)

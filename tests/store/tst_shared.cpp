@@ -69,6 +69,7 @@ private Q_SLOTS:
     void backupRestoresIntoAWorkstationAndBack();
     void copiedFolderExportsTheSameCsv();
     void copyRefusesDuplicateCodesAndAFilledDatabase();
+    void normTablesTravelWithBackupsAndAnOlderSchemaIsUpgraded();
     void desktopProgramOnTheSharedDatabase();
 };
 
@@ -426,6 +427,7 @@ void SharedDatabaseTest::copiedFolderExportsTheSameCsv()
         QCOMPARE(folder.read(u"shared.csv"_s), folder.read(u"files.csv"_s));
     }
     QCOMPARE(cli(shared + QStringList{u"norms"_s, u"show"_s}).out, cli(own + QStringList{u"norms"_s, u"show"_s}).out);
+    QCOMPARE(cli(shared + QStringList{u"norms"_s, u"history"_s}).out, cli(own + QStringList{u"norms"_s, u"history"_s}).out);
     QCOMPARE(cli(shared + QStringList{u"interpret"_s, u"2"_s, u"--saved"_s}).out,
              cli(own + QStringList{u"interpret"_s, u"2"_s, u"--saved"_s}).out);
     QCOMPARE(cli(shared + QStringList{u"list"_s, u"--json"_s}).out, cli(own + QStringList{u"list"_s, u"--json"_s}).out);
@@ -469,6 +471,95 @@ void SharedDatabaseTest::copyRefusesDuplicateCodesAndAFilledDatabase()
     run = cli({u"--data"_s, clean.path(), u"database"_s, u"copy"_s, empty.url()});
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains(u"database init"_s), qPrintable(run.err));
+}
+
+namespace {
+
+QString writeNorms(const TestFolder &folder, const QString &name, int shift)
+{
+    QFile norms(folder.filePath(name));
+    if (!norms.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(name));
+    norms.write("Code,NM,EM,OM,AM,CM,NF,EF,OF,AF,CF\n");
+    for (int raw = 0; raw <= 48; ++raw)
+        norms.write(QByteArray::number(raw) + QByteArray(",").append(QByteArray::number(raw + shift)).repeated(10) + "\n");
+    return norms.fileName();
+}
+
+QStringList lines(const Run &run)
+{
+    return run.out.split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// The history of norm tables on the shared database: every workstation sees and changes one
+// history; backups carry it both ways, the backup's table put in use in the restore's own
+// transaction; a database of the version before is told apart and upgraded, keeping its table.
+void SharedDatabaseTest::normTablesTravelWithBackupsAndAnOlderSchemaIsUpgraded()
+{
+    REQUIRE_POSTGRES();
+    ScratchPostgres database;
+    QVERIFY2(database.ok(), qPrintable(database.error()));
+    QCOMPARE(cli({u"--database"_s, database.url(), u"database"_s, u"init"_s}).status, 0);
+    TestFolder folder, other;
+    const QStringList shared{u"--data"_s, folder.path(), u"--database"_s, database.url()};
+    const QStringList elsewhere{u"--data"_s, other.path(), u"--database"_s, database.url()};
+    QCOMPARE(cli(shared + subject(u"علي"_s)).status, 0);
+    QCOMPARE(cli(shared + QStringList{u"norms"_s, u"import"_s, writeNorms(folder, u"a.csv"_s, 100), u"--source"_s, u"مرکز"_s})
+                 .status,
+             0);
+    QStringList history = lines(cli(elsewhere + QStringList{u"norms"_s, u"history"_s}));
+    QCOMPARE(history.size(), 2);
+    QVERIFY(history.at(0).startsWith(u"1\t-\t-\t49\t"_s) && history.at(1).startsWith(u"2\t*\t"_s));
+    QCOMPARE(cli(elsewhere + QStringList{u"norms"_s, u"use"_s, u"1"_s}).status, 0);
+    QVERIFY(cli(shared + QStringList{u"norms"_s, u"show"_s}).out.startsWith(u"هنجار موقت: "_s));
+    QCOMPARE(cli(shared + QStringList{u"norms"_s, u"use"_s, u"2"_s}).status, 0);
+    QCOMPARE(cli(shared + QStringList{u"interpret"_s, u"1"_s, u"--save"_s}).status, 0);
+    QCOMPARE(cli(shared + QStringList{u"interpret"_s, u"1"_s, u"--save"_s}).status, 0); // its record updated, not doubled
+    const QString clinicNorms = cli(shared + QStringList{u"norms"_s, u"show"_s}).out;
+
+    // Out to a fresh workstation: asked, and the shared table taken.
+    const QString backup = folder.filePath(u"shared.mdbB"_s);
+    QCOMPARE(cli(shared + QStringList{u"backup"_s, backup}).status, 0);
+    TestFolder fresh;
+    const QStringList own{u"--data"_s, fresh.path()};
+    QCOMPARE(cli(own + QStringList{u"restore"_s, backup, u"--yes"_s}).status, 2);
+    Run run = cli(own + QStringList{u"restore"_s, backup, u"--yes"_s, u"--norms"_s, u"backup"_s});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(cli(own + QStringList{u"norms"_s, u"show"_s}).out, clinicNorms);
+    QCOMPARE(cli(own + QStringList{u"norms"_s, u"history"_s}).out, cli(shared + QStringList{u"norms"_s, u"history"_s}).out);
+
+    // Back in, from a workstation that went on to a third table.
+    QCOMPARE(cli(own + QStringList{u"norms"_s, u"import"_s, writeNorms(fresh, u"c.csv"_s, 50), u"--source"_s, u"سوم"_s})
+                 .status,
+             0);
+    const QString third = cli(own + QStringList{u"norms"_s, u"show"_s}).out;
+    const QString returned = fresh.filePath(u"returned.mdbB"_s);
+    QCOMPARE(cli(own + QStringList{u"backup"_s, returned}).status, 0);
+    QCOMPARE(cli(shared + QStringList{u"restore"_s, returned, u"--yes"_s}).status, 2);
+    QCOMPARE(cli(shared + QStringList{u"norms"_s, u"show"_s}).out, clinicNorms); // nothing changed
+    run = cli(shared + QStringList{u"restore"_s, returned, u"--yes"_s, u"--norms"_s, u"backup"_s});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(cli(elsewhere + QStringList{u"norms"_s, u"show"_s}).out, third);
+    history = lines(cli(elsewhere + QStringList{u"norms"_s, u"history"_s}));
+    QCOMPARE(history.size(), 3);
+    QVERIFY(history.at(2).startsWith(u"3\t*\t"_s) && history.at(2).endsWith(u"هنجار: سوم"_s));
+
+    // A database of the version before: refused with the way out, upgraded once.
+    QVERIFY(database.exec(u"DROP TABLE \"NormHistory\", \"InterpretationNorms\""_s));
+    QVERIFY(database.exec(u"UPDATE velmar_schema SET version = 1"_s));
+    run = cli(shared + QStringList{u"list"_s});
+    QCOMPARE(run.status, 3);
+    QVERIFY2(run.err.contains(u"database upgrade"_s), qPrintable(run.err));
+    run = cli({u"--database"_s, database.url(), u"database"_s, u"upgrade"_s});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(lines(cli(shared + QStringList{u"norms"_s, u"history"_s})), QStringList{u"1\t*\t-\t49\tهنجار: سوم"_s});
+    QCOMPARE(cli(shared + QStringList{u"norms"_s, u"show"_s}).out, third);
+    QCOMPARE(cli(shared + QStringList{u"interpret"_s, u"1"_s, u"--save"_s}).status, 0);
+    run = cli({u"--database"_s, database.url(), u"database"_s, u"upgrade"_s});
+    QCOMPARE(run.status, 1); // current already
+    QVERIFY(!run.err.isEmpty());
 }
 
 // The desktop program on a folder whose database.ini names the shared database: it lists what

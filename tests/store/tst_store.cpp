@@ -1,5 +1,6 @@
 #include "base/LeadingNumber.h"
 #include "core/store/DataStore.h"
+#include "core/store/NormHistory.h"
 #include "core/store/ProgramFolder.h"
 #include "core/store/RecordSet.h"
 #include "core/store/SafeFile.h"
@@ -27,6 +28,7 @@ using namespace Qt::StringLiterals;
 using velmar::test::FileSizeLimit;
 using velmar::test::TestFolder;
 using velmar::test::crashOfOwnRerun;
+using velmar::test::allowWritesTo;
 using velmar::test::failWritesTo;
 
 namespace {
@@ -89,6 +91,9 @@ private Q_SLOTS:
     void foreignFileIsRefusedUntouched_data();
     void foreignFileIsRefusedUntouched();
     void journalLeftByACrashIsRolledBack();
+    void normTableChangesAreAllOrNothing_data();
+    void normTableChangesAreAllOrNothing();
+    void historyShowsTheTableInUseAfterChangesBehindItsBack();
     void programFolderFollowsOneRule_data();
     void programFolderFollowsOneRule();
     void missingProgramFolderIsMadeOwnerOnly();
@@ -329,6 +334,133 @@ void StoreTest::firstStartCreatesWhatIsMissing()
     DataStore again(folder.path());
     QVERIFY(again.open());
     QCOMPARE(RecordSet(again, QStringLiteral("IDE")).count(), 1);
+}
+
+namespace {
+
+// A clinic's table: every T score the raw score plus shift.
+StoredNormTable clinicTable(const QString &source, int shift)
+{
+    StoredNormTable table{source, false, {}};
+    for (int raw = 0; raw <= 48; ++raw)
+        table.rows << (QStringList{QString::number(raw)} + QStringList(10, QString::number(raw + shift)));
+    return table;
+}
+
+// The history as "number source rows" lines, the one in use marked with a star.
+QStringList historyOf(const DataStore &store)
+{
+    QList<NormHistory::Entry> entries;
+    QString error;
+    if (!NormHistory::list(store, &entries, &error))
+        return {u"unread: "_s + error};
+    QStringList lines;
+    for (const NormHistory::Entry &e : std::as_const(entries))
+        lines << u"%1%2 %3 %4"_s.arg(e.number).arg(e.inUse ? u"*"_s : QString(), e.table.source).arg(e.table.rows.size());
+    return lines;
+}
+
+StoredNormTable inUse(const DataStore &store)
+{
+    StoredNormTable table;
+    QString error;
+    if (!NormHistory::readInUse(store, &table, &error))
+        qWarning("%s", qPrintable(error));
+    return table;
+}
+
+} // namespace
+
+// The history lives in the subjects file, the table in use in the norms file: a change that
+// fails on either side changes neither.
+void StoreTest::normTableChangesAreAllOrNothing_data()
+{
+    QTest::addColumn<StoreFile>("file");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("importing"); // else putting table 1 in use again
+    for (const bool importing : {true, false}) {
+        const char *what = importing ? "import" : "use";
+        QTest::addRow("%s, PPP unwritable", what) << StoreFile::Norms << u"PPP"_s << importing;
+        QTest::addRow("%s, history unwritable", what) << StoreFile::Subjects << u"NormHistory"_s << importing;
+    }
+}
+
+void StoreTest::normTableChangesAreAllOrNothing()
+{
+    QFETCH(StoreFile, file);
+    QFETCH(QString, table);
+    QFETCH(bool, importing);
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    QCOMPARE(historyOf(store), QStringList{u"1* جدول همراه برنامه 49"_s}); // the shipped table, from the first start
+    int number = 0;
+    QString error;
+    QVERIFY2(NormHistory::putInUse(store, clinicTable(u"الف"_s, 10), QDateTime(QDate(2024, 3, 25), QTime(9, 5)), &number,
+                                   &error),
+             qPrintable(error));
+    QCOMPARE(number, 2);
+    const QStringList history = historyOf(store);
+    QCOMPARE(history, (QStringList{u"1 جدول همراه برنامه 49"_s, u"2* الف 49"_s}));
+    QVERIFY(inUse(store).sameAs(clinicTable(u"الف"_s, 10)));
+
+    failWritesTo(store, file, table);
+    if (importing)
+        QVERIFY(!NormHistory::putInUse(store, clinicTable(u"ب"_s, 20), QDateTime::currentDateTime(), &number, &error));
+    else
+        QCOMPARE(NormHistory::use(store, 1, &error), NormHistory::Use::Failed);
+    QVERIFY2(error.contains(u"disk full"_s), qPrintable(error));
+    allowWritesTo(store, file, table);
+    QCOMPARE(historyOf(store), history);
+    QVERIFY(inUse(store).sameAs(clinicTable(u"الف"_s, 10)));
+
+    // Written at last: both sides at once.
+    if (importing) {
+        QVERIFY(NormHistory::putInUse(store, clinicTable(u"ب"_s, 20), QDateTime::currentDateTime(), &number, &error));
+        QCOMPARE(historyOf(store), (QStringList{history.first(), u"2 الف 49"_s, u"3* ب 49"_s}));
+    } else {
+        QCOMPARE(NormHistory::use(store, 1, &error), NormHistory::Use::Done);
+        QCOMPARE(historyOf(store), (QStringList{u"1* جدول همراه برنامه 49"_s, u"2 الف 49"_s}));
+        QVERIFY(inUse(store).provisional);
+    }
+    QCOMPARE(NormHistory::use(store, 9, &error), NormHistory::Use::NoSuchTable);
+}
+
+// A subjects file from before the history gets it holding the table in use, with its source;
+// a history that no longer shows the table in use (a norms file made anew) marks it again.
+void StoreTest::historyShowsTheTableInUseAfterChangesBehindItsBack()
+{
+    TestFolder folder;
+    {
+        DataStore store(folder.path());
+        QVERIFY(store.open());
+        int number = 0;
+        QString error;
+        QVERIFY(NormHistory::putInUse(store, clinicTable(u"الف"_s, 10), QDateTime::currentDateTime(), &number, &error));
+        QSqlQuery older(store.connection(StoreFile::Subjects));
+        QVERIFY(older.exec(u"DROP TABLE NormHistory"_s) && older.exec(u"DROP TABLE InterpretationNorms"_s));
+    }
+    {
+        DataStore store(folder.path());
+        QVERIFY2(store.open(), qPrintable(store.errorMessage()));
+        QCOMPARE(historyOf(store), QStringList{u"1* الف 49"_s});
+        QList<NormHistory::Entry> entries;
+        QString error;
+        QVERIFY(NormHistory::list(store, &entries, &error));
+        QCOMPARE(entries.first().madeText(), u"-"_s); // when it was made is not known
+        QVERIFY(entries.first().table.sameAs(clinicTable(u"الف"_s, 10)));
+        QCOMPARE(RecordSet(store, u"InterpretationNorms"_s).count(), 0);
+    }
+    QVERIFY(QFile::remove(folder.filePath(u"ThemeB.skn"_s)));
+    {
+        DataStore store(folder.path());
+        QVERIFY(store.open());
+        QCOMPARE(historyOf(store), (QStringList{u"1 الف 49"_s, u"2* جدول همراه برنامه 49"_s}));
+        QVERIFY(inUse(store).provisional);
+    }
+    DataStore again(folder.path());
+    QVERIFY(again.open());
+    QCOMPARE(historyOf(again).size(), 2); // nothing more to record
 }
 
 void StoreTest::programFolderFollowsOneRule_data()

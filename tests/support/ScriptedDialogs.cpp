@@ -44,6 +44,12 @@ QString ScriptedDialogs::saveFileName(QWidget *, const QString &title, const QSt
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();
 }
 
+QString ScriptedDialogs::openBackupFileName(QWidget *, const QString &folder)
+{
+    shown.append({Kind::OpenBackup, folder, {}, Icon::None, Buttons::OkCancel, {}, 0});
+    return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+}
+
 void ScriptedDialogs::showReport(QWidget *, const ReportLayout &report)
 {
     shownReports.append(report);

@@ -15,7 +15,7 @@ namespace velmar::test {
 class ScriptedDialogs final : public Dialogs
 {
 public:
-    enum class Kind { Message, AutoClosing, Input, Password, OpenFile, SaveFile };
+    enum class Kind { Message, AutoClosing, Input, Password, OpenFile, SaveFile, OpenBackup };
     struct Shown {
         Kind kind;
         QString text;  // file dialogs: the folder (or proposed file) they open on
@@ -48,6 +48,7 @@ public:
                          const QString &filter) override;
     QString saveFileName(QWidget *owner, const QString &title, const QString &folder,
                          const QString &filter) override;
+    QString openBackupFileName(QWidget *owner, const QString &folder) override;
     void showReport(QWidget *owner, const ReportLayout &report) override;
     void showReport(QWidget *owner, const PagedReport &report) override;
     bool openAddress(const QUrl &address) override;

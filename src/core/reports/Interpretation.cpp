@@ -3,6 +3,9 @@
 #include "base/ItemCount.h"
 #include "base/LeadingNumber.h"
 #include "core/scoring/SubjectScoring.h"
+#include "core/store/DatabaseFile.h"
+#include "core/store/DataStore.h"
+#include "core/store/NormHistory.h"
 #include "core/store/RecordSet.h"
 #include "core/store/Schema.h"
 
@@ -123,9 +126,30 @@ SavedInterpretation::SavedInterpretation(const DataStore &store)
 
 SavedInterpretation::~SavedInterpretation() = default;
 
+namespace {
+
+// The number of the norm table the subject's saved text was written under; 0 when not known.
+int recordedNorms(const DataStore &store, const QString &code)
+{
+    RecordSet record(store, Tables::InterpretationNorms);
+    record.select(Fields::Code, code);
+    return record.atEnd() ? 0 : record.get(Fields::Number).toInt();
+}
+
+int normsInUse(const DataStore &store)
+{
+    int number = 0;
+    QString ignored; // not known: no note is shown, and the text is saved as ever
+    return NormHistory::numberInUse(store, &number, &ignored) ? number : 0;
+}
+
+} // namespace
+
 bool SavedInterpretation::BindSavedInterpretation(const QString &code, QString *error)
 {
     m_code = code;
+    m_madeUnder = recordedNorms(m_store, code);
+    m_inUse = normsInUse(m_store);
     m_row = std::make_unique<RecordSet>(m_store, Tables::IDE);
     m_row->select(Fields::Code, code);
     if (!m_row->atEnd())
@@ -157,12 +181,35 @@ bool SavedInterpretation::save(const QString &text, QString *error)
         *error = QStringLiteral("no row to hold the interpretation");
         return false;
     }
+    const int inUse = normsInUse(m_store);
+    RecordSet record(m_store, Tables::InterpretationNorms);
+    record.select(Fields::Code, m_code);
+    if (record.readFailed()) {
+        *error = record.lastError();
+        return false;
+    }
+    if (record.atEnd()) {
+        record.add();
+        record.set(Fields::Code, m_code);
+    }
+    record.set(Fields::Number, inUse > 0 ? QString::number(inUse) : QStringLiteral(""));
     m_row->set(Fields::Tafsirr, text);
-    if (m_row->commit())
+    // One transaction on the subjects file. A text kept in Otherr (the norms file) is written
+    // first on its own; a record that then fails leaves the older one, which at worst shows the
+    // note when it need not.
+    Transaction transaction(m_store.connection(StoreFile::Subjects));
+    if (commitTogether(transaction, {m_row.get(), &record}, error)) {
+        m_madeUnder = inUse;
+        m_inUse = inUse;
         return true;
-    *error = m_row->lastError();
+    }
     m_row->select(Fields::Code, m_code); // the unwritten text stays in the panel, not here
     return false;
+}
+
+bool SavedInterpretation::madeUnderOtherNorms() const
+{
+    return !text().isEmpty() && m_madeUnder > 0 && m_inUse > 0 && m_madeUnder != m_inUse;
 }
 
 } // namespace velmar

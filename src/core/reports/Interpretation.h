@@ -41,7 +41,9 @@ QString withheldLine(Factor factor, int unanswered);
 bool ensureSubjectRow(const DataStore &store, const QString &code, QString *error);
 
 // A subject's saved interpretation: field Tafsirr of its IDE row or, when that row cannot be had,
-// of its row in Otherr (made when missing).
+// of its row in Otherr (made when missing). Saving also records, in InterpretationNorms, the
+// number of the norm table in use (NormHistory), so that a text written from other T scores is
+// told apart.
 class SavedInterpretation
 {
 public:
@@ -52,11 +54,16 @@ public:
     QString text() const; // empty when nothing has been saved
     // False, with the reason, when nothing was stored; the bound text then stays as it was.
     bool save(const QString &text, QString *error);
+    // The saved text was written under a norm table other than the one in use (false when that
+    // is not known: saved before the program recorded it).
+    bool madeUnderOtherNorms() const;
 
 private:
     const DataStore &m_store;
     QString m_code;
     std::unique_ptr<RecordSet> m_row; // the IDE row, or the Otherr row
+    int m_madeUnder = 0;              // the norm table of the saved text; 0 not known
+    int m_inUse = 0;                  // the norm table in use when bound or saved
 };
 
 } // namespace velmar

@@ -334,8 +334,8 @@ bool writeDerivedNorms(const DerivedNorms &norms, const QString &csvPath, QStrin
     return true;
 }
 
-bool loadDerivedNorms(const DataStore &store, const DerivedNorms &norms, const QString &source, bool *refused,
-                      QString *problem)
+bool loadDerivedNorms(const DataStore &store, const DerivedNorms &norms, const QString &source, const QDateTime &made,
+                      bool *refused, QString *problem)
 {
     // Through the import itself, so that a derived table passes the same checks and lands in
     // the same one transaction as a table the clinic brings.
@@ -347,7 +347,7 @@ bool loadDerivedNorms(const DataStore &store, const DerivedNorms &norms, const Q
             *problem = scratch.errorString();
         return false;
     }
-    return importNorms(store, path, source, refused, problem);
+    return importNorms(store, path, source, made, refused, problem);
 }
 
 } // namespace velmar

@@ -4,6 +4,7 @@
 #include "core/scoring/Factors.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -124,8 +125,8 @@ std::optional<DerivedNorms> deriveNorms(const ClinicSample &sample, int minimum,
 
 // Loads derived norms through the norm import's one transaction. False with refused set: the
 // import refused them (problem says why); with refused unset: a write failed.
-bool loadDerivedNorms(const DataStore &store, const DerivedNorms &norms, const QString &source, bool *refused,
-                      QString *problem);
+bool loadDerivedNorms(const DataStore &store, const DerivedNorms &norms, const QString &source, const QDateTime &made,
+                      bool *refused, QString *problem);
 // Writes derived norms in the format of the norm export.
 bool writeDerivedNorms(const DerivedNorms &norms, const QString &csvPath, QString *error);
 

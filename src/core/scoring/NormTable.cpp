@@ -5,55 +5,23 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
 #include "base/LeadingNumber.h"
 #include "core/store/ChosenFile.h"
-#include "core/store/DatabaseFile.h"
 #include "core/store/DataStore.h"
+#include "core/store/NormHistory.h"
 #include "core/store/RecordSet.h"
 #include "core/store/SafeFile.h"
 #include "core/store/Schema.h"
-#include "core/store/SqlDialect.h"
 #include "core/subjects/Registration.h"
 
 namespace velmar {
 
 namespace {
 
-// How the table was made is told in tools/make_norms.py and the README.
-const QString kShippedSource = QStringLiteral("جدول همراه برنامه");
-
+// Code, the men's N … C, the women's.
 QStringList normFields()
 {
-    QStringList fields{Fields::Code};
-    for (const char *sex : {"M", "F"})
-        for (Factor f : kFactors)
-            fields << factorLetter(f) + QString::fromLatin1(sex);
-    return fields;
-}
-
-// The source row, when a clinic's norms were loaded; the shipped one otherwise.
-NormSource readSource(const DataStore &store, QString *error)
-{
-    const QSqlDatabase db = store.connection(StoreFile::Norms);
-    QSqlQuery q(db);
-    // The shared database always has the table; a file has it from its first norms import.
-    if (!SqlDialect::isPostgres(db)) {
-        if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(Tables::NormSource))) {
-            *error = q.lastError().text();
-            return {};
-        }
-        if (!q.next())
-            return {kShippedSource, true};
-    }
-    if (!q.exec(QStringLiteral("SELECT Source FROM %1 ORDER BY rowid LIMIT 1").arg(quotedIdentifier(Tables::NormSource)))) {
-        *error = q.lastError().text();
-        return {};
-    }
-    if (!q.next())
-        return {kShippedSource, true};
-    return {q.value(0).toString(), false};
+    return NormHistory::normFields();
 }
 
 } // namespace
@@ -66,19 +34,17 @@ QString NormSource::note() const
 NormTable NormTable::load(const DataStore &store)
 {
     NormTable table;
-    table.m_source = readSource(store, &table.m_error);
-    if (table.readFailed())
+    StoredNormTable stored;
+    if (!NormHistory::readInUse(store, &stored, &table.m_error))
         return table;
-    RecordSet rows(store, Tables::PPP);
-    for (bool more = !rows.atEnd(); more; more = rows.moveNext()) {
-        const QByteArray code = rows.get(Fields::Code).toUtf8();
+    table.m_source = {stored.source, stored.provisional};
+    for (const QStringList &cells : std::as_const(stored.rows)) {
+        const QByteArray code = cells.value(0).toUtf8();
         if (table.find(code))
             continue;
         Row row;
-        for (Factor f : kFactors) {
-            row[int(f)] = rows.get(factorLetter(f) + u'M').toUtf8();
-            row[kFactorCount + int(f)] = rows.get(factorLetter(f) + u'F').toUtf8();
-        }
+        for (int c = 0; c < 2 * kFactorCount; ++c)
+            row[c] = cells.value(c + 1).toUtf8();
         const int index = int(table.m_rows.size());
         table.m_rows << row;
         if (const auto number = plainNumber(code)) {
@@ -88,10 +54,6 @@ NormTable NormTable::load(const DataStore &store)
         } else {
             table.m_byText.insert(code, index);
         }
-    }
-    if (rows.readFailed()) {
-        table = NormTable();
-        table.m_error = rows.lastError();
     }
     return table;
 }
@@ -165,8 +127,8 @@ std::optional<int> wholeNormNumber(const QString &cell)
     return text.toInt();
 }
 
-bool importNorms(const DataStore &store, const QString &csvPath, const QString &source, bool *refused,
-                 QString *problem)
+bool importNorms(const DataStore &store, const QString &csvPath, const QString &source, const QDateTime &made,
+                 bool *refused, QString *problem)
 {
     *refused = true;
     const auto refuse = [problem](const QString &why) {
@@ -218,45 +180,8 @@ bool importNorms(const DataStore &store, const QString &csvPath, const QString &
         return refuse(QStringLiteral("منبع جدول هنجار بايد نوشته شود."));
 
     *refused = false;
-    QSqlDatabase db = store.connection(StoreFile::Norms);
-    Transaction transaction(db);
-    QSqlQuery q(db);
-    const auto failed = [&](const QSqlQuery &query) {
-        *problem = query.lastError().text();
-        return false; // the transaction rolls back
-    };
-    if (!transaction.isActive()) {
-        *problem = transaction.lastError();
-        return false;
-    }
-    if (!q.exec(QStringLiteral("DELETE FROM %1").arg(quotedIdentifier(Tables::PPP))))
-        return failed(q);
-    QStringList quoted, marks;
-    for (const QString &field : normFields()) {
-        quoted << quotedIdentifier(field);
-        marks << QStringLiteral("?");
-    }
-    q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quotedIdentifier(Tables::PPP), quoted.join(u','), marks.join(u',')));
-    for (const QStringList &row : rows) {
-        for (const QString &cell : row)
-            q.addBindValue(cell);
-        if (!q.exec())
-            return failed(q);
-    }
-    const QString table = quotedIdentifier(Tables::NormSource);
-    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Source TEXT)").arg(table))
-        || !q.exec(QStringLiteral("DELETE FROM %1").arg(table)))
-        return failed(q);
-    q.prepare(QStringLiteral("INSERT INTO %1 (Source) VALUES (?)").arg(table));
-    q.addBindValue(source.trimmed());
-    if (!q.exec())
-        return failed(q);
-    if (!transaction.commit()) {
-        *problem = transaction.lastError();
-        return false;
-    }
-    return true;
+    int number = 0;
+    return NormHistory::putInUse(store, {source.trimmed(), false, rows}, made, &number, problem);
 }
 
 bool exportNorms(const DataStore &store, const QString &csvPath, QString *error)

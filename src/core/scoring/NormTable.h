@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/scoring/Factors.h"
+#include "core/store/NormHistory.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -62,10 +64,8 @@ private:
     QString m_error;
 };
 
-// What a clinic's norm table may hold: T scores are whole numbers in this range, and the file
-// is refused unread past this size.
-inline constexpr int kLowestTScore = -100;
-inline constexpr int kHighestTScore = 200;
+// A clinic's norm table file is refused unread past this size; its T scores are whole numbers
+// from kLowestTScore to kHighestTScore (NormHistory.h).
 inline constexpr qint64 kNormFileBytes = 1024 * 1024;
 
 // A norm table cell as a whole number: an optional '-' and one to three digits (Persian digits
@@ -75,10 +75,11 @@ std::optional<int> wholeNormNumber(const QString &cell);
 // The clinic's own norms from a CSV file: a header row with the PPP fields
 // (Code,NM,EM,OM,AM,CM,NF,EF,OF,AF,CF), the raw scores 0..48 once each, whole T scores from
 // kLowestTScore to kHighestTScore, stored in ASCII digits. They replace the PPP rows, with their
-// source, in one transaction; a table that is refused (the reason in Persian in problem)
-// changes nothing. False with refused unset: a write failed.
-bool importNorms(const DataStore &store, const QString &csvPath, const QString &source, bool *refused,
-                 QString *problem);
+// source, and are added to the history of norm tables as made at `made`, in one transaction
+// (NormHistory::putInUse); a table that is refused (the reason in Persian in problem) changes
+// nothing. False with refused unset: a write failed.
+bool importNorms(const DataStore &store, const QString &csvPath, const QString &source, const QDateTime &made,
+                 bool *refused, QString *problem);
 // The PPP rows as such a file, in stored order.
 bool exportNorms(const DataStore &store, const QString &csvPath, QString *error);
 // That file's header: Code,NM,EM,OM,AM,CM,NF,EF,OF,AF,CF.

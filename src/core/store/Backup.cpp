@@ -58,6 +58,14 @@ QString beforeRestoreNote()
     return QStringLiteral(" قبل از بازيابي ");
 }
 
+bool isEncrypted(const QString &path)
+{
+    QFile file;
+    QString ignored;
+    return openChosenFile(file, path, -1, &ignored) == ChosenFileOpen::Opened
+           && BackupCipher::isEncrypted(file.read(kDatabaseHeaderSize));
+}
+
 } // namespace Backup
 
 namespace {
@@ -164,12 +172,70 @@ RestoreResult::Outcome copyChosen(QFile &chosen, bool encrypted, const QByteArra
     return out.error() != QFileDevice::NoError ? Outcome::Failed : outcome;
 }
 
+// Which norm table will score the restored data, settled in the checked copy before anything is
+// replaced: the backup's, when its table in use differs from the one in use now and the caller
+// chooses it (returned in backupTable, to be put in PPP); else the table in use now, marked in
+// use in the copy's history (a backup from before the history gets one holding it).
+RestoreResult::Outcome settleNorms(const DataStore &store, const QString &copy, const RestoreOptions &options,
+                                   std::optional<StoredNormTable> *backupTable, QString *error)
+{
+    using Outcome = RestoreResult::Outcome;
+    // The table in use, and when it was made as the history to be replaced says; read from the
+    // files themselves, as the store may be closed (by an earlier restore).
+    StoredNormTable inUse;
+    std::optional<NormHistory::Entry> current;
+    if (store.isShared()) {
+        if (!NormHistory::readInUse(store, &inUse, error)
+            || !NormHistory::entryInUse(store.connection(StoreFile::Subjects), &current, error))
+            return Outcome::Failed;
+    } else {
+        DatabaseFile norms(store.filePath(StoreFile::Norms));
+        DatabaseFile subjects(store.filePath(StoreFile::Subjects));
+        if (!norms.open(error) || !NormHistory::readInUse(norms.connection(), &inUse, error) || !subjects.open(error)
+            || !NormHistory::entryInUse(subjects.connection(), &current, error))
+            return Outcome::Failed;
+    }
+    const QString made = current && current->table.sameAs(inUse) ? current->made : QString();
+    DatabaseFile file(copy);
+    if (!file.open(error))
+        return Outcome::Failed;
+    Transaction transaction(file.connection());
+    if (!transaction.isActive()) {
+        *error = transaction.lastError();
+        return Outcome::Failed;
+    }
+    std::optional<NormHistory::Entry> theirs;
+    if (!NormHistory::entryInUse(file.connection(), &theirs, error))
+        return Outcome::Failed;
+    // A table that no import would take is never offered: the table in use stays.
+    if (theirs && theirs->table.isWellFormed() && !theirs->table.sameAs(inUse)) {
+        const std::optional<RestoreNorms> choice = options.chooseNorms ? options.chooseNorms(theirs->table, inUse)
+                                                                       : std::nullopt;
+        if (!choice)
+            return Outcome::NormsUndecided;
+        if (*choice == RestoreNorms::Backup)
+            *backupTable = theirs->table;
+    }
+    // The table in use now is kept in the restored history either way, so that it can be put in
+    // use again.
+    const bool written = NormHistory::recordInUse(file.connection(), inUse, made, error)
+              && (!*backupTable || NormHistory::markInUse(file.connection(), theirs->number, error));
+    if (!written)
+        return Outcome::Failed;
+    if (!transaction.commit()) {
+        *error = transaction.lastError();
+        return Outcome::Failed;
+    }
+    return Outcome::Restored;
+}
+
 // The shared database's subjects replaced by a checked file's, in one transaction that no
 // workstation writes into: refused while one is writing, and a safety backup of what is replaced
-// kept in Back first, as on a workstation.
+// kept in Back first, as on a workstation. The backup's norm table, when chosen, is put in use in
+// the same transaction.
 RestoreResult::Outcome restoreIntoShared(DataStore &store, const TemporaryFile &copy, const QDateTime &now,
                                          const Backup::Progress &progress, const RestoreOptions &options,
-                                         RestoreResult *result)
+                                         const std::optional<StoredNormTable> &backupTable, RestoreResult *result)
 {
     using Outcome = RestoreResult::Outcome;
     const QSqlDatabase shared = store.connection(StoreFile::Subjects);
@@ -195,7 +261,8 @@ RestoreResult::Outcome restoreIntoShared(DataStore &store, const TemporaryFile &
         return Outcome::Failed;
     if (options.whileLocked)
         options.whileLocked();
-    if (!replaceSharedSubjects(shared, copy.path(), &result->error))
+    if (!replaceSharedSubjects(shared, copy.path(), &result->error)
+        || (backupTable && !NormHistory::writeInUse(shared, *backupTable, &result->error)))
         return Outcome::Failed;
     if (!transaction.commit()) {
         result->error = transaction.lastError();
@@ -203,6 +270,26 @@ RestoreResult::Outcome restoreIntoShared(DataStore &store, const TemporaryFile &
     }
     result->keptAs = kept;
     return Outcome::Restored;
+}
+
+// The norm table into PPP and its source, in one transaction on the norms file.
+bool putInNormsFile(const QString &path, const StoredNormTable &table, QString *error)
+{
+    DatabaseFile norms(path);
+    if (!norms.open(error))
+        return false;
+    Transaction transaction(norms.connection());
+    if (!transaction.isActive()) {
+        *error = transaction.lastError();
+        return false;
+    }
+    if (!NormHistory::writeInUse(norms.connection(), table, error))
+        return false;
+    if (!transaction.commit()) {
+        *error = transaction.lastError();
+        return false;
+    }
+    return true;
 }
 
 bool isBusy(const QSqlError &error)
@@ -315,10 +402,14 @@ RestoreResult restoreDatabase(DataStore &store, const QString &source, const QDa
     }
     if (!isSoundSubjectsDatabase(copy.path(), &result.error))
         return ended(Outcome::Refused);
-    if (!addMissingIndexes(copy.path(), &result.error) || !Backup::ensureFolder(store.programFolder(), &result.error))
+    if (!completeSubjectsFile(copy.path(), &result.error) || !Backup::ensureFolder(store.programFolder(), &result.error))
         return ended(Outcome::Failed);
+    std::optional<StoredNormTable> backupTable;
+    if (const Outcome settled = settleNorms(store, copy.path(), options, &backupTable, &result.error);
+        settled != Outcome::Restored)
+        return ended(settled);
     if (store.isShared())
-        return ended(restoreIntoShared(store, copy, now, progress, options, &result));
+        return ended(restoreIntoShared(store, copy, now, progress, options, backupTable, &result));
 
     // One exclusive lock from the safety copy to the swap: a write lands before it (and is in the
     // safety copy) or waits and lands in the restored file. Nothing may go on reading the old file.
@@ -347,6 +438,11 @@ RestoreResult restoreDatabase(DataStore &store, const QString &source, const QDa
     if (!placed)
         return ended(Outcome::Failed);
     result.keptAs = kept;
+    // A file of its own cannot be swapped in one step with the norms file: the backup's table goes
+    // into PPP just after. Should that fail, the table in use stays, and the next opening of the
+    // store marks it in use in the restored history.
+    if (backupTable)
+        putInNormsFile(store.filePath(StoreFile::Norms), *backupTable, &result.normsError);
     return ended(Outcome::Restored);
 }
 

@@ -120,21 +120,37 @@ private:
     DatabaseFile m_file;
 };
 
-std::optional<SchemaShape> ourShape(QString *error)
+// The subjects file as this program makes it, and as the version before made it (without the
+// tables added since): a backup may be either.
+std::optional<std::pair<SchemaShape, SchemaShape>> ourShapes(QString *error)
 {
     const QString name = QStringLiteral("velmar-reference-schema");
-    std::optional<SchemaShape> shape;
+    std::optional<std::pair<SchemaShape, SchemaShape>> shapes;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(QStringLiteral(":memory:"));
+        std::optional<SchemaShape> now, before;
         if (!db.open())
             *error = db.lastError().text();
         else if (createTables(StoreFile::Subjects, db, error))
-            shape = shapeOf(db, error);
+            now = shapeOf(db, error);
+        if (now) {
+            QSqlQuery drop(db);
+            bool dropped = true;
+            for (const TableSchema &table : Schema::tables(StoreFile::Subjects))
+                if (table.addedLater && !drop.exec(QStringLiteral("DROP TABLE %1").arg(quotedIdentifier(table.name))))
+                    dropped = false;
+            if (!dropped)
+                *error = drop.lastError().text();
+            else
+                before = shapeOf(db, error);
+        }
+        if (now && before)
+            shapes = std::pair{*now, *before};
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    return shape;
+    return shapes;
 }
 
 } // namespace
@@ -156,8 +172,8 @@ bool hasDatabaseHeader(const QByteArray &head, QString *error)
 
 bool isSoundSubjectsDatabase(const QString &path, QString *error)
 {
-    const std::optional<SchemaShape> ours = ourShape(error);
-    if (!ours)
+    const auto shapes = ourShapes(error);
+    if (!shapes)
         return false;
     UntrustedReader reader(path);
     if (!reader.open(error))
@@ -165,10 +181,11 @@ bool isSoundSubjectsDatabase(const QString &path, QString *error)
     const std::optional<SchemaShape> theirs = shapeOf(reader.connection(), error);
     if (!theirs)
         return false;
-    if (theirs->entries != ours->entries) {
+    if (theirs->entries != shapes->first.entries && theirs->entries != shapes->second.entries) {
         *error = QStringLiteral("its tables are not those of the program");
         return false;
     }
+    const SchemaShape *ours = &shapes->first; // its indexes: those of the one or of the other
     for (auto it = theirs->indexes.cbegin(); it != theirs->indexes.cend(); ++it) {
         if (ours->indexes.value(it.key()) != it.value()) {
             *error = QStringLiteral("index %1 is not one of the program's").arg(it.key());
@@ -187,10 +204,11 @@ bool isSoundSubjectsDatabase(const QString &path, QString *error)
     return true;
 }
 
-bool addMissingIndexes(const QString &path, QString *error)
+bool completeSubjectsFile(const QString &path, QString *error)
 {
     DatabaseFile file(path);
-    return file.open(error) && createIndexes(StoreFile::Subjects, file.connection(), error);
+    return file.open(error) && createLaterTables(StoreFile::Subjects, file.connection(), error)
+           && createIndexes(StoreFile::Subjects, file.connection(), error);
 }
 
 } // namespace velmar

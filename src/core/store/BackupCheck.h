@@ -14,11 +14,11 @@ bool hasDatabaseHeader(const QByteArray &head, QString *error);
 
 // The subjects database exactly as the program makes it: its tables with their columns, rowid
 // tables without foreign keys, and no entry but those and the program's own indexes (an older
-// file may lack an index); no trigger, view or other table. PRAGMA integrity_check ok. Reads
-// only, with the file's schema untrusted.
+// file may lack an index, and all the tables added later); no trigger, view or other table.
+// PRAGMA integrity_check ok. Reads only, with the file's schema untrusted.
 bool isSoundSubjectsDatabase(const QString &path, QString *error);
 
-// Makes the program's indexes that the file lacks.
-bool addMissingIndexes(const QString &path, QString *error);
+// Makes the program's tables (those added later) and indexes that the file lacks.
+bool completeSubjectsFile(const QString &path, QString *error);
 
 } // namespace velmar

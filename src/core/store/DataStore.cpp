@@ -1,6 +1,7 @@
 #include "core/store/DataStore.h"
 
 #include "core/store/FirstRunData.h"
+#include "core/store/NormHistory.h"
 #include "core/store/SafeFile.h"
 
 #include <QDir>
@@ -27,6 +28,16 @@ QString uncreatableFileMessage(const QString &path)
 std::size_t slot(StoreFile file)
 {
     return static_cast<std::size_t>(file);
+}
+
+// The history of norm tables shows the table in use (a file of an older version, or one that
+// changed behind the program's back, is set right). A failure is no reason not to start: scoring
+// reads PPP, and the next change of the table records it first.
+void reconcileNorms(const DataStore &store)
+{
+    QString error;
+    if (!NormHistory::reconcile(store, &error))
+        qWarning("cannot record the norm table in use in the history: %s", qPrintable(error));
 }
 } // namespace
 
@@ -114,6 +125,7 @@ bool DataStore::open()
             return false;
         }
         m_open = true;
+        reconcileNorms(*this);
         return true;
     }
     for (StoreFile file : kAllStoreFiles) {
@@ -124,6 +136,7 @@ bool DataStore::open()
         }
     }
     m_open = true;
+    reconcileNorms(*this);
     return true;
 }
 
@@ -156,6 +169,9 @@ bool DataStore::openFile(StoreFile file)
         qWarning("refusing %s: %s", qPrintable(path), qPrintable(detail));
         return false;
     }
+    // A file of an older version gets the tables added since; one that cannot is still used.
+    if (!createLaterTables(file, db->connection(), &detail))
+        qWarning("cannot add the newer tables to %s: %s", qPrintable(path), qPrintable(detail));
     m_files[slot(file)] = std::move(db);
     return true;
 }

@@ -2,7 +2,10 @@
 
 #include "base/ItemCount.h"
 #include "core/store/DatabaseFile.h"
+#include "core/store/NormHistory.h"
 #include "core/store/SafeFile.h"
+
+#include <algorithm>
 
 #include <QFile>
 #include <QHash>
@@ -73,22 +76,28 @@ bool insertItemTexts(QSqlDatabase &db, QString *error)
     return true;
 }
 
-// PPP: a CSV whose header names the fields.
-bool insertNormTable(QSqlDatabase &db, QString *error)
+// The shipped norm table, a CSV whose header names PPP's fields: into PPP, or into the history
+// as its first table, in use.
+bool insertNormTable(QSqlDatabase &db, const QString &table, QString *error)
 {
     const QStringList lines = resourceLines(QStringLiteral(":/firstrun/norms.csv"), error);
     if (lines.size() < 2) {
         *error = QStringLiteral("norms.csv is empty");
         return false;
     }
-    const QStringList header = lines.first().split(u',');
+    QStringList header = lines.first().split(u',');
+    QStringList first;
+    if (table == Tables::NormHistory) {
+        header = NormHistory::entryFields() + header;
+        first = {QStringLiteral("1"), NormHistory::shippedSource(), QStringLiteral("1"), QStringLiteral(""), QStringLiteral("1")};
+    }
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QStringList values = lines.at(i).split(u',');
+        const QStringList values = first + lines.at(i).split(u',');
         if (values.size() != header.size()) {
             *error = QStringLiteral("bad norms.csv line: %1").arg(lines.at(i));
             return false;
         }
-        if (!insertRow(db, Tables::PPP, header, values, error))
+        if (!insertRow(db, table, header, values, error))
             return false;
     }
     return true;
@@ -100,9 +109,9 @@ bool insertShippedRows(StoreFile file, QSqlDatabase &db, QString *error)
 {
     switch (file) {
     case StoreFile::Subjects:
-        return insertItemTexts(db, error);
+        return insertItemTexts(db, error) && insertNormTable(db, Tables::NormHistory, error);
     case StoreFile::Norms:
-        return insertNormTable(db, error);
+        return insertNormTable(db, Tables::PPP, error);
     case StoreFile::Settings: {
         // One settings row: key 1, texts empty, logo not printed.
         const TableSchema &theme = Schema::table(Tables::Theme);
@@ -137,20 +146,74 @@ bool createIndexes(StoreFile file, const QSqlDatabase &db, QString *error)
     return true;
 }
 
+namespace {
+
+bool createTable(QSqlQuery &q, const TableSchema &table, QString *error)
+{
+    QStringList fields;
+    for (const QString &c : table.columns)
+        fields << quotedIdentifier(c) + QStringLiteral(" TEXT");
+    if (q.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quotedIdentifier(table.name), fields.join(QStringLiteral(", ")))))
+        return true;
+    *error = q.lastError().text();
+    return false;
+}
+
+// The names of the file's tables, in upper case.
+bool tableNames(const QSqlDatabase &db, QSet<QString> *names, QString *error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT upper(name) FROM sqlite_master WHERE type = 'table'"))) {
+        *error = q.lastError().text();
+        return false;
+    }
+    while (q.next())
+        names->insert(q.value(0).toString());
+    return true;
+}
+
+} // namespace
+
 bool createTables(StoreFile file, QSqlDatabase &db, QString *error)
 {
     QSqlQuery q(db);
-    for (const TableSchema &table : Schema::tables(file)) {
-        QStringList fields;
-        for (const QString &c : table.columns)
-            fields << quotedIdentifier(c) + QStringLiteral(" TEXT");
-        if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)")
-                        .arg(quotedIdentifier(table.name), fields.join(QStringLiteral(", "))))) {
-            *error = q.lastError().text();
+    for (const TableSchema &table : Schema::tables(file))
+        if (!createTable(q, table, error))
             return false;
-        }
-    }
     return createIndexes(file, db, error);
+}
+
+bool createLaterTables(StoreFile file, const QSqlDatabase &connection, QString *error)
+{
+    QSqlDatabase db = connection;
+    QSet<QString> names;
+    if (!tableNames(db, &names, error))
+        return false;
+    const auto missing = [&names](const TableSchema &table) { return table.addedLater && !names.contains(table.name.toUpper()); };
+    const QList<TableSchema> tables = Schema::tables(file);
+    if (std::none_of(tables.cbegin(), tables.cend(), missing))
+        return true; // nothing to write: no lock is taken
+    // Another start may make them meanwhile: looked for again under the write lock.
+    Transaction transaction(db);
+    names.clear();
+    if (!transaction.isActive()) {
+        *error = transaction.lastError();
+        return false;
+    }
+    if (!tableNames(db, &names, error))
+        return false;
+    QSqlQuery q(db);
+    for (const TableSchema &table : tables)
+        if (missing(table) && !createTable(q, table, error))
+            return false;
+    if (!createIndexes(file, db, error))
+        return false;
+    if (!transaction.commit()) {
+        *error = transaction.lastError();
+        return false;
+    }
+    return true;
 }
 
 bool createShippedDatabase(StoreFile file, const QString &path, QString *error)
@@ -200,6 +263,8 @@ bool hasOurSchema(StoreFile file, const QSqlDatabase &db, QString *error)
     }
     for (const TableSchema &table : Schema::tables(file)) {
         const auto columns = found.constFind(table.name.toUpper());
+        if (columns == found.cend() && table.addedLater)
+            continue; // a file from before it: made when opened
         if (columns == found.cend()) {
             *error = QStringLiteral("table %1 missing").arg(table.name);
             return false;

@@ -31,6 +31,14 @@ static QList<TableSchema> indexed(QList<TableSchema> tables)
     return tables;
 }
 
+// PPP's fields: the raw score, then the men's and the women's T scores of N, E, O, A, C.
+static QStringList normFields()
+{
+    return {Fields::Code,          QStringLiteral("NM"), QStringLiteral("EM"), QStringLiteral("OM"),
+            QStringLiteral("AM"), QStringLiteral("CM"), QStringLiteral("NF"), QStringLiteral("EF"),
+            QStringLiteral("OF"), QStringLiteral("AF"), QStringLiteral("CF")};
+}
+
 static const QList<TableSchema> &allTables()
 {
     static const QList<TableSchema> tables = indexed({
@@ -50,11 +58,12 @@ static const QList<TableSchema> &allTables()
           Fields::T2, Fields::T3, Fields::T4, Fields::T5,
           Fields::T6, Fields::Check1, Fields::ID},
          {Fields::ID}},
-        {Tables::PPP,
-         {Fields::Code, QStringLiteral("NM"), QStringLiteral("EM"), QStringLiteral("OM"),
-          QStringLiteral("AM"), QStringLiteral("CM"), QStringLiteral("NF"), QStringLiteral("EF"),
-          QStringLiteral("OF"), QStringLiteral("AF"), QStringLiteral("CF")},
-         {Fields::Code}},
+        {Tables::NormHistory,
+         QStringList{Fields::Number, Fields::Source, Fields::Provisional, Fields::Made, Fields::InUse} + normFields(),
+         {},
+         true},
+        {Tables::InterpretationNorms, {Fields::Code, Fields::Number}, {Fields::Code}, true},
+        {Tables::PPP, normFields(), {Fields::Code}},
         {Tables::Otherr, {Fields::Code, Fields::Tafsirr},
          {Fields::Code}},
         {Tables::Answer1, itemColumns(), {}},
@@ -65,7 +74,8 @@ static const QList<TableSchema> &allTables()
 StoreFile fileOf(const QString &table)
 {
     const auto is = [&table](const QString &name) { return table.compare(name, Qt::CaseInsensitive) == 0; };
-    if (is(Tables::IDE) || is(Tables::Answer) || is(Tables::QU))
+    if (is(Tables::IDE) || is(Tables::Answer) || is(Tables::QU) || is(Tables::NormHistory)
+        || is(Tables::InterpretationNorms))
         return StoreFile::Subjects;
     if (is(Tables::Theme))
         return StoreFile::Settings;

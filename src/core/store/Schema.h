@@ -17,6 +17,9 @@ struct TableSchema {
     QString name;
     QStringList columns;
     QStringList indexed; // columns that selections use
+    // A table of this program that files written before it lack: never required of a file, and
+    // made when such a file is opened.
+    bool addedLater = false;
     QHash<QString, int> index = {}; // each column's place, by its name as stored
 };
 
@@ -33,6 +36,11 @@ inline const QString Answer1 = QStringLiteral("Answer1"); // scratch row
 // Beside PPP: the source of the clinic's own norms. Made by the first norms import; files that
 // never had one hold the shipped, provisional norms.
 inline const QString NormSource = QStringLiteral("NormSource");
+// In the subjects file, so that a backup carries them: every norm table the clinic has used, each
+// a set of rows (one per raw score) under its number, and the norm table each saved
+// interpretation was written under.
+inline const QString NormHistory = QStringLiteral("NormHistory");
+inline const QString InterpretationNorms = QStringLiteral("InterpretationNorms");
 } // namespace Tables
 
 namespace Fields {
@@ -63,6 +71,12 @@ inline const QString T4 = QStringLiteral("T4");
 inline const QString T5 = QStringLiteral("T5");
 inline const QString T6 = QStringLiteral("T6");
 inline const QString Check1 = QStringLiteral("Check1");
+// NormHistory and InterpretationNorms; Source also names NormSource's one field.
+inline const QString Number = QStringLiteral("Number");
+inline const QString Source = QStringLiteral("Source");
+inline const QString Made = QStringLiteral("Made");
+inline const QString Provisional = QStringLiteral("Provisional");
+inline const QString InUse = QStringLiteral("InUse");
 // The answer of item 1 … 60 in Answer and Answer1.
 inline QString item(int number) { return QString::number(number); }
 } // namespace Fields

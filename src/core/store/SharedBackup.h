@@ -6,7 +6,8 @@
 namespace velmar {
 
 // A backup of the shared database is the same .mdbB file a workstation writes: its subjects,
-// answers and item texts as a subjects file (DBTARVO.mdb) with the program's tables, fields
+// answers, item texts and history of norm tables as a subjects file (DBTARVO.mdb), every table
+// of that file with the program's fields
 // and NOCASE indexes, so that the backup checks take it and it restores into a single
 // workstation as well as back into the shared database.
 
@@ -19,8 +20,8 @@ bool writeSharedSubjectsFile(const QSqlDatabase &shared, const QString &path, QS
 // busy set while another workstation is writing.
 bool lockOutSharedWriters(const QSqlDatabase &shared, bool *busy, QString *error);
 
-// In the caller's transaction: the subjects, answers and item texts replaced by those of a
-// checked subjects file, in its stored order.
+// In the caller's transaction: every table of the subjects file (the subjects, answers, item
+// texts, norm history) replaced by those of a checked subjects file, in its stored order.
 bool replaceSharedSubjects(const QSqlDatabase &shared, const QString &path, QString *error);
 
 } // namespace velmar

@@ -4,7 +4,9 @@
 #include "core/store/DataStore.h"
 #include "core/store/DatabaseFile.h"
 #include "core/store/FirstRunData.h"
+#include "core/store/NormHistory.h"
 #include "core/store/SafeFile.h"
+#include "core/store/SharedBackup.h"
 #include "core/store/Schema.h"
 #include "core/store/StatementCache.h"
 
@@ -52,7 +54,8 @@ QList<TableSchema> sharedTables()
 // can never store one code.
 bool codeIsUnique(const QString &table)
 {
-    return table == Tables::IDE || table == Tables::Answer || table == Tables::Otherr;
+    return table == Tables::IDE || table == Tables::Answer || table == Tables::Otherr
+           || table == Tables::InterpretationNorms;
 }
 
 QString nextName()
@@ -67,6 +70,28 @@ bool run(QSqlQuery &q, const QString &sql, QString *error)
         return true;
     *error = q.lastError().text();
     return false;
+}
+
+// A shared table with its indexes. The identity gives the stored order that rowid gives in
+// SQLite, under the same name.
+bool createSharedTable(QSqlQuery &q, const TableSchema &table, QString *message)
+{
+    QStringList fields{QStringLiteral("rowid bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY")};
+    for (const QString &c : table.columns)
+        fields << (table.name == Tables::NormSource ? c : quotedIdentifier(c)) + QStringLiteral(" text COLLATE \"C\"");
+    if (!run(q, QStringLiteral("CREATE TABLE %1 (%2)").arg(quotedIdentifier(table.name), fields.join(QStringLiteral(", "))),
+             message))
+        return false;
+    for (const QString &c : table.indexed) {
+        const bool unique = c == Fields::Code && codeIsUnique(table.name);
+        if (!run(q,
+                 QStringLiteral("CREATE %1INDEX %2 ON %3 (velmar_nocase(%4))")
+                     .arg(unique ? QStringLiteral("UNIQUE ") : QString(), quotedIdentifier(table.name + u'_' + c),
+                          quotedIdentifier(table.name), quotedIdentifier(c)),
+                 message))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -273,7 +298,8 @@ bool SharedConnection::checkSchema()
     if (version < kSharedSchemaVersion)
         return fail(SharedProblem::OlderSchema,
                     QStringLiteral("پايگاه داده مشترک با نسخه قديمي تري از برنامه ساخته شده است (طرح %1؛ "
-                                   "اين برنامه طرح %2 را مي خواهد) و بايد پيش از استفاده به روز شود.")
+                                   "اين برنامه طرح %2 را مي خواهد) و بايد پيش از استفاده به روز شود "
+                                   "(velmar-cli --database URL database upgrade).")
                         .arg(version)
                         .arg(kSharedSchemaVersion));
     if (version > kSharedSchemaVersion)
@@ -328,27 +354,59 @@ bool initSharedDatabase(const QSqlDatabase &connection, bool *refused, QString *
         || !run(q, QStringLiteral("CREATE TABLE %1 (version integer NOT NULL)").arg(kVersionTable), message)
         || !run(q, QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(kVersionTable).arg(kSharedSchemaVersion), message))
         return false;
-    for (const TableSchema &table : sharedTables()) {
-        // The identity gives the stored order that rowid gives in SQLite, under the same name.
-        QStringList fields{QStringLiteral("rowid bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY")};
-        for (const QString &c : table.columns)
-            fields << (table.name == Tables::NormSource ? c : quotedIdentifier(c)) + QStringLiteral(" text COLLATE \"C\"");
-        if (!run(q, QStringLiteral("CREATE TABLE %1 (%2)").arg(quotedIdentifier(table.name), fields.join(QStringLiteral(", "))),
-                 message))
+    for (const TableSchema &table : sharedTables())
+        if (!createSharedTable(q, table, message))
             return false;
-        for (const QString &c : table.indexed) {
-            const bool unique = c == Fields::Code && codeIsUnique(table.name);
-            if (!run(q,
-                     QStringLiteral("CREATE %1INDEX %2 ON %3 (velmar_nocase(%4))")
-                         .arg(unique ? QStringLiteral("UNIQUE ") : QString(),
-                              quotedIdentifier(table.name + u'_' + c), quotedIdentifier(table.name), quotedIdentifier(c)),
-                     message))
-                return false;
-        }
-    }
     for (StoreFile file : {StoreFile::Subjects, StoreFile::Settings, StoreFile::Norms})
         if (!insertShippedRows(file, db, message))
             return false;
+    if (!transaction.commit()) {
+        *message = transaction.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool upgradeSharedDatabase(const QSqlDatabase &connection, bool *refused, QString *message)
+{
+    *refused = false;
+    QSqlDatabase db = connection;
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        *message = transaction.lastError();
+        return false;
+    }
+    bool busy = false;
+    if (!lockOutSharedWriters(db, &busy, message)) {
+        *refused = busy;
+        if (busy)
+            *message = QStringLiteral("ايستگاه ديگري در حال نوشتن در پايگاه داده مشترک است؛ پايگاه داده به روز نشد. "
+                                      "پس از پايان کار آن دوباره امتحان کنيد.");
+        return false;
+    }
+    QSqlQuery q(db);
+    if (!run(q, QStringLiteral("SELECT max(version) FROM %1").arg(kVersionTable), message) || !q.next()) {
+        *message = q.lastError().text();
+        return false;
+    }
+    const int version = q.value(0).toInt();
+    if (version != 1) {
+        *refused = true;
+        *message = version == kSharedSchemaVersion
+                       ? QStringLiteral("پايگاه داده مشترک به روز است (طرح %1)؛ چيزي تغيير نکرد.").arg(version)
+                       : QStringLiteral("پايگاه داده مشترک طرح %1 را دارد و اين برنامه آن را به روز نمي کند؛ چيزي تغيير نکرد.")
+                             .arg(version);
+        return false;
+    }
+    // From 1 to 2: the history of norm tables, holding the table in use, and the norm table of
+    // each saved interpretation.
+    for (const TableSchema &table : sharedTables())
+        if (table.addedLater && !createSharedTable(q, table, message))
+            return false;
+    StoredNormTable inUse;
+    if (!NormHistory::readInUse(db, &inUse, message) || !NormHistory::recordInUse(db, inUse, QString(), message)
+        || !run(q, QStringLiteral("UPDATE %1 SET version = %2").arg(kVersionTable).arg(kSharedSchemaVersion), message))
+        return false;
     if (!transaction.commit()) {
         *message = transaction.lastError();
         return false;

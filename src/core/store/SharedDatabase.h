@@ -36,7 +36,8 @@ bool writeDatabaseIni(const QString &folder, const SharedAddress &address, QStri
 bool removeDatabaseIni(const QString &folder, QString *error);
 
 // The version of the shared schema this program makes and reads.
-inline constexpr int kSharedSchemaVersion = 1;
+// 2: the history of norm tables and the norm table of each saved interpretation.
+inline constexpr int kSharedSchemaVersion = 2;
 
 enum class SharedProblem {
     None,
@@ -92,6 +93,12 @@ SharedProblem probeSharedDatabase(const SharedAddress &address, const QString &p
 // Makes the shared schema with its shipped rows (item texts, norms, one clinic row) in one
 // transaction. Refused (refused set) when the database holds any of its tables already.
 bool initSharedDatabase(const QSqlDatabase &db, bool *refused, QString *message);
+
+// A shared database made by the version before brought to this schema in one transaction: the
+// tables added since, with the table in use as the first of the history of norm tables.
+// Refused (refused set) while another workstation is writing, or when the database is at
+// another version.
+bool upgradeSharedDatabase(const QSqlDatabase &db, bool *refused, QString *message);
 
 // A workstation's data into an initialised shared database that has no subjects yet, in one
 // transaction, replacing the rows initSharedDatabase shipped. Codes that occur twice (ASCII case

@@ -46,6 +46,9 @@ public:
     // said to replace it.
     virtual QString saveFileName(QWidget *owner, const QString &title, const QString &folder,
                                  const QString &filter) = 0;
+    // A backup to restore: whole names, encrypted ones marked (BackupFileDialog). Cancel gives the
+    // empty text.
+    virtual QString openBackupFileName(QWidget *owner, const QString &folder) = 0;
     // The report in its preview window, from which the user prints it or saves it as PDF.
     virtual void showReport(QWidget *owner, const ReportLayout &report) = 0;
     // The same for a report that paints its own pages.

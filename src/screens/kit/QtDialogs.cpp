@@ -1,6 +1,7 @@
 #include "screens/kit/QtDialogs.h"
 
 #include "base/AppVersion.h"
+#include "screens/kit/BackupFileDialog.h"
 #include "screens/kit/ReportPreview.h"
 #include "screens/kit/ScreenReader.h"
 
@@ -114,6 +115,12 @@ QString QtDialogs::saveFileName(QWidget *owner, const QString &title, const QStr
                                 const QString &filter)
 {
     return QFileDialog::getSaveFileName(owner, title, folder, filter);
+}
+
+QString QtDialogs::openBackupFileName(QWidget *owner, const QString &folder)
+{
+    BackupFileDialog dialog(owner, folder);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 void QtDialogs::showReport(QWidget *owner, const ReportLayout &report)

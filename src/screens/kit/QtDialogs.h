@@ -17,6 +17,7 @@ public:
                          const QString &filter) override;
     QString saveFileName(QWidget *owner, const QString &title, const QString &folder,
                          const QString &filter) override;
+    QString openBackupFileName(QWidget *owner, const QString &folder) override;
     void showReport(QWidget *owner, const ReportLayout &report) override;
     void showReport(QWidget *owner, const PagedReport &report) override;
     bool openAddress(const QUrl &address) override;

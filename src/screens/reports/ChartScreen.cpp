@@ -26,6 +26,11 @@ namespace {
 
 constexpr int kTwipsPerPixel = 15;
 
+// In the interpretation panel: the text, and the note over it on a saved text written under
+// another norm table.
+constexpr ScreenKit::Place kInterpretationPlace{180, 120, 8340, 5820};
+constexpr ScreenKit::Place kNormNotePlace{180, 120, 8340, 330};
+
 // The chart in its screen look, filling the window; the value rows are labels of their own.
 class ChartView final : public QWidget
 {
@@ -285,7 +290,7 @@ void SubjectChartScreen::buildInterpretationPanel()
     using ScreenKit::Kind;
     const QList<QWidget *> made = ScreenKit::addControls(
         this, {{Kind::Frame, "FramTaf", {}, {45, 330 + drop(), 8700, 6690}},
-               {Kind::TextBox, "Txttaf1", {}, {180, 120, 8340, 5820}, "FramTaf", {"B Nazanin", 14.25, QFont::Bold}}});
+               {Kind::TextBox, "Txttaf1", {}, kInterpretationPlace, "FramTaf", {"B Nazanin", 14.25, QFont::Bold}}});
     m_panel = static_cast<QFrame *>(made.at(0));
     m_panel->setAutoFillBackground(true);
     ScreenKit::coverWhileShown(m_panel);
@@ -294,6 +299,13 @@ void SubjectChartScreen::buildInterpretationPanel()
                                           " border-radius: 3px; }"
                                           "QPushButton:focus { border: 2px solid black; }"));
     m_panel->hide();
+    // Over the text, only while a saved one written under another norm table is shown.
+    m_normNote = ScreenKit::label(m_panel, "LblTafNorm", QStringLiteral("اين تفسير با جدول هنجار ديگري نوشته شده است"),
+                                  kNormNotePlace);
+    m_normNote->setAlignment(Qt::AlignCenter);
+    ScreenKit::fixedColours(m_normNote, Qt::black, QColor(255, 236, 160));
+    m_normNote->setAutoFillBackground(true);
+    m_normNote->hide();
     m_text = static_cast<QPlainTextEdit *>(made.at(1));
     m_text->setAccessibleName(QStringLiteral("تفسير"));
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -321,13 +333,24 @@ void SubjectChartScreen::showInterpretationPanel()
     ScreenKit::focusFirstControl(m_panel);
 }
 
+void SubjectChartScreen::showNormNote(bool shown)
+{
+    // The text gives the note its height while it shows.
+    const ScreenKit::Place box = kInterpretationPlace;
+    const int note = shown ? kNormNotePlace.height + 60 : 0;
+    m_text->setGeometry(ScreenKit::Place{box.left, box.top + note, box.width, box.height - note}.rect());
+    m_normNote->setVisible(shown);
+}
+
 void SubjectChartScreen::showNewInterpretation()
 {
+    showNormNote(false);
     m_text->setPlainText(Interpretation::build(m_subject));
 }
 
 void SubjectChartScreen::showSavedInterpretation()
 {
+    showNormNote(m_saved->madeUnderOtherNorms());
     m_text->setPlainText(m_saved->text());
 }
 
@@ -343,6 +366,7 @@ void SubjectChartScreen::saveInterpretation()
                               Messages::errorTitle(), Dialogs::Icon::Critical);
         return;
     }
+    showNormNote(false); // written now, under the table in use
     m_ctx.dialogs.autoClosingMessage(this, Messages::saved());
 }
 

@@ -83,11 +83,14 @@ protected:
 
 private:
     void buildInterpretationPanel();
+    // Whether the note that the saved text was written under another norm table shows.
+    void showNormNote(bool shown);
 
     SubjectScoring m_subject;
     std::unique_ptr<class SavedInterpretation> m_saved; // Txttaf2
     QFrame *m_panel;                  // FramTaf
     QPlainTextEdit *m_text;           // Txttaf1
+    QLabel *m_normNote;               // LblTafNorm
 };
 
 // The couple chart: two subjects' profiles, black and green.

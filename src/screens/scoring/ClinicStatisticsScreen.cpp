@@ -13,6 +13,7 @@
 #include "screens/kit/Dialogs.h"
 #include "screens/kit/ReportPreview.h"
 #include "screens/kit/ScreenKit.h"
+#include "screens/scoring/NormHistoryPanel.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -124,10 +125,22 @@ ClinicStatisticsScreen::ClinicStatisticsScreen(AppContext &context, QWidget *par
          {"CmdPdf", QStringLiteral("ذخيره PDF"), {7800, 7650, 1650, 555}, &ClinicStatisticsScreen::savePdf},
          {"CmdDerive", QStringLiteral("ساخت هنجار از اين نمونه"), {4650, 7650, 3000, 555},
           &ClinicStatisticsScreen::deriveNorms},
+         {"CmdNorms", QStringLiteral("جدول هاي هنجار"), {1800, 7650, 2700, 555}, &ClinicStatisticsScreen::showNormTables},
          {"CmdExit", QStringLiteral("خروج"), {150, 7650, 1500, 555}, &ClinicStatisticsScreen::reject}});
     for (QPushButton *button : buttons)
         button->setAutoDefault(false);
+    // Over the page; another table in use moves the histograms' T = 50 marks.
+    m_normTables = ScreenKit::place(new NormHistoryPanel(m_ctx, this), {Kind::Panel, "FrameNorms", {}, {150, 720, 11100, 6780}});
+    connect(m_normTables, &NormHistoryPanel::normsChanged, this, [this] {
+        if (m_report && readSample())
+            showPage(m_page->currentIndex());
+    });
     ScreenKit::placeScreen(*this, m_ctx.programFolder, {1200, 400});
+}
+
+void ClinicStatisticsScreen::showNormTables()
+{
+    m_normTables->open();
 }
 
 ClinicStatisticsScreen::~ClinicStatisticsScreen() = default;
@@ -220,19 +233,21 @@ void ClinicStatisticsScreen::deriveNorms()
         QStringLiteral("جدول هنجار در حال استفاده («%1») با جدولي که از نمونه اين مرکز ساخته شد جايگزين شود؟\n\n"
                        "منبع تازه: %2\n\nاز آن پس نمره هاي T همه آزمودني ها در نمودار، گزارش و خروجي ها از جدول تازه خوانده مي شود.")
             .arg(current.source().note(), source);
-    if (m_ctx.dialogs.message(this, question, Messages::noticeTitle(), Dialogs::Icon::Question, Dialogs::Buttons::YesNo)
+    // Every client's T scores change: Enter and Esc answer No.
+    if (m_ctx.dialogs.message(this, question, Messages::noticeTitle(), Dialogs::Icon::Question, Dialogs::Buttons::YesNoSafe)
         != Dialogs::Answer::Yes)
         return;
     bool refused = false;
     QString problem;
-    if (!loadDerivedNorms(m_ctx.store, *derived, source, &refused, &problem)) {
+    if (!loadDerivedNorms(m_ctx.store, *derived, source, m_ctx.clock.now(), &refused, &problem)) {
         m_ctx.dialogs.message(this,
                               refused ? problem : Messages::withDetail(Messages::normsNotSaved(), problem),
                               Messages::errorTitle(), Dialogs::Icon::Critical);
         return;
     }
-    m_ctx.dialogs.message(this, QStringLiteral("جدول هنجار جايگزين شد.\n") + NormSource{source, false}.note(),
-                          Messages::messageTitle(), Dialogs::Icon::Information);
+    m_ctx.dialogs.message(this, Messages::normsReplaced(NormSource{source, false}.note()), Messages::messageTitle(),
+                          Dialogs::Icon::Information);
+    m_normTables->refresh();
     // The histograms' T = 50 marks now follow the new table.
     if (readSample())
         showPage(m_page->currentIndex());

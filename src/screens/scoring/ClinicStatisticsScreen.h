@@ -16,12 +16,13 @@ class QScrollArea;
 namespace velmar {
 
 class ClinicStatisticsReport;
+class NormHistoryPanel;
 class ReportPageView;
 
 // "آمار و هنجار مرکز": the clinic's statistics for a group and period, page by page as the
 // report prints them, saved as PDF, and norms derived from the same sample after a
-// confirmation that says what replaces what. It calls the functions velmar-cli's stats and
-// norms derive call.
+// confirmation that says what replaces what (No by default); every norm table used, to put one
+// in use again. It calls the functions velmar-cli's stats, norms derive and norms use call.
 class ClinicStatisticsScreen : public QDialog
 {
     Q_OBJECT
@@ -33,6 +34,7 @@ public:
     void print();          // CmdPrint: the preview, from which it prints
     void savePdf();        // CmdPdf
     void deriveNorms();    // CmdDerive
+    void showNormTables(); // CmdNorms: every norm table used, one to put in use again
 
     const ClinicStatisticsReport *report() const { return m_report.get(); }
 
@@ -47,6 +49,7 @@ private:
     QComboBox *m_page;     // CmbPage: the summary, then N … C
     ReportPageView *m_view;
     QScrollArea *m_scroll;
+    NormHistoryPanel *m_normTables;
     std::optional<ClinicSample> m_sample;
     std::unique_ptr<ClinicStatisticsReport> m_report;
 };

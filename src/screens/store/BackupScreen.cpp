@@ -5,7 +5,9 @@
 #include "base/Messages.h"
 #include "base/PersianCalendar.h"
 #include "core/store/Backup.h"
+#include "core/scoring/NormTable.h"
 #include "core/store/DataStore.h"
+#include "screens/kit/BackupFileDialog.h"
 #include "screens/kit/Dialogs.h"
 #include "screens/kit/ScreenKit.h"
 
@@ -22,14 +24,13 @@
 #include <QShortcut>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 namespace velmar {
 
 namespace {
 
 using ScreenKit::Kind;
-
-// The caption of the filter as given, in the form Qt's dialog reads.
-const QString kFilter = QStringLiteral("Database Backup (*.mdbB)");
 
 // The two paths, the encryption box, the date, clock and backup date.
 const QList<ScreenKit::Control> &pathControls()
@@ -179,7 +180,7 @@ void BackupScreen::chooseBackupTarget()
     showClock();
     const QString proposal = Backup::proposedName(m_loadDate->text(), m_clock->text());
     const QString chosen = m_ctx.dialogs.saveFileName(
-        this, QString(), QDir(Backup::folder(m_ctx.programFolder)).filePath(proposal), kFilter);
+        this, QString(), QDir(Backup::folder(m_ctx.programFolder)).filePath(proposal), BackupFileDialog::allFilter());
     if (!chosen.isEmpty())
         m_target->setText(chosen);
 }
@@ -191,7 +192,7 @@ void BackupScreen::chooseRestoreSource()
         m_ctx.dialogs.message(this, error, QStringLiteral("Error"), Dialogs::Icon::Warning);
         return;
     }
-    const QString chosen = m_ctx.dialogs.openFileName(this, QString(), Backup::folder(m_ctx.programFolder), kFilter);
+    const QString chosen = m_ctx.dialogs.openBackupFileName(this, Backup::folder(m_ctx.programFolder));
     if (!chosen.isEmpty())
         m_source->setText(chosen);
 }
@@ -267,8 +268,12 @@ void BackupScreen::restore()
                               Dialogs::Icon::Warning);
         return;
     }
-    if (m_ctx.dialogs.message(this, QStringLiteral("آيا ميخواهيد اطلاعات را بازيابي کنيد؟"), QString(),
-                              Dialogs::Icon::None, Dialogs::Buttons::YesNoSafe)
+    const QString question =
+        QStringLiteral("آيا ميخواهيد اطلاعات را بازيابي کنيد؟\n\n"
+                       "اطلاعات فعلي برنامه با اطلاعات اين نسخه پشتيبان جايگزين مي شود؛ پيش از آن، نسخه اي از "
+                       "اطلاعات فعلي در پوشه «%1» نگه داشته مي شود.")
+            .arg(Messages::leftToRight(QDir::toNativeSeparators(Backup::folder(m_ctx.programFolder))));
+    if (m_ctx.dialogs.message(this, question, QString(), Dialogs::Icon::None, Dialogs::Buttons::YesNoSafe)
         != Dialogs::Answer::Yes) {
         m_ctx.dialogs.message(this, Messages::restoreNotDone());
         return;
@@ -289,8 +294,10 @@ void BackupScreen::restore()
         return;
     case RestoreResult::Outcome::NotDecrypted:
     case RestoreResult::Outcome::PassphraseNeeded:
-        m_ctx.dialogs.message(this, Messages::withDetail(Messages::wrongPassphrase(), result.error),
-                              Messages::errorTitle(), Dialogs::Icon::Warning);
+        m_ctx.dialogs.message(this, Messages::wrongPassphrase(), Messages::errorTitle(), Dialogs::Icon::Warning);
+        return;
+    case RestoreResult::Outcome::NormsUndecided: // the question below always answers
+        m_ctx.dialogs.message(this, Messages::restoreNotDone());
         return;
     case RestoreResult::Outcome::InUse:
         m_ctx.dialogs.message(this, Messages::withDetail(Messages::databaseInUse(), result.error),
@@ -302,15 +309,40 @@ void BackupScreen::restore()
     case RestoreResult::Outcome::Restored:
         break;
     }
-    m_ctx.dialogs.message(this, Messages::restored());
+    QString done = Messages::restoredKeptIn(Messages::leftToRight(QDir::toNativeSeparators(result.keptAs)));
+    if (!result.normsError.isEmpty())
+        done += u"\n\n"_s + Messages::withDetail(Messages::backupNormsNotUsed(), result.normsError);
+    m_ctx.dialogs.message(this, done, QString(),
+                          result.normsError.isEmpty() ? Dialogs::Icon::None : Dialogs::Icon::Warning);
     m_ctx.dialogs.endProgram(0);
 }
 
 RestoreResult BackupScreen::restoreFrom(const QString &source, const QByteArray &passphrase)
 {
+    RestoreOptions options;
+    options.passphrase = passphrase;
+    options.chooseNorms = [this](const StoredNormTable &backup, const StoredNormTable &inUse) {
+        return chooseNorms(backup, inUse);
+    };
     return copying([&](const Backup::Progress &progress) {
-        return restoreDatabase(m_ctx.store, source, m_ctx.clock.now(), progress, {passphrase, {}});
+        return restoreDatabase(m_ctx.store, source, m_ctx.clock.now(), progress, options);
     });
+}
+
+std::optional<RestoreNorms> BackupScreen::chooseNorms(const StoredNormTable &backup, const StoredNormTable &inUse)
+{
+    // Yes changes every client's T scores: No, which keeps them, is the default.
+    const QString question =
+        QStringLiteral("اين نسخه پشتيبان با جدول هنجار ديگري کار مي کرد.\n\n"
+                       "جدول هنجار نسخه پشتيبان: «%1»\n"
+                       "جدول هنجار در حال استفاده: «%2»\n\n"
+                       "جدول هنجار نسخه پشتيبان به کار رود؟ با «بله» نمره هاي T همه آزمودني ها از آن خوانده مي شود؛ "
+                       "با «خير» جدول در حال استفاده مي ماند و جدول نسخه پشتيبان در فهرست جدول هاي هنجار مي ماند.")
+            .arg(NormSource{backup.source, backup.provisional}.note(), NormSource{inUse.source, inUse.provisional}.note());
+    return m_ctx.dialogs.message(this, question, caption(), Dialogs::Icon::Question, Dialogs::Buttons::YesNoSafe)
+                   == Dialogs::Answer::Yes
+               ? RestoreNorms::Backup
+               : RestoreNorms::Keep;
 }
 
 QByteArray BackupScreen::newPassphrase()

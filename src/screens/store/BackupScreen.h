@@ -43,6 +43,8 @@ private:
     // The passphrase typed twice alike; empty when cancelled or when the two differ (said so).
     QByteArray newPassphrase();
     RestoreResult restoreFrom(const QString &source, const QByteArray &passphrase);
+    // The question when the backup's norm table differs from the one in use; No keeps it.
+    std::optional<RestoreNorms> chooseNorms(const StoredNormTable &backup, const StoredNormTable &inUse);
     void leave();
     void showHelp();
 
