@@ -1,5 +1,6 @@
 #include "base/Messages.h"
 #include "core/store/Backup.h"
+#include "core/store/BackupCipher.h"
 #include "core/store/DatabaseFile.h"
 #include "core/store/NormHistory.h"
 #include "core/store/RecordSet.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -36,6 +38,8 @@ using velmar::test::registerTestSubject;
 using velmar::test::testSubject;
 
 namespace {
+
+const QByteArray kPassphrase = "راز کلينيک";
 
 QByteArray contents(const QString &path)
 {
@@ -96,6 +100,8 @@ private Q_SLOTS:
     void restoreBringsTheBackupBackAndKeepsTheReplaced();
     void restoreRefusesWhatIsNotOurs_data();
     void restoreRefusesWhatIsNotOurs();
+    void restoreRefusalCountsWhatIsWrong();
+    void restoreTakesOurTablesHoweverQuoted();
 
     void encryptedBackupOpensOnlyWithItsPassphrase_data();
     void encryptedBackupOpensOnlyWithItsPassphrase();
@@ -262,6 +268,80 @@ void BackupTest::restoreRefusesWhatIsNotOurs_data()
     QTest::newRow("page size field") << u"page size"_s;
     QTest::newRow("FIFO") << u"fifo"_s;
     QTest::newRow("sparse 2 GB") << u"sparse"_s;
+    QTest::newRow("a backup with a sparse 2 GB tail") << u"sparse tail"_s;
+    // Tables of ours whose definitions would make every later registration fail.
+    const auto ide = [](const QString &code, const QString &after = {}) {
+        return u"DROP TABLE IDE\nCREATE TABLE IDE (%1, FName TEXT, LName TEXT, Sen TEXT, Jens TEXT, Taahol TEXT, "
+               "Tahsil TEXT, Date TEXT, Time TEXT, \"Group\" TEXT, N TEXT, E TEXT, O TEXT, A TEXT, C TEXT, Tafsirr TEXT%2)"_s
+            .arg(code, after);
+    };
+    QTest::newRow("CHECK on the code") << ide(u"Code TEXT CHECK(length(Code) < 20)"_s);
+    QTest::newRow("CHECK of the table") << ide(u"Code TEXT"_s, u", CHECK(Code IS NULL)"_s);
+    QTest::newRow("COLLATE on the code") << ide(u"Code TEXT COLLATE NOCASE"_s);
+    // Cells the program never writes.
+    QTest::newRow("an empty item table") << u"DELETE FROM QU"_s;
+    QTest::newRow("an item twice") << u"UPDATE QU SET ID = '1' WHERE ID = '2'"_s;
+    QTest::newRow("answer 9") << u"INSERT INTO Answer (Code, \"1\") VALUES ('1', '9')"_s;
+    QTest::newRow("answer 3.5") << u"INSERT INTO Answer (Code, \"7\") VALUES ('1', '3.5')"_s;
+    QTest::newRow("raw score 30.5") << u"UPDATE IDE SET N = '30.5' WHERE Code IN ('1', '2', '3')"_s;
+    QTest::newRow("raw score 49") << u"UPDATE IDE SET C = '49' WHERE Code = '1'"_s;
+    QTest::newRow("a 100,000-character name") << u"UPDATE IDE SET FName = replace(hex(zeroblob(50000)), '0', 'x')"_s;
+    QTest::newRow("a code of 21") << u"UPDATE IDE SET Code = '123456789012345678901' WHERE Code = '1'"_s;
+    QTest::newRow("a name that is no UTF-8") << u"UPDATE IDE SET FName = CAST(x'41ff42' AS TEXT) WHERE Code = '1'"_s;
+    QTest::newRow("a blob") << u"UPDATE IDE SET LName = x'00ff' WHERE Code = '1'"_s;
+    // Encrypted, the same checks after decryption.
+    QTest::newRow("encrypted: CHECK on the code") << u"encrypted "_s + ide(u"Code TEXT CHECK(length(Code) < 20)"_s);
+    QTest::newRow("encrypted: answer 9") << u"encrypted INSERT INTO Answer (Code, \"1\") VALUES ('1', '9')"_s;
+}
+
+// The refusal counts the rows by the rule they break.
+void BackupTest::restoreRefusalCountsWhatIsWrong()
+{
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    QString error;
+    const QString chosen = folder.filePath(u"chosen.mdbB"_s);
+    QVERIFY(backupDatabase(store, chosen, {}, &error));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"counted"_s);
+        db.setDatabaseName(chosen);
+        QVERIFY(db.open());
+        for (const char *code : {"1", "2", "3"})
+            QVERIFY(QSqlQuery(db).exec(u"INSERT INTO Answer (Code, \"1\", \"2\") VALUES ('%1', '9', '5')"_s.arg(QLatin1String(code))));
+        QVERIFY(QSqlQuery(db).exec(u"INSERT INTO IDE (Code, N) VALUES ('1', 'inf')"_s));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"counted"_s);
+    const RestoreResult result = restoreDatabase(store, chosen, QDateTime::currentDateTime(), {});
+    QCOMPARE(result.outcome, RestoreResult::Outcome::Refused);
+    QCOMPARE(result.error, u"پاسخ نادرست در ۳ رديف، نمره خام نادرست در ۱ رديف"_s);
+}
+
+// Written as another tool would write the same tables (other quoting, case and spacing), a
+// backup is still ours.
+void BackupTest::restoreTakesOurTablesHoweverQuoted()
+{
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    QString error;
+    const QString chosen = folder.filePath(u"chosen.mdbB"_s);
+    QVERIFY(backupDatabase(store, chosen, {}, &error));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"requoted"_s);
+        db.setDatabaseName(chosen);
+        QVERIFY(db.open());
+        for (const QString &statement :
+             {u"DROP TABLE IDE"_s,
+              u"create table [IDE] ( `Code` text,FName TEXT , \"LName\" Text, Sen TEXT, Jens TEXT, Taahol TEXT, Tahsil TEXT, "
+              "Date TEXT, Time TEXT, [Group] TEXT, N TEXT, E TEXT, O TEXT, A TEXT, C TEXT, Tafsirr TEXT )"_s})
+            QVERIFY2(QSqlQuery(db).exec(statement), qPrintable(statement));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"requoted"_s);
+    const RestoreResult result = restoreDatabase(store, chosen, QDateTime::currentDateTime(), {});
+    QVERIFY2(result.outcome == RestoreResult::Outcome::Restored, qPrintable(result.error));
 }
 
 void BackupTest::restoreRefusesWhatIsNotOurs()
@@ -307,18 +387,33 @@ void BackupTest::restoreRefusesWhatIsNotOurs()
     } else if (kind == u"sparse") {
         QFile sparse(chosen);
         QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(2LL * 1024 * 1024 * 1024));
-    } else if (kind.startsWith(u"CREATE") || kind.startsWith(u"DROP") || kind.startsWith(u"ALTER")) {
+    } else if (kind == u"sparse tail") {
         QVERIFY(backupDatabase(store, chosen, {}, &error));
+        QFile sparse(chosen);
+        QVERIFY(sparse.open(QIODevice::ReadWrite) && sparse.resize(sparse.size() + 2LL * 1024 * 1024 * 1024));
+    } else if (const QString statements = QString(kind).remove(QRegularExpression(u"^encrypted "_s));
+               statements.startsWith(u"CREATE") || statements.startsWith(u"DROP") || statements.startsWith(u"ALTER")
+               || statements.startsWith(u"DELETE") || statements.startsWith(u"UPDATE") || statements.startsWith(u"INSERT")) {
+        const QString plain = folder.filePath(u"plain.mdbB"_s);
+        QVERIFY(backupDatabase(store, plain, {}, &error));
         const QString name = u"hostile"_s;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-            db.setDatabaseName(chosen);
+            db.setDatabaseName(plain);
             QVERIFY(db.open());
-            for (const QString &statement : kind.split(u'\n'))
+            for (const QString &statement : statements.split(u'\n'))
                 QVERIFY2(QSqlQuery(db).exec(statement), qPrintable(statement));
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
+        if (kind.startsWith(u"encrypted")) {
+            QFile in(plain), out(chosen);
+            QVERIFY(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+            QVERIFY(BackupCipher::encrypt(in, in.size(), out, kPassphrase, {}, &error));
+        } else {
+            QVERIFY(QFile::rename(plain, chosen));
+        }
+        QFile::remove(plain);
     } else {
         const QString name = u"fixture"_s;
         {
@@ -331,10 +426,13 @@ void BackupTest::restoreRefusesWhatIsNotOurs()
         QSqlDatabase::removeDatabase(name);
     }
     const QByteArray database = contents(store.filePath(StoreFile::Subjects));
-    const bool small = kind != u"fifo" && kind != u"sparse"; // read neither: one blocks, one is huge
+    const bool small = kind != u"fifo" && !kind.startsWith(u"sparse"); // read none: one blocks, the others are huge
     const QByteArray chosenBefore = small ? contents(chosen) : QByteArray();
 
-    const RestoreResult result = restoreDatabase(store, chosen, QDateTime::currentDateTime(), {});
+    RestoreOptions options;
+    if (kind.startsWith(u"encrypted"))
+        options.passphrase = kPassphrase;
+    const RestoreResult result = restoreDatabase(store, chosen, QDateTime::currentDateTime(), {}, options);
     QCOMPARE(result.outcome, RestoreResult::Outcome::Refused);
     QVERIFY(store.isOpen());
     QCOMPARE(contents(store.filePath(StoreFile::Subjects)), database);

@@ -385,7 +385,7 @@ RestoreResult restoreDatabase(DataStore &store, const QString &source, const QDa
     const bool encrypted = BackupCipher::isEncrypted(head);
     if (encrypted && options.passphrase.isEmpty())
         return ended(Outcome::PassphraseNeeded);
-    if (!encrypted && !hasDatabaseHeader(head, &result.error))
+    if (!encrypted && !hasDatabaseHeader(head, chosen.size(), &result.error))
         return ended(Outcome::Refused);
 
     // What will be put in place is checked, not the chosen file.
@@ -397,7 +397,8 @@ RestoreResult restoreDatabase(DataStore &store, const QString &source, const QDa
         return ended(copied);
     if (encrypted) {
         QFile decrypted(copy.path());
-        if (!decrypted.open(QIODevice::ReadOnly) || !hasDatabaseHeader(decrypted.read(kDatabaseHeaderSize), &result.error))
+        if (!decrypted.open(QIODevice::ReadOnly)
+            || !hasDatabaseHeader(decrypted.read(kDatabaseHeaderSize), decrypted.size(), &result.error))
             return ended(Outcome::Refused);
     }
     if (!isSoundSubjectsDatabase(copy.path(), &result.error))

@@ -8,9 +8,11 @@ namespace velmar {
 // What a backup must be before it may replace the subjects database.
 
 // The first 100 bytes of an SQLite file with a page size SQLite can have (a power of two from
-// 512 to 65,536): read before a byte of the file is copied.
+// 512 to 65,536), whose page count times that size is the file's size, as SQLite keeps it in
+// every file it writes (a longer file, with a sparse tail, is refused): read before a byte of
+// the file is copied.
 inline constexpr int kDatabaseHeaderSize = 100;
-bool hasDatabaseHeader(const QByteArray &head, QString *error);
+bool hasDatabaseHeader(const QByteArray &head, qint64 fileSize, QString *error);
 
 // The subjects database exactly as the program makes it: its tables with their columns, rowid
 // tables without foreign keys, and no entry but those and the program's own indexes (an older

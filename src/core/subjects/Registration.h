@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/TextLimits.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -40,10 +42,8 @@ QStringList sexTexts();           // "مرد", "زن": the norm columns rely on 
 QStringList maritalStatusTexts(); // "مجرد", "متأهل", "مطلقه", "بيوه"
 QStringList groupTexts();         // "A" … "G"
 
-// The longest code, and the longest name or education text, a registration takes: every
-// export format holds them whole.
-inline constexpr qsizetype kCodeChars = 20;
-inline constexpr qsizetype kTextChars = 100;
+using TextLimits::kCodeChars;
+using TextLimits::kTextChars;
 
 // The list's own text for a typed one, Persian and Arabic letter forms compared as one
 // ("بیوه" typed on a Persian keyboard is the list's "بيوه"); nothing when the list has none.
