@@ -31,6 +31,10 @@ while (($#)); do
 done
 
 here="$(cd "$(dirname "$0")" && pwd)"
+if [ -z "${inside:-}" ]; then # the benchmarks are built only on request
+  cmake -S "$here/.." -B "$build" -DVELMAR_BUILD_BENCHMARKS=ON >/dev/null
+  cmake --build "$build" >/dev/null
+fi
 bin="$(cd "$build/bin" && pwd)"
 if [ -z "${inside:-}" ]; then
   exec pg_virtualenv -t bash "$0" --inside --registrars "$registrars" --each "$each" --subjects "$subjects" \

@@ -22,6 +22,9 @@ while (($#)); do
 done
 
 here="$(cd "$(dirname "$0")" && pwd)"
+# The benchmarks are built only on request.
+cmake -S "$here/.." -B "$build" -DVELMAR_BUILD_BENCHMARKS=ON >/dev/null
+cmake --build "$build" >/dev/null
 bin="$(cd "$build/bin" && pwd)"
 data="${VELMAR_BENCH_DATA:-/tmp/velmar-bench}"
 out="$(mktemp -d)"

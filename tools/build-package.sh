@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package (cpack -G DEB) from a build folder and checks it: its file list,
-# its dependencies, lintian (no error), and apt's dry run of installing it, on this machine and
-# on a Debian 12 with nothing installed. Prints the package's path last.
+# its dependencies, lintian (no error, no hardening tag), and apt's dry run of installing it, on
+# this machine and on a Debian 12 with nothing installed. Prints the package's path last.
 #   bash tools/build-package.sh [BUILD_DIR]        (default: build, configured as scripts/build.sh does)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +31,14 @@ for needed in libc6 libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libzip4 libxlsxw
   fi
 done
 
-lintian --fail-on error "$deb" >&2
+# No error, and none of the hardening tags (informational, so --fail-on does not see them): the
+# programs are built with Debian's hardening flags.
+findings=$(lintian --fail-on error --display-info "$deb") || { echo "$findings" >&2; exit 1; }
+[ -z "$findings" ] || echo "$findings" >&2
+if grep -q 'hardening-' <<<"$findings"; then
+  echo "lintian finds the programs built without hardening" >&2
+  exit 1
+fi
 
 # apt would install it here, and on a Debian 12 with nothing installed yet (an empty dpkg
 # status), from the archive's package lists.
