@@ -32,6 +32,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QRadioButton>
 
@@ -552,9 +553,13 @@ void AccessibilityTest::underAScreenReaderNothingChangesOrVanishesOnItsOwn()
     ExitPrompt prompt;
     prompt.show();
     auto *backUp = findControl<QCheckBox>(&prompt, "Check1");
+    // Every step the caption timers would take, taken at once: each time the captions stay.
+    const QList<QTimer *> timers = prompt.findChildren<QTimer *>();
+    QVERIFY(!timers.isEmpty());
     QStringList seen;
-    for (int wait = 0; wait < 12; ++wait) {
-        QTest::qWait(100);
+    for (int step = 0; step < 12; ++step) {
+        for (QTimer *timer : timers)
+            QVERIFY(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
         seen << backUp->text() << prompt.windowTitle();
     }
     seen.removeDuplicates();

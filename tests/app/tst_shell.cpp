@@ -217,9 +217,10 @@ void ShellTest::hintShownThenCleared()
     QTRY_VERIFY(hint->isVisible());
     QCOMPARE(hint->text(), QStringLiteral(" جهت کليد گذاري روي اين دکمه کليک مي کنيد"));
 
-    // A button without a hint leaves the bar as it is.
+    // A button without a hint leaves the bar as it is: the move is delivered before mouseMove
+    // returns, and nothing it posts is left waiting.
     QTest::mouseMove(f.control("Command5"));
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     QVERIFY(hint->isVisible());
     QCOMPARE(hint->text(), QStringLiteral(" جهت کليد گذاري روي اين دکمه کليک مي کنيد"));
 

@@ -621,5 +621,5 @@ void SharedDatabaseTest::desktopProgramOnTheSharedDatabase()
     QVERIFY2(scored.out.contains(u"\"raw\""_s), qPrintable(scored.out));
 }
 
-VELMAR_GUI_TEST_MAIN(SharedDatabaseTest)
+VELMAR_POSTGRES_TEST_MAIN(SharedDatabaseTest)
 #include "tst_shared.moc"

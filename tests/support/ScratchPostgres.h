@@ -20,6 +20,20 @@ namespace velmar::test {
                   "(scripts/test.sh does)");                                                                   \
     } while (false)
 
+// The suite's main: as a screen test's, and when no server is given (every case skipped) the
+// status ctest reads as "skipped" (SKIP_RETURN_CODE), never as passed.
+inline constexpr int kSkippedStatus = 77;
+#define VELMAR_POSTGRES_TEST_MAIN(TestClass)                                                                   \
+    int main(int argc, char *argv[])                                                                           \
+    {                                                                                                          \
+        QApplication app(argc, argv);                                                                          \
+        velmar::setUpPersianApplication(app);                                                                  \
+        TestClass test;                                                                                        \
+        const int status = QTest::qExec(&test, argc, argv);                                                    \
+        return status == 0 && !qEnvironmentVariableIsSet("VELMAR_TEST_POSTGRES") ? velmar::test::kSkippedStatus \
+                                                                                 : status;                     \
+    }
+
 // An empty database of its own on that server, dropped again at the end; its URL leaves host,
 // port, user and password to the environment.
 class ScratchPostgres
