@@ -2,8 +2,8 @@
 // 100,000 subjects on file; the export beside sqlite3 -csv dumping the same rows, and as the
 // statistics packages' files.
 #include "BenchData.h"
+#include "core/exports/ResultsExport.h"
 #include "core/scoring/NormTable.h"
-#include "core/scoring/ResultsExport.h"
 #include "core/scoring/SubjectScoring.h"
 #include "core/store/RecordSet.h"
 #include "core/store/SharedDatabase.h"

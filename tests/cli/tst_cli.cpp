@@ -2,7 +2,7 @@
 #include "base/Messages.h"
 #include "base/PersianCalendar.h"
 #include "core/capture/KeyingTables.h"
-#include "core/scoring/StatisticsFiles.h"
+#include "core/exports/StatisticsFiles.h"
 #include "core/store/DataStore.h"
 #include "core/store/RecordSet.h"
 #include "ProcessChecks.h"

@@ -4,12 +4,15 @@
 Layers, lowest first: base < core < screens < app. cli uses base and core only. A folder is
 base, app, cli, or one area of core or screens (core/store, screens/kit ...). No folder may
 include a higher layer, and no folders may include each other, directly or in a circle.
+Within core the areas stand in CORE_ORDER, highest first: an area includes only those after
+it. Within screens an area includes only screens/kit, and the kit no other screens area.
 """
 import os
 import re
 import sys
 
 RANKS = {"base": 0, "core": 1, "screens": 2, "app": 3, "cli": 3}
+CORE_ORDER = ["reports", "statistics", "exports", "scoring", "capture", "subjects", "settings", "online", "store"]
 ALLOWED_BELOW = {"cli": {"base", "core"}}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
@@ -54,6 +57,10 @@ def main(root):
                     problems.append(f"{where}: {layer} uses only {', '.join(sorted(ALLOWED_BELOW[layer]))}")
                 elif RANKS[target_layer] > RANKS[layer] or (target_layer == "cli" and layer != "cli"):
                     problems.append(f"{where}: {layer} is below {target_layer}")
+                elif layer == target_layer == "core" and destination != source:
+                    problems += within_core(where, source, destination)
+                elif layer == target_layer == "screens" and destination != source and destination != "screens/kit":
+                    problems.append(f"{where}: a screens area uses only screens/kit")
                 if destination != source:
                     edges.setdefault(source, {}).setdefault(destination, where)
     problems += cycles(edges)
@@ -64,6 +71,17 @@ def main(root):
         return 1
     print("layers hold")
     return 0
+
+
+def within_core(where, source, destination):
+    """An area of core includes only those after it in CORE_ORDER."""
+    area, target = source.split("/")[1], destination.split("/")[1]
+    if area not in CORE_ORDER or target not in CORE_ORDER:
+        unknown = area if area not in CORE_ORDER else target
+        return [f"{where}: core/{unknown} has no place in the order of core ({' > '.join(CORE_ORDER)})"]
+    if CORE_ORDER.index(target) < CORE_ORDER.index(area):
+        return [f"{where}: core/{area} is below core/{target} ({' > '.join(CORE_ORDER)})"]
+    return []
 
 
 def cycles(edges):

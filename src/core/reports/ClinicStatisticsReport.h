@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/reports/PagedReport.h"
-#include "core/scoring/ClinicStatistics.h"
+#include "core/statistics/ClinicStatistics.h"
 
 #include <QString>
 

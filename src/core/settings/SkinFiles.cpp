@@ -1,6 +1,7 @@
 #include "core/settings/SkinFiles.h"
 
 #include "base/LeadingNumber.h"
+#include "base/PanelNames.h"
 #include "core/store/SafeFile.h"
 
 #include <QDir>
@@ -32,7 +33,8 @@ bool writeOwnerOnly(const QString &path, const QByteArray &content, QString *err
 // unreadable under a dark skin.
 QString withSharedDatabasePanel(const QString &sheet)
 {
-    static const QString clinicPanel = u"QFrame#Frame9"_s, sharedPanel = u"QFrame#FrameDatabase"_s;
+    static const QString clinicPanel = u"QFrame#"_s + QLatin1String(PanelNames::kClinicDetails),
+                         sharedPanel = u"QFrame#"_s + QLatin1String(PanelNames::kSharedDatabase);
     static const QRegularExpression comment(u"/\\*.*?\\*/"_s, QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression rule(u"([^{}]*)\\{([^{}]*)\\}"_s);
     QString added;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/scoring/ClinicStatistics.h"
+#include "core/statistics/ClinicStatistics.h"
 #include "screens/kit/AppContext.h"
 
 #include <QDialog>

@@ -2,6 +2,7 @@
 
 #include "base/LeadingNumber.h"
 #include "base/Messages.h"
+#include "base/PanelNames.h"
 #include "core/settings/ClinicDetails.h"
 #include "core/settings/QuestionNumber.h"
 #include "core/settings/SkinFiles.h"
@@ -159,7 +160,7 @@ ClinicDetailsPanel::ClinicDetailsPanel(AppContext &context, QWidget *mainWindow)
     , m_ctx(context)
     , m_settings(context.store)
 {
-    placePanel(this, "Frame9", {1635, 640, 6680, 4935});
+    placePanel(this, PanelNames::kClinicDetails, {1635, 640, 6680, 4935});
 }
 
 void ClinicDetailsPanel::buildContents()

@@ -2,6 +2,7 @@
 
 #include "base/LeadingNumber.h"
 #include "base/Messages.h"
+#include "base/PanelNames.h"
 #include "screens/kit/Dialogs.h"
 #include "screens/kit/DigitKeyFilter.h"
 #include "screens/kit/ScreenKit.h"
@@ -20,7 +21,7 @@ SharedDatabasePanel::SharedDatabasePanel(AppContext &context, QWidget *mainWindo
     : LazyPanel(mainWindow)
     , m_ctx(context)
 {
-    ScreenKit::place(this, {ScreenKit::Kind::Panel, "FrameDatabase", {}, {1635, 640, 6680, 4935}});
+    ScreenKit::place(this, {ScreenKit::Kind::Panel, PanelNames::kSharedDatabase, {}, {1635, 640, 6680, 4935}});
     setAutoFillBackground(true); // over the main window's captions
     hide();
 }

@@ -1,4 +1,4 @@
-#include "core/scoring/SpreadsheetFiles.h"
+#include "core/exports/SpreadsheetFiles.h"
 
 #include "base/LeadingNumber.h"
 #include "core/capture/XlsxFile.h"

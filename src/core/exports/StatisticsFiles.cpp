@@ -1,4 +1,4 @@
-#include "core/scoring/StatisticsFiles.h"
+#include "core/exports/StatisticsFiles.h"
 
 #include "base/LeadingNumber.h"
 #include "base/Messages.h"

@@ -1,4 +1,4 @@
-#include "core/scoring/ClinicStatistics.h"
+#include "core/statistics/ClinicStatistics.h"
 
 #include "base/LeadingNumber.h"
 #include "base/PersianCalendar.h"

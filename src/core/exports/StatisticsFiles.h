@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/scoring/ExportColumns.h"
+#include "core/exports/ExportColumns.h"
 
 #include <QList>
 #include <QString>

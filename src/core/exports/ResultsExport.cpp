@@ -1,7 +1,7 @@
-#include "core/scoring/ResultsExport.h"
+#include "core/exports/ResultsExport.h"
 
-#include "core/scoring/SpreadsheetFiles.h"
-#include "core/scoring/StatisticsFiles.h"
+#include "core/exports/SpreadsheetFiles.h"
+#include "core/exports/StatisticsFiles.h"
 
 #include <QFileInfo>
 

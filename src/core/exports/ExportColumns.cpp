@@ -1,4 +1,4 @@
-#include "core/scoring/ExportColumns.h"
+#include "core/exports/ExportColumns.h"
 
 #include "base/LetterFolding.h"
 #include "core/capture/KeyingTables.h"
