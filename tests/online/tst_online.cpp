@@ -7,6 +7,7 @@
 #include "MainWindowFixture.h"
 #include "ModalStep.h"
 #include "NginxServer.h"
+#include "PythonHttpServer.h"
 #include "RawHttpServer.h"
 #include "screens/online/About.h"
 #include "screens/online/Progress.h"
@@ -36,6 +37,7 @@ using namespace Qt::StringLiterals;
 using velmar::test::MainWindowFixture;
 using velmar::test::ModalStep;
 using velmar::test::NginxServer;
+using velmar::test::PythonHttpServer;
 using velmar::test::RawHttpServer;
 using velmar::test::RawReply;
 using velmar::test::TestFolder;
@@ -162,6 +164,8 @@ private Q_SLOTS:
     void downloadAgainstServerBehaviours();
     void downloadThatCannotBeWritten();
     void downloadOfLargeChunks();
+    void downloadOfABodyThatEndsWithTheConnection_data();
+    void downloadOfABodyThatEndsWithTheConnection();
     void downloadResumesWhereItWasCut_data();
     void downloadResumesWhereItWasCut();
     void realServerBehindARedirectToHttps_data();
@@ -269,9 +273,10 @@ void OnlineTest::downloadAgainstServerBehaviours_data()
     QTest::newRow("body in uneven pieces")
         << RawReply{{{okHead(3000) + body.left(1), 0}, {body.mid(1, 2047), 50}, {body.mid(2048), 100}}, true}
         << QByteArray() << u""_s << true << none << QStringList{u"34"_s, u"68"_s, u"100"_s, u"100"_s} << body;
+    // Less than a chunk came: it is written when the silence limit ends the download.
     QTest::newRow("server gone silent") << RawReply{{{okHead(3000) + bytes(100), 0}}, false} << QByteArray() << u""_s
                                         << false << QStringList{u"The connection with the server was reset."_s}
-                                        << QStringList{u"0"_s} << QByteArray(); // less than a chunk came
+                                        << QStringList{u"3"_s, u"3"_s} << QByteArray();
     const RawReply slow{{{okHead(3000) + bytes(1024), 0}, {bytes(1976), 3000}}, true};
     QTest::newRow("cancel during the request") << RawReply{{{okHead(3000) + body, 3000}}, true} << QByteArray()
                                                << u"request"_s << false << none << none << QByteArray();
@@ -379,6 +384,53 @@ void OnlineTest::downloadOfLargeChunks()
     downloader.setSilenceLimit(5000);
     QVERIFY(downloadToEnd(downloader, server.url(QString::fromLatin1(kInstallerPath)), folder.filePath(u"a.exe"_s)));
     QCOMPARE(folder.read(u"a.exe"_s), body);
+}
+
+void OnlineTest::downloadOfABodyThatEndsWithTheConnection_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::newRow("raw, in one write") << u"raw"_s;
+    QTest::newRow("Python http.server") << u"python"_s;
+    QTest::newRow("nginx over https") << u"nginx"_s;
+}
+
+// Headers that say nothing of the length, then a body that ends where the server closes the
+// connection: whole once it has closed. One that came in a burst used to stall until the silence
+// limit.
+void OnlineTest::downloadOfABodyThatEndsWithTheConnection()
+{
+    QFETCH(QString, server);
+    const QByteArray body = bytes(1024000);
+    RawHttpServer raw;
+    std::optional<PythonHttpServer> python;
+    std::optional<NginxServer> nginx;
+    QString address;
+    if (server == u"raw") {
+        raw.answer("/a.bin", RawReply::of("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body));
+        address = raw.url(u"/a.bin"_s);
+    } else if (server == u"python") {
+        if (!PythonHttpServer::available())
+            QSKIP("python3 is not installed");
+        python.emplace();
+        QVERIFY(python->running());
+        address = python->url(body.size());
+    } else {
+        if (!NginxServer::available())
+            QSKIP("nginx is not installed (scripts/install-deps.sh installs it)");
+        nginx.emplace();
+        QVERIFY(nginx->running());
+        nginx->publish(u"/close/a.bin"_s, body);
+        address = nginx->url(u"/close/a.bin"_s);
+    }
+    TestFolder folder;
+    FileDownloader downloader;
+    downloader.setSilenceLimit(5000);
+    const Reported reported(downloader);
+    QVERIFY2(downloadToEnd(downloader, address, folder.filePath(u"a.bin"_s)), qPrintable(reported.errors.join(u" | ")));
+    QCOMPARE(reported.errors, QStringList());
+    QCOMPARE(reported.progress.last(), u"100"_s);
+    QCOMPARE(filesIn(folder.path()), QStringList{u"a.bin"_s});
+    QVERIFY(folder.read(u"a.bin"_s) == body);
 }
 
 void OnlineTest::downloadResumesWhereItWasCut_data()

@@ -141,6 +141,7 @@ void FileDownloader::DownloadFile(const QString &address, const QString &destina
     m_accepted = false;
     m_received = 0;
     m_expected = -1;
+    m_percent = -1;
     m_address = address;
     m_destination = destination;
     m_file = std::make_unique<PartFile>(destination, address);
@@ -176,7 +177,7 @@ void FileDownloader::bodyArrived()
 {
     if (m_cancel || (!m_accepted && !acceptAnswer()))
         return;
-    writeChunks(false);
+    takeBody(false);
 }
 
 void FileDownloader::replyFinished()
@@ -193,7 +194,7 @@ void FileDownloader::replyFinished()
             acceptAnswer();
     }
     if (!m_cancel && m_accepted) {
-        writeChunks(true);
+        takeBody(true);
         if (!m_cancel && m_expected < 0 && m_received == 0 && m_reply->error() == QNetworkReply::NoError)
             fail(QStringLiteral("Nothing to download!"));
         else if (!m_cancel)
@@ -240,11 +241,6 @@ bool FileDownloader::acceptAnswer()
             fail(QStringLiteral("There is not enough free space on disk for this file."));
         else if (!m_cancel && openDestination())
             m_accepted = true;
-        // Qt 6.4 stalls a chunked body under a read-buffer limit once its chunks outgrow the
-        // buffer (at 64 KiB: chunks of 32 KB): such a body is read as fast as it comes. The
-        // file takes each chunk as it arrives, so memory still stays small (bench_download).
-        if (m_accepted && chunked)
-            m_reply->setReadBufferSize(0);
     } else if (code == 204) {
         fail(QStringLiteral("Nothing to download!"));
     } else if (code == 401) {
@@ -284,24 +280,76 @@ bool FileDownloader::openDestination()
     return true;
 }
 
-void FileDownloader::writeChunks(bool all)
+void FileDownloader::takeBody(bool ended)
 {
-    // Whole chunks while the body comes, so that a slow network never cuts one short; the rest
-    // once it has ended. An aborted reply (the silence limit) keeps no readable bytes.
-    while (!m_cancel && m_fileOpen && m_reply && m_reply->isReadable()
-           && (m_reply->bytesAvailable() >= kChunkBytes || (all && m_reply->bytesAvailable() > 0))) {
-        const QByteArray chunk = m_reply->read(kChunkBytes);
-        if (chunk.isEmpty())
+    if (m_cancel || !m_fileOpen)
+        return;
+    // All that the reply holds, every time: Qt 6.4 sends no more while its read buffer is full,
+    // which it can be with less than a chunk in it, and a reader waiting there for a whole chunk
+    // would wait for ever. What is short of a chunk waits in m_tail instead. Taken a buffer's
+    // worth at a time into the same memory, as Qt may hold more once the connection has ended.
+    if (m_readBuffer.isEmpty())
+        m_readBuffer.resize(kReadBufferBytes);
+    while (m_reply && m_reply->isReadable() && m_reply->bytesAvailable() > 0) {
+        const qint64 taken = m_reply->read(m_readBuffer.data(), m_readBuffer.size());
+        if (taken <= 0)
             break;
-        if (!m_file->write(chunk)) {
-            failWrite(m_file->errorNumber(), m_file->errorString());
-            if (m_reply)
-                QMetaObject::invokeMethod(m_reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+        if (!takeChunks(QByteArrayView(m_readBuffer.constData(), taken)))
             return;
-        }
-        m_received += chunk.size();
-        Q_EMIT DownloadProgress(QString::number(percentDone(m_received, m_expected)));
     }
+    // The rest once the body has ended.
+    if (ended && writeChunks(m_tail))
+        m_tail.clear();
+}
+
+bool FileDownloader::takeChunks(QByteArrayView bytes)
+{
+    // Whole chunks while the body comes, so that a slow network never cuts one short.
+    if (!m_tail.isEmpty()) {
+        const qsizetype fill = qMin(kChunkBytes - m_tail.size(), bytes.size());
+        m_tail += bytes.first(fill);
+        bytes = bytes.sliced(fill);
+        if (m_tail.size() < kChunkBytes)
+            return true;
+        if (!writeChunks(m_tail))
+            return false;
+        m_tail.clear();
+    }
+    const qsizetype whole = bytes.size() - bytes.size() % kChunkBytes;
+    if (!writeChunks(bytes.first(whole)))
+        return false;
+    m_tail = bytes.sliced(whole).toByteArray();
+    return true;
+}
+
+bool FileDownloader::writeChunks(QByteArrayView chunks)
+{
+    if (chunks.isEmpty() || m_cancel)
+        return !m_cancel;
+    // Into the file at once, which buffers them; then told of one chunk at a time, as a cancel
+    // after any of them ends the download there.
+    if (!m_file->write(chunks)) {
+        failWrite(m_file->errorNumber(), m_file->errorString());
+        if (m_reply)
+            QMetaObject::invokeMethod(m_reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+        return false;
+    }
+    for (qsizetype at = 0; at < chunks.size() && !m_cancel; at += kChunkBytes) {
+        m_received += qMin(kChunkBytes, chunks.size() - at);
+        emitProgress();
+    }
+    return !m_cancel;
+}
+
+void FileDownloader::emitProgress()
+{
+    // A million a gigabyte: the text is made only when the number changes.
+    const int percent = percentDone(m_received, m_expected);
+    if (percent != m_percent) {
+        m_percent = percent;
+        m_percentText = QString::number(percent);
+    }
+    Q_EMIT DownloadProgress(m_percentText);
 }
 
 void FileDownloader::endStep()
@@ -326,6 +374,8 @@ void FileDownloader::endStep()
         m_file->discard();
     m_file.reset();
     m_fileOpen = false;
+    m_tail.clear();
+    m_readBuffer.clear();
     if (m_reply) {
         QNetworkReply *reply = m_reply;
         m_reply = nullptr;

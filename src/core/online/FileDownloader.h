@@ -22,13 +22,14 @@ class PartFile;
 // chunk and one more when the body has ended, so memory stays flat whatever the size.
 //
 // The file is written beside the destination as its part file (PartFile) and takes the
-// destination's name only once it is complete: exactly the announced length, or without one the
-// well-formed end of the body. A transfer that fails leaves nothing behind and never touches an
-// older file of that name; one that is interrupted (cut, silent for the silence limit, or
-// cancelled) keeps its part file when the server named a validator, and the next download of the
-// same address to the same file asks only for the rest ("Resuming download"). A server that then
-// sends the whole file again is told of ("The server is unable to resume this download.") and
-// the download starts over from byte 0.
+// destination's name only once it is complete: exactly the announced length, without one the
+// last chunk of a chunked body, or else the end of the connection after at least one byte. A
+// transfer that fails leaves nothing behind and never touches an older file of that name; one
+// that is interrupted (cut, silent for the silence limit, or cancelled) keeps its part file
+// when the server named a validator, and the next download of the same address to the same file
+// asks only for the rest ("Resuming download"). A server that then sends the whole file again is
+// told of ("The server is unable to resume this download.") and the download starts over from
+// byte 0.
 class FileDownloader : public QObject
 {
     Q_OBJECT
@@ -47,7 +48,7 @@ public:
 
     static constexpr qint64 kChunkBytes = 1024;
     // What the network layer may hold of the body before the file has taken it.
-    static constexpr qint64 kReadBufferBytes = 64 * 1024;
+    static constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
 Q_SIGNALS:
     // A failure, in English.
@@ -65,7 +66,10 @@ private:
     void replyFinished();
     bool acceptAnswer();
     bool openDestination();
-    void writeChunks(bool all);
+    void takeBody(bool ended);
+    bool takeChunks(QByteArrayView bytes);
+    bool writeChunks(QByteArrayView chunks);
+    void emitProgress();
     void endStep();
     void fail(const QString &message);
     void failWrite(int number, const QString &description);
@@ -84,6 +88,10 @@ private:
     bool m_accepted = false;    // the answer's status and length have been checked and taken
     qint64 m_received = 0;      // bytes written to the file so far
     qint64 m_expected = -1;     // the answer's Content-Length; -1 when it gave none
+    QByteArray m_readBuffer;    // what is taken from the reply goes here first
+    QByteArray m_tail;          // less than a chunk, taken from the reply and not yet written
+    int m_percent = -1;         // the last percentage told, and its text
+    QString m_percentText;
 };
 
 // The file name at the end of an http:// or https:// address, as the download screen names the
