@@ -438,7 +438,7 @@ void OnlineTest::downloadResumesWhereItWasCut_data()
     QTest::addColumn<QByteArray>("validator"); // the header the first answer names the file by
     QTest::addColumn<QString>("second");       // how the server answers the next request
     QTest::addColumn<QStringList>("events");   // of the second download
-    QTest::addColumn<QByteArray>("range");     // what the second request asks for
+    QTest::addColumn<QByteArray>("range");     // what the last request asks for
 
     const QStringList resumed{u"Resuming download"_s};
     // 12,000 bytes came; the last 4,096 of them are asked for again.
@@ -448,10 +448,17 @@ void OnlineTest::downloadResumesWhereItWasCut_data()
                                       << QByteArray("Range: bytes=7904-\r\nIf-Range: \"v1\"\r\n");
     QTest::newRow("Last-Modified") << QByteArray("Last-Modified: Tue, 15 Dec 2026 10:00:00 GMT") << u"rest"_s << resumed
                                    << QByteArray("Range: bytes=7904-\r\nIf-Range: Tue, 15 Dec 2026 10:00:00 GMT\r\n");
-    QTest::newRow("the whole file again") << QByteArray("ETag: \"v1\"") << u"whole"_s
-                                          << QStringList{u"Resuming download"_s,
-                                                         u"The server is unable to resume this download."_s}
+    const QStringList startedOver{u"Resuming download"_s, u"The server is unable to resume this download."_s};
+    QTest::newRow("the whole file again") << QByteArray("ETag: \"v1\"") << u"whole"_s << startedOver
                                           << QByteArray("Range: bytes=7904-\r\n");
+    // A server that ignores If-Range sends the rest of another version: never joined to the part
+    // kept; the download starts over from byte 0 and takes the new version whole.
+    QTest::newRow("the rest of another ETag") << QByteArray("ETag: \"v1\"") << u"rest of v2"_s << startedOver
+                                              << QByteArray("Range: bytes=0-\r\n");
+    QTest::newRow("the rest of another date") << QByteArray("Last-Modified: Tue, 15 Dec 2026 10:00:00 GMT")
+                                              << u"rest of v2"_s << startedOver << QByteArray("Range: bytes=0-\r\n");
+    QTest::newRow("the rest, of no named version") << QByteArray("ETag: \"v1\"") << u"rest unnamed"_s << startedOver
+                                                   << QByteArray("Range: bytes=0-\r\n");
     // A weak tag cannot be asked for with If-Range: nothing is kept, the next download starts over.
     QTest::newRow("weak ETag") << QByteArray("ETag: W/\"v1\"") << u"whole"_s
                                << QStringList{u"Getting file information"_s} << QByteArray("Range: bytes=0-\r\n");
@@ -489,23 +496,36 @@ void OnlineTest::downloadResumesWhereItWasCut()
         QCOMPARE(kept, QStringList());
     }
 
+    // The second version of the file, which a server that ignores If-Range sends.
+    const QByteArray changed = bytes(20000, 'A');
+    const QByteArray otherValidator = validator.startsWith("ETag") ? QByteArray("ETag: \"v2\"")
+                                                                   : QByteArray("Last-Modified: Wed, 16 Dec 2026 10:00:00 GMT");
+    const bool startsOver = second == u"rest of v2" || second == u"rest unnamed";
+    const QByteArray rest = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 7904-19999/20000\r\n";
     if (second == u"rest")
-        server.answer(kInstallerPath, RawReply::of("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 7904-19999/20000\r\n"
-                                                   "Content-Length: 12096\r\n\r\n" + body.mid(7904)));
+        server.answer(kInstallerPath, RawReply::of(rest + validator + "\r\nContent-Length: 12096\r\n\r\n" + body.mid(7904)));
     else if (second == u"rest chunked")
-        server.answer(kInstallerPath, RawReply::of("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 7904-19999/20000\r\n"
-                                                   "Transfer-Encoding: chunked\r\n\r\n2f40\r\n" + body.mid(7904)
-                                                   + "\r\n0\r\n\r\n"));
+        server.answer(kInstallerPath, RawReply::of(rest + validator + "\r\nTransfer-Encoding: chunked\r\n\r\n2f40\r\n"
+                                                   + body.mid(7904) + "\r\n0\r\n\r\n"));
+    else if (startsOver)
+        server.answer(kInstallerPath,
+                      QList<RawReply>{RawReply::of(rest + (second == u"rest of v2" ? otherValidator + "\r\n" : QByteArray())
+                                                   + "Content-Length: 12096\r\n\r\n" + changed.mid(7904)),
+                                      RawReply::of(okHead(20000).chopped(2) + otherValidator + "\r\n\r\n" + changed)});
     else
         server.answer(kInstallerPath, RawReply::ok(body));
+    const qsizetype asked = server.requests.size();
     const Reported reported(downloader);
-    QVERIFY(downloadToEnd(downloader, address, destination));
+    QVERIFY2(downloadToEnd(downloader, address, destination), qPrintable(reported.errors.join(u" | ")));
     QCOMPARE(reported.events, events);
     QCOMPARE(reported.errors, QStringList());
     QCOMPARE(reported.progress.last(), u"100"_s);
     QVERIFY2(server.requests.last().contains("\r\n" + range), server.requests.last());
+    QCOMPARE(server.requests.size() - asked, startsOver ? 2 : 1);
+    if (startsOver)
+        QVERIFY2(!server.requests.last().contains("If-Range"), server.requests.last());
     QCOMPARE(filesIn(folder.path()), QStringList{u"setup-TARVO.exe"_s});
-    QCOMPARE(folder.read(u"setup-TARVO.exe"_s), body);
+    QCOMPARE(folder.read(u"setup-TARVO.exe"_s), startsOver ? changed : body);
 }
 
 // ---- the downloader and the update check against nginx ----

@@ -39,6 +39,8 @@ QString systemErrorText(int number)
     return QString::fromLocal8Bit(std::strerror(number));
 }
 
+const QString kUnableToResume = QStringLiteral("The server is unable to resume this download.");
+
 QString serverResponse(const QString &line)
 {
     return QStringLiteral("The server returned the following response:\r\r") + line;
@@ -79,6 +81,21 @@ QByteArray validatorOf(const QNetworkReply &reply)
     if (!tag.isEmpty() && !tag.startsWith("W/"))
         return tag;
     return reply.rawHeader("Last-Modified").trimmed();
+}
+
+// Whether a partial answer is of the version whose validator was sent in If-Range: a server
+// that ignores If-Range sends the part of whatever it holds now.
+bool ofVersion(const QNetworkReply &reply, const QByteArray &validator)
+{
+    return reply.rawHeader("ETag").trimmed() == validator || reply.rawHeader("Last-Modified").trimmed() == validator;
+}
+
+// Drops a reply that is done with, never from inside its own signals.
+void release(QNetworkReply *reply, QObject *listener)
+{
+    reply->disconnect(listener);
+    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    reply->deleteLater();
 }
 
 // Failures of the connection itself, before any answer: nothing came from a server.
@@ -138,16 +155,13 @@ void FileDownloader::DownloadFile(const QString &address, const QString &destina
     m_running = true;
     m_cancel = false;
     m_failed = false;
-    m_accepted = false;
-    m_received = 0;
-    m_expected = -1;
-    m_percent = -1;
     m_address = address;
     m_destination = destination;
     m_file = std::make_unique<PartFile>(destination, address);
     m_fileOpen = false;
     const PartFile::Resume resume = m_file->resumable();
     m_from = resume.from;
+    m_validator = resume.validator;
     Q_EMIT DownloadEvents(m_from > 0 ? QStringLiteral("Resuming download") : QStringLiteral("Getting file information"));
 
     const QUrl url(address, QUrl::StrictMode);
@@ -159,18 +173,40 @@ void FileDownloader::DownloadFile(const QString &address, const QString &destina
         });
         return;
     }
-    QNetworkRequest request = webRequest(url, m_silenceLimitMs);
+    m_request = webRequest(url, m_silenceLimitMs);
+    // The bytes as the server keeps them: the file is the installer, not a decoded copy of it.
+    m_request.setRawHeader("Accept-Encoding", "identity");
+    if (!userName.isEmpty())
+        m_request.setRawHeader("Authorization", "Basic " + (userName + u':' + password).toUtf8().toBase64());
+    sendRequest();
+}
+
+void FileDownloader::sendRequest()
+{
+    m_accepted = false;
+    m_received = 0;
+    m_expected = -1;
+    m_tail.clear();
+    m_percent = -1;
+    QNetworkRequest request = m_request;
     request.setRawHeader("Range", "bytes=" + QByteArray::number(m_from) + '-');
     if (m_from > 0)
-        request.setRawHeader("If-Range", resume.validator);
-    // The bytes as the server keeps them: the file is the installer, not a decoded copy of it.
-    request.setRawHeader("Accept-Encoding", "identity");
-    if (!userName.isEmpty())
-        request.setRawHeader("Authorization", "Basic " + (userName + u':' + password).toUtf8().toBase64());
+        request.setRawHeader("If-Range", m_validator);
     m_reply = m_network->get(request);
     m_reply->setReadBufferSize(kReadBufferBytes);
     connect(m_reply, &QNetworkReply::readyRead, this, &FileDownloader::bodyArrived);
     connect(m_reply, &QNetworkReply::finished, this, &FileDownloader::replyFinished);
+}
+
+void FileDownloader::startOver()
+{
+    Q_EMIT DownloadEvents(kUnableToResume);
+    m_file->discard();
+    m_fileOpen = false;
+    release(m_reply, this);
+    m_from = 0;
+    m_validator.clear();
+    sendRequest();
 }
 
 void FileDownloader::bodyArrived()
@@ -182,6 +218,7 @@ void FileDownloader::bodyArrived()
 
 void FileDownloader::replyFinished()
 {
+    const QNetworkReply *const reply = m_reply;
     if (!m_cancel && !m_accepted) {
         const QNetworkReply::NetworkError error = m_reply->error();
         const bool answered = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
@@ -192,6 +229,8 @@ void FileDownloader::replyFinished()
             fail(QStringLiteral("Cannot establish connection."));
         else
             acceptAnswer();
+        if (m_reply != reply)
+            return; // started over with a new request
     }
     if (!m_cancel && m_accepted) {
         takeBody(true);
@@ -224,11 +263,15 @@ bool FileDownloader::acceptAnswer()
         const auto range = code == 206 ? contentRange(*m_reply) : std::nullopt;
         if (m_from > 0 && code == 200) {
             // The whole file again: taken from its first byte.
-            Q_EMIT DownloadEvents(QStringLiteral("The server is unable to resume this download."));
+            Q_EMIT DownloadEvents(kUnableToResume);
             m_from = 0;
-        } else if ((range && range->first != m_from) || (code == 206 && !range && m_from > 0)) {
-            // Some other part than the one asked for: nothing here can be joined to what is kept.
-            fail(QStringLiteral("The server is unable to resume this download."));
+        } else if (m_from > 0 && (!range || range->first != m_from || !ofVersion(*m_reply, m_validator))) {
+            // Another part, or a part of another version: nothing here can be joined to what is
+            // kept, which goes; the whole file is asked for.
+            startOver();
+            return false;
+        } else if (range && range->first != m_from) {
+            fail(kUnableToResume);
             m_file->discard();
         } else if (range) {
             // The whole file's length, which the range names or its start and the part's length give.
@@ -377,11 +420,8 @@ void FileDownloader::endStep()
     m_tail.clear();
     m_readBuffer.clear();
     if (m_reply) {
-        QNetworkReply *reply = m_reply;
+        release(m_reply, this);
         m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
     }
     m_running = false;
     Q_EMIT finished(done);

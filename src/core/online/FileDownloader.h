@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -27,9 +28,9 @@ class PartFile;
 // transfer that fails leaves nothing behind and never touches an older file of that name; one
 // that is interrupted (cut, silent for the silence limit, or cancelled) keeps its part file
 // when the server named a validator, and the next download of the same address to the same file
-// asks only for the rest ("Resuming download"). A server that then sends the whole file again is
-// told of ("The server is unable to resume this download.") and the download starts over from
-// byte 0.
+// asks only for the rest ("Resuming download"). A server that then sends the whole file again,
+// or a part that is not of the version kept (another ETag or Last-Modified), is told of ("The
+// server is unable to resume this download.") and the download starts over from byte 0.
 class FileDownloader : public QObject
 {
     Q_OBJECT
@@ -62,6 +63,8 @@ Q_SIGNALS:
     void finished(bool complete);
 
 private:
+    void sendRequest();
+    void startOver();
     void bodyArrived();
     void replyFinished();
     bool acceptAnswer();
@@ -76,6 +79,7 @@ private:
 
     QNetworkAccessManager *m_network;
     QPointer<QNetworkReply> m_reply;
+    QNetworkRequest m_request; // without its range
     std::unique_ptr<PartFile> m_file;
     bool m_fileOpen = false;
     QString m_address;
@@ -85,6 +89,7 @@ private:
     bool m_cancel = false;      // set by Cancel and by every failure
     bool m_failed = false;      // a failure, not an interruption: nothing worth keeping
     qint64 m_from = 0;          // the first byte asked for
+    QByteArray m_validator;     // sent in If-Range when m_from > 0
     bool m_accepted = false;    // the answer's status and length have been checked and taken
     qint64 m_received = 0;      // bytes written to the file so far
     qint64 m_expected = -1;     // the answer's Content-Length; -1 when it gave none
