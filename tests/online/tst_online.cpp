@@ -277,6 +277,15 @@ void OnlineTest::downloadAgainstServerBehaviours_data()
     QTest::newRow("server gone silent") << RawReply{{{okHead(3000) + bytes(100), 0}}, false} << QByteArray() << u""_s
                                         << false << QStringList{u"The connection with the server was reset."_s}
                                         << QStringList{u"3"_s, u"3"_s} << QByteArray();
+    // A byte at a time never lets the silence limit pass, but fewer than 1,024 bytes in one
+    // silence limit's time end the download all the same, long before this one would be whole.
+    RawReply trickle{{{okHead(100000) + "a", 0}}, true};
+    for (int piece = 0; piece < 100; ++piece)
+        trickle.pieces << RawReply::Piece{"a", 50};
+    trickle.pieces << RawReply::Piece{QByteArray(100000 - 101, 'a'), 50};
+    QTest::newRow("a trickle") << trickle << QByteArray() << u""_s << false
+                               << QStringList{u"The connection with the server was reset."_s}
+                               << QStringList{u"0"_s, u"0"_s} << QByteArray();
     const RawReply slow{{{okHead(3000) + bytes(1024), 0}, {bytes(1976), 3000}}, true};
     QTest::newRow("cancel during the request") << RawReply{{{okHead(3000) + body, 3000}}, true} << QByteArray()
                                                << u"request"_s << false << none << none << QByteArray();

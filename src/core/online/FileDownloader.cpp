@@ -122,10 +122,30 @@ bool noConnection(QNetworkReply::NetworkError error)
 
 } // namespace
 
+void FileDownloader::MinimumRate::start(qint64 now)
+{
+    m_arrivals = {{now, kChunkBytes}};
+}
+
+void FileDownloader::MinimumRate::arrived(qint64 now, qint64 bytes)
+{
+    if (bytes <= 0)
+        return;
+    m_arrivals << Arrival{now, bytes};
+    // Only the newest arrivals that reach kChunkBytes together can set the deadline from now on.
+    qint64 since = 0;
+    qsizetype first = m_arrivals.size();
+    while (first > 0 && since < kChunkBytes)
+        since += m_arrivals.at(--first).bytes;
+    m_arrivals.remove(0, first);
+}
+
 FileDownloader::FileDownloader(QObject *parent)
     : QObject(parent)
     , m_network(newNetworkAccess(this))
 {
+    m_rateCheck.setSingleShot(true);
+    connect(&m_rateCheck, &QTimer::timeout, this, &FileDownloader::checkRate);
 }
 
 FileDownloader::~FileDownloader()
@@ -196,6 +216,9 @@ void FileDownloader::sendRequest()
     m_reply->setReadBufferSize(kReadBufferBytes);
     connect(m_reply, &QNetworkReply::readyRead, this, &FileDownloader::bodyArrived);
     connect(m_reply, &QNetworkReply::finished, this, &FileDownloader::replyFinished);
+    m_clock.start();
+    m_rate.start(0);
+    m_rateCheck.start(m_silenceLimitMs);
 }
 
 void FileDownloader::startOver()
@@ -207,6 +230,18 @@ void FileDownloader::startOver()
     m_from = 0;
     m_validator.clear();
     sendRequest();
+}
+
+void FileDownloader::checkRate()
+{
+    const qint64 left = m_rate.deadline(m_silenceLimitMs) - m_clock.elapsed();
+    if (left > 0) {
+        m_rateCheck.start(int(left));
+        return;
+    }
+    // Too little for too long: ended as a silence is, which the network library calls a cancel.
+    if (m_reply)
+        m_reply->abort();
 }
 
 void FileDownloader::bodyArrived()
@@ -337,6 +372,7 @@ void FileDownloader::takeBody(bool ended)
         const qint64 taken = m_reply->read(m_readBuffer.data(), m_readBuffer.size());
         if (taken <= 0)
             break;
+        m_rate.arrived(m_clock.elapsed(), taken);
         if (!takeChunks(QByteArrayView(m_readBuffer.constData(), taken)))
             return;
     }
@@ -419,6 +455,7 @@ void FileDownloader::endStep()
     m_fileOpen = false;
     m_tail.clear();
     m_readBuffer.clear();
+    m_rateCheck.stop();
     if (m_reply) {
         release(m_reply, this);
         m_reply = nullptr;

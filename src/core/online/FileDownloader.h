@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -20,13 +23,14 @@ class PartFile;
 // for the range from byte 0; redirects are followed (never from https to http, at most five),
 // chunked and close-delimited bodies are read to their end, and the body is streamed to disk in
 // chunks of at most 1,024 bytes through a bounded read buffer, with a progress event after each
-// chunk and one more when the body has ended, so memory stays flat whatever the size.
+// chunk and one more when the body has ended, so memory stays flat whatever the size. Fewer
+// than 1,024 bytes within the silence limit end it as a silence would (a trickle, too).
 //
 // The file is written beside the destination as its part file (PartFile) and takes the
 // destination's name only once it is complete: exactly the announced length, without one the
 // last chunk of a chunked body, or else the end of the connection after at least one byte. A
 // transfer that fails leaves nothing behind and never touches an older file of that name; one
-// that is interrupted (cut, silent for the silence limit, or cancelled) keeps its part file
+// that is interrupted (cut, too slow for the silence limit, or cancelled) keeps its part file
 // when the server named a validator, and the next download of the same address to the same file
 // asks only for the rest ("Resuming download"). A server that then sends the whole file again,
 // or a part that is not of the version kept (another ETag or Last-Modified), is told of ("The
@@ -44,6 +48,7 @@ public:
     // Ends a running download without a message; finished(false) follows.
     void Cancel();
 
+    // The time within which at least kChunkBytes must come (30 s unless set).
     void setSilenceLimit(int milliseconds) { m_silenceLimitMs = milliseconds; }
     bool isRunning() const { return m_running; }
 
@@ -63,6 +68,23 @@ Q_SIGNALS:
     void finished(bool complete);
 
 private:
+    // When fewer than kChunkBytes have come within the last window: one window after the arrival
+    // that brought the bytes since up to kChunkBytes. The start counts as such an arrival.
+    class MinimumRate
+    {
+    public:
+        void start(qint64 now);
+        void arrived(qint64 now, qint64 bytes);
+        qint64 deadline(qint64 window) const { return m_arrivals.first().at + window; }
+
+    private:
+        struct Arrival {
+            qint64 at;
+            qint64 bytes;
+        };
+        QList<Arrival> m_arrivals; // oldest first, as few as reach kChunkBytes
+    };
+
     void sendRequest();
     void startOver();
     void bodyArrived();
@@ -72,6 +94,7 @@ private:
     void takeBody(bool ended);
     bool takeChunks(QByteArrayView bytes);
     bool writeChunks(QByteArrayView chunks);
+    void checkRate();
     void emitProgress();
     void endStep();
     void fail(const QString &message);
@@ -85,6 +108,9 @@ private:
     QString m_address;
     QString m_destination;
     int m_silenceLimitMs = 30000;
+    QTimer m_rateCheck;
+    QElapsedTimer m_clock;
+    MinimumRate m_rate;
     bool m_running = false;
     bool m_cancel = false;      // set by Cancel and by every failure
     bool m_failed = false;      // a failure, not an interruption: nothing worth keeping
