@@ -1182,6 +1182,12 @@ void OnlineTest::cliDownloads()
     QVERIFY(run.err.contains(u"was not found!"_s));
     QCOMPARE(filesIn(folder.path()), QStringList{});
     QCOMPARE(runCli({u"download"_s, server.url(u"/ok.bin"_s)}).status, 2);
+
+    // The help tells what an interrupted download leaves and why, and when a slow one ends.
+    const QString help = runCli({u"download"_s, u"--help"_s}).out.simplified();
+    QVERIFY2(help.contains(u"FILE.part-… is kept so that the next download can resume"_s), qPrintable(help));
+    QVERIFY2(help.contains(u"fewer than 1,024 bytes in 30 s"_s), qPrintable(help));
+    QVERIFY2(!help.contains(u"no partial file"_s), qPrintable(help));
 }
 
 void OnlineTest::cliDownloadStopsOnASignal_data()
