@@ -1,8 +1,10 @@
 // A large download from a local server: the downloader's memory must stay flat whatever the
-// size (under 64 MiB resident for 1 GiB), and its speed. The server streams the body as the
-// socket drains, so that neither side holds it. One download per process.
+// size and the kind of body (under 64 MB resident), and its speed. The server streams the body
+// as the socket drains, so that neither side holds it. One download per process.
 //
-//     bench_download [MIB] [--chunked]    prints: seconds, MiB/s, peak MiB resident
+//     bench_download [MIB] [--chunked | --close]    prints: seconds, MiB/s, peak MiB resident
+//
+// --close sends no length: the body ends where the server closes the connection.
 #include "core/online/FileDownloader.h"
 
 #include <QCoreApplication>
@@ -22,13 +24,16 @@ namespace {
 
 constexpr qint64 kBlock = 64 * 1024;
 
-// Answers every request with size bytes, as one body with a length or as chunks of 64 KiB.
+enum class Body { Length, Chunked, Close };
+
+// Answers every request with size bytes: with a length, as chunks of 64 KiB, or up to the close.
 class StreamingServer : public QObject
 {
 public:
-    StreamingServer(qint64 size, bool chunked)
+    StreamingServer(qint64 size, Body body)
         : m_size(size)
-        , m_chunked(chunked)
+        , m_chunked(body == Body::Chunked)
+        , m_length(body == Body::Length)
         , m_block(kBlock, 'v')
     {
         m_server.listen(QHostAddress::LocalHost, 0);
@@ -48,8 +53,9 @@ private:
                 return;
             socket->setProperty("answered", true);
             socket->write("HTTP/1.1 200 OK\r\n"
-                          + (m_chunked ? QByteArray("Transfer-Encoding: chunked\r\n")
-                                       : "Content-Length: " + QByteArray::number(m_size) + "\r\n")
+                          + (m_chunked  ? QByteArray("Transfer-Encoding: chunked\r\n")
+                             : m_length ? "Content-Length: " + QByteArray::number(m_size) + "\r\n"
+                                        : QByteArray())
                           + "Connection: close\r\n\r\n");
             auto sent = std::make_shared<qint64>(0);
             const auto more = [this, socket, sent] {
@@ -75,6 +81,7 @@ private:
     QTcpServer m_server;
     qint64 m_size;
     bool m_chunked;
+    bool m_length;
     QByteArray m_block;
 };
 
@@ -85,19 +92,21 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     qint64 mebibytes = 1024;
-    bool chunked = false;
+    Body body = Body::Length;
     for (const QString &argument : arguments.mid(1)) {
         if (argument == u"--chunked")
-            chunked = true;
+            body = Body::Chunked;
+        else if (argument == u"--close")
+            body = Body::Close;
         else
             mebibytes = argument.toLongLong();
     }
     if (mebibytes <= 0) {
-        std::fputs("usage: bench_download [MIB] [--chunked]\n", stderr);
+        std::fputs("usage: bench_download [MIB] [--chunked | --close]\n", stderr);
         return 2;
     }
     const qint64 size = mebibytes * 1024 * 1024;
-    StreamingServer server(size, chunked);
+    StreamingServer server(size, body);
     QTemporaryDir folder;
     velmar::FileDownloader downloader;
     bool complete = false;

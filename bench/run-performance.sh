@@ -69,6 +69,10 @@ paired --shown "$((runs * 9))" "$bin/bench_start_window $data/empty" "$bin/bench
 echo "== velmar-cli list on a folder with no subjects, against sqlite3 FILE 'select 1' (A/B)"
 paired "$((runs * 6))" "$bin/velmar-cli --data $data/empty list" "sqlite3 $data/empty/DBTARVO.mdb 'select 1'"
 
-echo "== 1 GiB download from a local server: seconds, MiB/s, peak MiB (must stay under 64), with a length and chunked"
-"$bin/bench_download" 1024
-"$bin/bench_download" 1024 --chunked
+echo "== 1 GiB, then 3 GiB, download from a local server: seconds, MiB/s, peak MiB (must stay under 64), with a length, chunked and up to the close"
+for size in 1024 3072; do
+  for body in "" --chunked --close; do "$bin/bench_download" "$size" $body; done
+done
+if [ -x /usr/sbin/nginx ] && command -v curl >/dev/null; then
+  bash "$here/bench-download.sh" --runs "$runs" --build "$build"
+fi

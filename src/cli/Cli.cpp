@@ -1259,8 +1259,12 @@ const std::vector<Command> &commands()
          .needsData = false,
          .flagOptions = {u"--json"_s}},
         {.name = u"download"_s,
-         .forms = {{"download URL FILE", "downloads URL into FILE, progress on stderr; no partial file is\n"
-                                         "left (an interrupt or SIGTERM ends it with 130 or 143)"}},
+         .forms = {{"download URL FILE", "downloads URL into FILE, progress on stderr; FILE appears only\n"
+                                         "when whole. A download that is cut, that gets fewer than 1,024\n"
+                                         "bytes in 30 s, or that an interrupt or SIGTERM stops (130 or\n"
+                                         "143) leaves no FILE; when the server names the file by an ETag\n"
+                                         "or a date, what came (with a .validator) as FILE.part-… is kept\n"
+                                         "so that the next download can resume"}},
          .run = VELMAR_FULL_CLI_ONLY(download),
          .needs = Needs::Network,
          .needsData = false},

@@ -63,6 +63,8 @@ public:
                   "    root " + dir + "/www;\n"
                   // Filtered on the way, a file has no length known in advance: sent chunked.
                   "    location /chunked/ { sub_filter_types *; sub_filter 'never-in-the-file' ''; }\n"
+                  // ... and with chunks turned off, one that ends where nginx closes the connection.
+                  "    location /close/ { sub_filter_types *; sub_filter 'never-in-the-file' ''; chunked_transfer_encoding off; }\n"
                   + extraLocations + "\n  }\n}\n";
         m_folder.write(QStringLiteral("nginx.conf"), config);
         m_process.setProcessChannelMode(QProcess::MergedChannels);

@@ -38,7 +38,8 @@ struct RawReply {
 };
 
 // An HTTP server on 127.0.0.1 in the test's own thread that answers with raw bytes, so that odd
-// status lines, cut bodies and broken connections can be sent. It records every request.
+// status lines, cut bodies and broken connections can be sent. It records every request. A path
+// may have replies in turn, one a request; the last one stays.
 class RawHttpServer : public QObject
 {
 public:
@@ -57,7 +58,8 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
     }
     QString site() const { return url(QString()); }
-    void answer(const QByteArray &path, const RawReply &reply) { m_replies.insert(path, reply); }
+    void answer(const QByteArray &path, const RawReply &reply) { m_replies.insert(path, {reply}); }
+    void answer(const QByteArray &path, const QList<RawReply> &inTurn) { m_replies.insert(path, inTurn); }
 
     QList<QByteArray> requests;
 
@@ -77,7 +79,10 @@ private:
             received->clear();
             requests << request;
             const QByteArray path = request.split(' ').value(1);
-            play(socket, m_replies.value(path, RawReply::of("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")), 0);
+            QList<RawReply> &inTurn = m_replies[path];
+            if (inTurn.isEmpty())
+                inTurn << RawReply::of("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+            play(socket, inTurn.size() > 1 ? inTurn.takeFirst() : inTurn.first(), 0);
         });
     }
 
@@ -95,7 +100,7 @@ private:
     }
 
     QTcpServer m_server;
-    QHash<QByteArray, RawReply> m_replies;
+    QHash<QByteArray, QList<RawReply>> m_replies;
 };
 
 } // namespace velmar::test

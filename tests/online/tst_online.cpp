@@ -7,6 +7,7 @@
 #include "MainWindowFixture.h"
 #include "ModalStep.h"
 #include "NginxServer.h"
+#include "PythonHttpServer.h"
 #include "RawHttpServer.h"
 #include "screens/online/About.h"
 #include "screens/online/Progress.h"
@@ -36,6 +37,7 @@ using namespace Qt::StringLiterals;
 using velmar::test::MainWindowFixture;
 using velmar::test::ModalStep;
 using velmar::test::NginxServer;
+using velmar::test::PythonHttpServer;
 using velmar::test::RawHttpServer;
 using velmar::test::RawReply;
 using velmar::test::TestFolder;
@@ -162,6 +164,8 @@ private Q_SLOTS:
     void downloadAgainstServerBehaviours();
     void downloadThatCannotBeWritten();
     void downloadOfLargeChunks();
+    void downloadOfABodyThatEndsWithTheConnection_data();
+    void downloadOfABodyThatEndsWithTheConnection();
     void downloadResumesWhereItWasCut_data();
     void downloadResumesWhereItWasCut();
     void realServerBehindARedirectToHttps_data();
@@ -269,9 +273,19 @@ void OnlineTest::downloadAgainstServerBehaviours_data()
     QTest::newRow("body in uneven pieces")
         << RawReply{{{okHead(3000) + body.left(1), 0}, {body.mid(1, 2047), 50}, {body.mid(2048), 100}}, true}
         << QByteArray() << u""_s << true << none << QStringList{u"34"_s, u"68"_s, u"100"_s, u"100"_s} << body;
+    // Less than a chunk came: it is written when the silence limit ends the download.
     QTest::newRow("server gone silent") << RawReply{{{okHead(3000) + bytes(100), 0}}, false} << QByteArray() << u""_s
                                         << false << QStringList{u"The connection with the server was reset."_s}
-                                        << QStringList{u"0"_s} << QByteArray(); // less than a chunk came
+                                        << QStringList{u"3"_s, u"3"_s} << QByteArray();
+    // A byte at a time never lets the silence limit pass, but fewer than 1,024 bytes in one
+    // silence limit's time end the download all the same, long before this one would be whole.
+    RawReply trickle{{{okHead(100000) + "a", 0}}, true};
+    for (int piece = 0; piece < 100; ++piece)
+        trickle.pieces << RawReply::Piece{"a", 50};
+    trickle.pieces << RawReply::Piece{QByteArray(100000 - 101, 'a'), 50};
+    QTest::newRow("a trickle") << trickle << QByteArray() << u""_s << false
+                               << QStringList{u"The connection with the server was reset."_s}
+                               << QStringList{u"0"_s, u"0"_s} << QByteArray();
     const RawReply slow{{{okHead(3000) + bytes(1024), 0}, {bytes(1976), 3000}}, true};
     QTest::newRow("cancel during the request") << RawReply{{{okHead(3000) + body, 3000}}, true} << QByteArray()
                                                << u"request"_s << false << none << none << QByteArray();
@@ -381,12 +395,59 @@ void OnlineTest::downloadOfLargeChunks()
     QCOMPARE(folder.read(u"a.exe"_s), body);
 }
 
+void OnlineTest::downloadOfABodyThatEndsWithTheConnection_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::newRow("raw, in one write") << u"raw"_s;
+    QTest::newRow("Python http.server") << u"python"_s;
+    QTest::newRow("nginx over https") << u"nginx"_s;
+}
+
+// Headers that say nothing of the length, then a body that ends where the server closes the
+// connection: whole once it has closed. One that came in a burst used to stall until the silence
+// limit.
+void OnlineTest::downloadOfABodyThatEndsWithTheConnection()
+{
+    QFETCH(QString, server);
+    const QByteArray body = bytes(1024000);
+    RawHttpServer raw;
+    std::optional<PythonHttpServer> python;
+    std::optional<NginxServer> nginx;
+    QString address;
+    if (server == u"raw") {
+        raw.answer("/a.bin", RawReply::of("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body));
+        address = raw.url(u"/a.bin"_s);
+    } else if (server == u"python") {
+        if (!PythonHttpServer::available())
+            QSKIP("python3 is not installed");
+        python.emplace();
+        QVERIFY(python->running());
+        address = python->url(body.size());
+    } else {
+        if (!NginxServer::available())
+            QSKIP("nginx is not installed (scripts/install-deps.sh installs it)");
+        nginx.emplace();
+        QVERIFY(nginx->running());
+        nginx->publish(u"/close/a.bin"_s, body);
+        address = nginx->url(u"/close/a.bin"_s);
+    }
+    TestFolder folder;
+    FileDownloader downloader;
+    downloader.setSilenceLimit(5000);
+    const Reported reported(downloader);
+    QVERIFY2(downloadToEnd(downloader, address, folder.filePath(u"a.bin"_s)), qPrintable(reported.errors.join(u" | ")));
+    QCOMPARE(reported.errors, QStringList());
+    QCOMPARE(reported.progress.last(), u"100"_s);
+    QCOMPARE(filesIn(folder.path()), QStringList{u"a.bin"_s});
+    QVERIFY(folder.read(u"a.bin"_s) == body);
+}
+
 void OnlineTest::downloadResumesWhereItWasCut_data()
 {
     QTest::addColumn<QByteArray>("validator"); // the header the first answer names the file by
     QTest::addColumn<QString>("second");       // how the server answers the next request
     QTest::addColumn<QStringList>("events");   // of the second download
-    QTest::addColumn<QByteArray>("range");     // what the second request asks for
+    QTest::addColumn<QByteArray>("range");     // what the last request asks for
 
     const QStringList resumed{u"Resuming download"_s};
     // 12,000 bytes came; the last 4,096 of them are asked for again.
@@ -396,10 +457,17 @@ void OnlineTest::downloadResumesWhereItWasCut_data()
                                       << QByteArray("Range: bytes=7904-\r\nIf-Range: \"v1\"\r\n");
     QTest::newRow("Last-Modified") << QByteArray("Last-Modified: Tue, 15 Dec 2026 10:00:00 GMT") << u"rest"_s << resumed
                                    << QByteArray("Range: bytes=7904-\r\nIf-Range: Tue, 15 Dec 2026 10:00:00 GMT\r\n");
-    QTest::newRow("the whole file again") << QByteArray("ETag: \"v1\"") << u"whole"_s
-                                          << QStringList{u"Resuming download"_s,
-                                                         u"The server is unable to resume this download."_s}
+    const QStringList startedOver{u"Resuming download"_s, u"The server is unable to resume this download."_s};
+    QTest::newRow("the whole file again") << QByteArray("ETag: \"v1\"") << u"whole"_s << startedOver
                                           << QByteArray("Range: bytes=7904-\r\n");
+    // A server that ignores If-Range sends the rest of another version: never joined to the part
+    // kept; the download starts over from byte 0 and takes the new version whole.
+    QTest::newRow("the rest of another ETag") << QByteArray("ETag: \"v1\"") << u"rest of v2"_s << startedOver
+                                              << QByteArray("Range: bytes=0-\r\n");
+    QTest::newRow("the rest of another date") << QByteArray("Last-Modified: Tue, 15 Dec 2026 10:00:00 GMT")
+                                              << u"rest of v2"_s << startedOver << QByteArray("Range: bytes=0-\r\n");
+    QTest::newRow("the rest, of no named version") << QByteArray("ETag: \"v1\"") << u"rest unnamed"_s << startedOver
+                                                   << QByteArray("Range: bytes=0-\r\n");
     // A weak tag cannot be asked for with If-Range: nothing is kept, the next download starts over.
     QTest::newRow("weak ETag") << QByteArray("ETag: W/\"v1\"") << u"whole"_s
                                << QStringList{u"Getting file information"_s} << QByteArray("Range: bytes=0-\r\n");
@@ -437,23 +505,36 @@ void OnlineTest::downloadResumesWhereItWasCut()
         QCOMPARE(kept, QStringList());
     }
 
+    // The second version of the file, which a server that ignores If-Range sends.
+    const QByteArray changed = bytes(20000, 'A');
+    const QByteArray otherValidator = validator.startsWith("ETag") ? QByteArray("ETag: \"v2\"")
+                                                                   : QByteArray("Last-Modified: Wed, 16 Dec 2026 10:00:00 GMT");
+    const bool startsOver = second == u"rest of v2" || second == u"rest unnamed";
+    const QByteArray rest = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 7904-19999/20000\r\n";
     if (second == u"rest")
-        server.answer(kInstallerPath, RawReply::of("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 7904-19999/20000\r\n"
-                                                   "Content-Length: 12096\r\n\r\n" + body.mid(7904)));
+        server.answer(kInstallerPath, RawReply::of(rest + validator + "\r\nContent-Length: 12096\r\n\r\n" + body.mid(7904)));
     else if (second == u"rest chunked")
-        server.answer(kInstallerPath, RawReply::of("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 7904-19999/20000\r\n"
-                                                   "Transfer-Encoding: chunked\r\n\r\n2f40\r\n" + body.mid(7904)
-                                                   + "\r\n0\r\n\r\n"));
+        server.answer(kInstallerPath, RawReply::of(rest + validator + "\r\nTransfer-Encoding: chunked\r\n\r\n2f40\r\n"
+                                                   + body.mid(7904) + "\r\n0\r\n\r\n"));
+    else if (startsOver)
+        server.answer(kInstallerPath,
+                      QList<RawReply>{RawReply::of(rest + (second == u"rest of v2" ? otherValidator + "\r\n" : QByteArray())
+                                                   + "Content-Length: 12096\r\n\r\n" + changed.mid(7904)),
+                                      RawReply::of(okHead(20000).chopped(2) + otherValidator + "\r\n\r\n" + changed)});
     else
         server.answer(kInstallerPath, RawReply::ok(body));
+    const qsizetype asked = server.requests.size();
     const Reported reported(downloader);
-    QVERIFY(downloadToEnd(downloader, address, destination));
+    QVERIFY2(downloadToEnd(downloader, address, destination), qPrintable(reported.errors.join(u" | ")));
     QCOMPARE(reported.events, events);
     QCOMPARE(reported.errors, QStringList());
     QCOMPARE(reported.progress.last(), u"100"_s);
     QVERIFY2(server.requests.last().contains("\r\n" + range), server.requests.last());
+    QCOMPARE(server.requests.size() - asked, startsOver ? 2 : 1);
+    if (startsOver)
+        QVERIFY2(!server.requests.last().contains("If-Range"), server.requests.last());
     QCOMPARE(filesIn(folder.path()), QStringList{u"setup-TARVO.exe"_s});
-    QCOMPARE(folder.read(u"setup-TARVO.exe"_s), body);
+    QCOMPARE(folder.read(u"setup-TARVO.exe"_s), startsOver ? changed : body);
 }
 
 // ---- the downloader and the update check against nginx ----
@@ -1101,6 +1182,12 @@ void OnlineTest::cliDownloads()
     QVERIFY(run.err.contains(u"was not found!"_s));
     QCOMPARE(filesIn(folder.path()), QStringList{});
     QCOMPARE(runCli({u"download"_s, server.url(u"/ok.bin"_s)}).status, 2);
+
+    // The help tells what an interrupted download leaves and why, and when a slow one ends.
+    const QString help = runCli({u"download"_s, u"--help"_s}).out.simplified();
+    QVERIFY2(help.contains(u"FILE.part-… is kept so that the next download can resume"_s), qPrintable(help));
+    QVERIFY2(help.contains(u"fewer than 1,024 bytes in 30 s"_s), qPrintable(help));
+    QVERIFY2(!help.contains(u"no partial file"_s), qPrintable(help));
 }
 
 void OnlineTest::cliDownloadStopsOnASignal_data()

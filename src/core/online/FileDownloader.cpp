@@ -39,6 +39,8 @@ QString systemErrorText(int number)
     return QString::fromLocal8Bit(std::strerror(number));
 }
 
+const QString kUnableToResume = QStringLiteral("The server is unable to resume this download.");
+
 QString serverResponse(const QString &line)
 {
     return QStringLiteral("The server returned the following response:\r\r") + line;
@@ -81,6 +83,21 @@ QByteArray validatorOf(const QNetworkReply &reply)
     return reply.rawHeader("Last-Modified").trimmed();
 }
 
+// Whether a partial answer is of the version whose validator was sent in If-Range: a server
+// that ignores If-Range sends the part of whatever it holds now.
+bool ofVersion(const QNetworkReply &reply, const QByteArray &validator)
+{
+    return reply.rawHeader("ETag").trimmed() == validator || reply.rawHeader("Last-Modified").trimmed() == validator;
+}
+
+// Drops a reply that is done with, never from inside its own signals.
+void release(QNetworkReply *reply, QObject *listener)
+{
+    reply->disconnect(listener);
+    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    reply->deleteLater();
+}
+
 // Failures of the connection itself, before any answer: nothing came from a server.
 bool noConnection(QNetworkReply::NetworkError error)
 {
@@ -105,10 +122,30 @@ bool noConnection(QNetworkReply::NetworkError error)
 
 } // namespace
 
+void FileDownloader::MinimumRate::start(qint64 now)
+{
+    m_arrivals = {{now, kChunkBytes}};
+}
+
+void FileDownloader::MinimumRate::arrived(qint64 now, qint64 bytes)
+{
+    if (bytes <= 0)
+        return;
+    m_arrivals << Arrival{now, bytes};
+    // Only the newest arrivals that reach kChunkBytes together can set the deadline from now on.
+    qint64 since = 0;
+    qsizetype first = m_arrivals.size();
+    while (first > 0 && since < kChunkBytes)
+        since += m_arrivals.at(--first).bytes;
+    m_arrivals.remove(0, first);
+}
+
 FileDownloader::FileDownloader(QObject *parent)
     : QObject(parent)
     , m_network(newNetworkAccess(this))
 {
+    m_rateCheck.setSingleShot(true);
+    connect(&m_rateCheck, &QTimer::timeout, this, &FileDownloader::checkRate);
 }
 
 FileDownloader::~FileDownloader()
@@ -138,15 +175,13 @@ void FileDownloader::DownloadFile(const QString &address, const QString &destina
     m_running = true;
     m_cancel = false;
     m_failed = false;
-    m_accepted = false;
-    m_received = 0;
-    m_expected = -1;
     m_address = address;
     m_destination = destination;
     m_file = std::make_unique<PartFile>(destination, address);
     m_fileOpen = false;
     const PartFile::Resume resume = m_file->resumable();
     m_from = resume.from;
+    m_validator = resume.validator;
     Q_EMIT DownloadEvents(m_from > 0 ? QStringLiteral("Resuming download") : QStringLiteral("Getting file information"));
 
     const QUrl url(address, QUrl::StrictMode);
@@ -158,29 +193,67 @@ void FileDownloader::DownloadFile(const QString &address, const QString &destina
         });
         return;
     }
-    QNetworkRequest request = webRequest(url, m_silenceLimitMs);
+    m_request = webRequest(url, m_silenceLimitMs);
+    // The bytes as the server keeps them: the file is the installer, not a decoded copy of it.
+    m_request.setRawHeader("Accept-Encoding", "identity");
+    if (!userName.isEmpty())
+        m_request.setRawHeader("Authorization", "Basic " + (userName + u':' + password).toUtf8().toBase64());
+    sendRequest();
+}
+
+void FileDownloader::sendRequest()
+{
+    m_accepted = false;
+    m_received = 0;
+    m_expected = -1;
+    m_tail.clear();
+    m_percent = -1;
+    QNetworkRequest request = m_request;
     request.setRawHeader("Range", "bytes=" + QByteArray::number(m_from) + '-');
     if (m_from > 0)
-        request.setRawHeader("If-Range", resume.validator);
-    // The bytes as the server keeps them: the file is the installer, not a decoded copy of it.
-    request.setRawHeader("Accept-Encoding", "identity");
-    if (!userName.isEmpty())
-        request.setRawHeader("Authorization", "Basic " + (userName + u':' + password).toUtf8().toBase64());
+        request.setRawHeader("If-Range", m_validator);
     m_reply = m_network->get(request);
     m_reply->setReadBufferSize(kReadBufferBytes);
     connect(m_reply, &QNetworkReply::readyRead, this, &FileDownloader::bodyArrived);
     connect(m_reply, &QNetworkReply::finished, this, &FileDownloader::replyFinished);
+    m_clock.start();
+    m_rate.start(0);
+    m_rateCheck.start(m_silenceLimitMs);
+}
+
+void FileDownloader::startOver()
+{
+    Q_EMIT DownloadEvents(kUnableToResume);
+    m_file->discard();
+    m_fileOpen = false;
+    release(m_reply, this);
+    m_from = 0;
+    m_validator.clear();
+    sendRequest();
+}
+
+void FileDownloader::checkRate()
+{
+    const qint64 left = m_rate.deadline(m_silenceLimitMs) - m_clock.elapsed();
+    if (left > 0) {
+        m_rateCheck.start(int(left));
+        return;
+    }
+    // Too little for too long: ended as a silence is, which the network library calls a cancel.
+    if (m_reply)
+        m_reply->abort();
 }
 
 void FileDownloader::bodyArrived()
 {
     if (m_cancel || (!m_accepted && !acceptAnswer()))
         return;
-    writeChunks(false);
+    takeBody(false);
 }
 
 void FileDownloader::replyFinished()
 {
+    const QNetworkReply *const reply = m_reply;
     if (!m_cancel && !m_accepted) {
         const QNetworkReply::NetworkError error = m_reply->error();
         const bool answered = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
@@ -191,9 +264,11 @@ void FileDownloader::replyFinished()
             fail(QStringLiteral("Cannot establish connection."));
         else
             acceptAnswer();
+        if (m_reply != reply)
+            return; // started over with a new request
     }
     if (!m_cancel && m_accepted) {
-        writeChunks(true);
+        takeBody(true);
         if (!m_cancel && m_expected < 0 && m_received == 0 && m_reply->error() == QNetworkReply::NoError)
             fail(QStringLiteral("Nothing to download!"));
         else if (!m_cancel)
@@ -223,11 +298,15 @@ bool FileDownloader::acceptAnswer()
         const auto range = code == 206 ? contentRange(*m_reply) : std::nullopt;
         if (m_from > 0 && code == 200) {
             // The whole file again: taken from its first byte.
-            Q_EMIT DownloadEvents(QStringLiteral("The server is unable to resume this download."));
+            Q_EMIT DownloadEvents(kUnableToResume);
             m_from = 0;
-        } else if ((range && range->first != m_from) || (code == 206 && !range && m_from > 0)) {
-            // Some other part than the one asked for: nothing here can be joined to what is kept.
-            fail(QStringLiteral("The server is unable to resume this download."));
+        } else if (m_from > 0 && (!range || range->first != m_from || !ofVersion(*m_reply, m_validator))) {
+            // Another part, or a part of another version: nothing here can be joined to what is
+            // kept, which goes; the whole file is asked for.
+            startOver();
+            return false;
+        } else if (range && range->first != m_from) {
+            fail(kUnableToResume);
             m_file->discard();
         } else if (range) {
             // The whole file's length, which the range names or its start and the part's length give.
@@ -240,11 +319,6 @@ bool FileDownloader::acceptAnswer()
             fail(QStringLiteral("There is not enough free space on disk for this file."));
         else if (!m_cancel && openDestination())
             m_accepted = true;
-        // Qt 6.4 stalls a chunked body under a read-buffer limit once its chunks outgrow the
-        // buffer (at 64 KiB: chunks of 32 KB): such a body is read as fast as it comes. The
-        // file takes each chunk as it arrives, so memory still stays small (bench_download).
-        if (m_accepted && chunked)
-            m_reply->setReadBufferSize(0);
     } else if (code == 204) {
         fail(QStringLiteral("Nothing to download!"));
     } else if (code == 401) {
@@ -284,24 +358,77 @@ bool FileDownloader::openDestination()
     return true;
 }
 
-void FileDownloader::writeChunks(bool all)
+void FileDownloader::takeBody(bool ended)
 {
-    // Whole chunks while the body comes, so that a slow network never cuts one short; the rest
-    // once it has ended. An aborted reply (the silence limit) keeps no readable bytes.
-    while (!m_cancel && m_fileOpen && m_reply && m_reply->isReadable()
-           && (m_reply->bytesAvailable() >= kChunkBytes || (all && m_reply->bytesAvailable() > 0))) {
-        const QByteArray chunk = m_reply->read(kChunkBytes);
-        if (chunk.isEmpty())
+    if (m_cancel || !m_fileOpen)
+        return;
+    // All that the reply holds, every time: Qt 6.4 sends no more while its read buffer is full,
+    // which it can be with less than a chunk in it, and a reader waiting there for a whole chunk
+    // would wait for ever. What is short of a chunk waits in m_tail instead. Taken a buffer's
+    // worth at a time into the same memory, as Qt may hold more once the connection has ended.
+    if (m_readBuffer.isEmpty())
+        m_readBuffer.resize(kReadBufferBytes);
+    while (m_reply && m_reply->isReadable() && m_reply->bytesAvailable() > 0) {
+        const qint64 taken = m_reply->read(m_readBuffer.data(), m_readBuffer.size());
+        if (taken <= 0)
             break;
-        if (!m_file->write(chunk)) {
-            failWrite(m_file->errorNumber(), m_file->errorString());
-            if (m_reply)
-                QMetaObject::invokeMethod(m_reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+        m_rate.arrived(m_clock.elapsed(), taken);
+        if (!takeChunks(QByteArrayView(m_readBuffer.constData(), taken)))
             return;
-        }
-        m_received += chunk.size();
-        Q_EMIT DownloadProgress(QString::number(percentDone(m_received, m_expected)));
     }
+    // The rest once the body has ended.
+    if (ended && writeChunks(m_tail))
+        m_tail.clear();
+}
+
+bool FileDownloader::takeChunks(QByteArrayView bytes)
+{
+    // Whole chunks while the body comes, so that a slow network never cuts one short.
+    if (!m_tail.isEmpty()) {
+        const qsizetype fill = qMin(kChunkBytes - m_tail.size(), bytes.size());
+        m_tail += bytes.first(fill);
+        bytes = bytes.sliced(fill);
+        if (m_tail.size() < kChunkBytes)
+            return true;
+        if (!writeChunks(m_tail))
+            return false;
+        m_tail.clear();
+    }
+    const qsizetype whole = bytes.size() - bytes.size() % kChunkBytes;
+    if (!writeChunks(bytes.first(whole)))
+        return false;
+    m_tail = bytes.sliced(whole).toByteArray();
+    return true;
+}
+
+bool FileDownloader::writeChunks(QByteArrayView chunks)
+{
+    if (chunks.isEmpty() || m_cancel)
+        return !m_cancel;
+    // Into the file at once, which buffers them; then told of one chunk at a time, as a cancel
+    // after any of them ends the download there.
+    if (!m_file->write(chunks)) {
+        failWrite(m_file->errorNumber(), m_file->errorString());
+        if (m_reply)
+            QMetaObject::invokeMethod(m_reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+        return false;
+    }
+    for (qsizetype at = 0; at < chunks.size() && !m_cancel; at += kChunkBytes) {
+        m_received += qMin(kChunkBytes, chunks.size() - at);
+        emitProgress();
+    }
+    return !m_cancel;
+}
+
+void FileDownloader::emitProgress()
+{
+    // A million a gigabyte: the text is made only when the number changes.
+    const int percent = percentDone(m_received, m_expected);
+    if (percent != m_percent) {
+        m_percent = percent;
+        m_percentText = QString::number(percent);
+    }
+    Q_EMIT DownloadProgress(m_percentText);
 }
 
 void FileDownloader::endStep()
@@ -326,12 +453,12 @@ void FileDownloader::endStep()
         m_file->discard();
     m_file.reset();
     m_fileOpen = false;
+    m_tail.clear();
+    m_readBuffer.clear();
+    m_rateCheck.stop();
     if (m_reply) {
-        QNetworkReply *reply = m_reply;
+        release(m_reply, this);
         m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
     }
     m_running = false;
     Q_EMIT finished(done);

@@ -19,6 +19,8 @@ namespace velmar {
 namespace {
 
 constexpr qsizetype kBufferBytes = 64 * 1024;
+// How much written data may wait in memory before the disk is asked to take it.
+constexpr qint64 kWritebackBytes = 8 * 1024 * 1024;
 constexpr qint64 kMaxValidatorBytes = 1024;
 
 } // namespace
@@ -83,22 +85,41 @@ bool PartFile::open(qint64 from)
         discard();
         return false;
     }
+    m_size = m_sentToDisk = from;
     return true;
 }
 
-bool PartFile::write(const QByteArray &bytes)
+bool PartFile::write(QByteArrayView bytes)
 {
     if (m_fd < 0 || m_errorNumber)
         return false;
-    m_buffer += bytes;
-    return m_buffer.size() < kBufferBytes || flush();
+    if (m_buffer.size() + bytes.size() < kBufferBytes) {
+        m_buffer += bytes;
+        return true;
+    }
+    // A buffer's worth: what waits goes first, then these bytes from where they are.
+    return flush() && put(bytes);
 }
 
 bool PartFile::flush()
 {
-    const bool written = writeAll(m_fd, m_buffer) || fail(QStringLiteral("cannot write"), m_path);
+    const bool written = put(m_buffer);
     m_buffer.clear();
     return written;
+}
+
+bool PartFile::put(QByteArrayView bytes)
+{
+    if (!writeAll(m_fd, bytes))
+        return fail(QStringLiteral("cannot write"), m_path);
+    m_size += bytes.size();
+    // Handed on to the disk as the file grows, so that the sync that finishes it has little left
+    // to wait for. Only a hint: the sync decides.
+    if (m_size - m_sentToDisk >= kWritebackBytes) {
+        ::sync_file_range(m_fd, m_sentToDisk, m_size - m_sentToDisk, SYNC_FILE_RANGE_WRITE);
+        m_sentToDisk = m_size;
+    }
+    return true;
 }
 
 bool PartFile::keepValidator(const QByteArray &validator)

@@ -31,7 +31,7 @@ public:
 
     // Opens the part file, created if need be, keeping its first from bytes and nothing after.
     bool open(qint64 from);
-    bool write(const QByteArray &bytes);
+    bool write(QByteArrayView bytes);
     // The validator that a later download will need to resume; empty: this one cannot be.
     bool keepValidator(const QByteArray &validator);
     // The whole file: synced and moved to the destination's name; the part file is gone.
@@ -47,6 +47,7 @@ public:
 
 private:
     bool flush();
+    bool put(QByteArrayView bytes);
     bool fail(const QString &what, const QString &path);
     void close();
 
@@ -55,6 +56,8 @@ private:
     QString m_validatorPath;
     int m_fd = -1;
     QByteArray m_buffer;
+    qint64 m_size = 0;       // bytes in the file
+    qint64 m_sentToDisk = 0; // of which the disk has been asked to take
     bool m_resumable = false;
     int m_errorNumber = 0;
     QString m_error;
