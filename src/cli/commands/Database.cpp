@@ -1,6 +1,5 @@
-#include "cli/DatabaseCommands.h"
+#include "cli/commands/Commands.h"
 
-#include "cli/Cli.h"
 #include "core/settings/ProgramStart.h"
 #include "core/store/DataStore.h"
 #include "core/store/ProgramFolder.h"
@@ -27,8 +26,6 @@ int connect(SharedConnection &shared, const QString &url, QTextStream &err)
     }
     return CliDone;
 }
-
-} // namespace
 
 int initDatabase(const QString &url, QTextStream &out, QTextStream &err)
 {
@@ -95,6 +92,24 @@ int copyIntoDatabase(const QString &folder, const QString &url, QTextStream &out
     return CliDataError;
 }
 
+// The clinic's shared database: made ready, or filled from this folder's own files.
+int databaseCommand(Call &call)
+{
+    const QStringList &arguments = call.positional;
+    if (arguments.size() == 2 && arguments.first() == u"copy" && call.database.isEmpty())
+        return copyIntoDatabase(call.folder, arguments.at(1), call.out, call.err);
+    if (arguments.size() != 1 || (arguments.first() != u"init" && arguments.first() != u"upgrade"))
+        return usage(call, QStringLiteral("database: init | upgrade (with --database URL or the folder's database.ini) "
+                                          "| copy URL"));
+    const QString url = call.database.isEmpty() ? readDatabaseIni(call.folder) : call.database;
+    if (url.isEmpty())
+        return usage(call, QStringLiteral("database %1: no --database URL and no database.ini in the folder")
+                               .arg(arguments.first()));
+    return arguments.first() == u"init" ? initDatabase(url, call.out, call.err) : upgradeDatabase(url, call.out, call.err);
+}
+
+} // namespace
+
 int checkDatabaseOption(const QString &url, QTextStream &err)
 {
     QString message;
@@ -103,6 +118,24 @@ int checkDatabaseOption(const QString &url, QTextStream &err)
         return CliRefused;
     }
     return CliDone;
+}
+
+std::vector<Command> databaseCommands()
+{
+    using namespace Qt::StringLiterals;
+    return {
+        {.name = u"database"_s,
+         .forms = {{"database init", "makes the tables and shipped rows in the empty shared database\n"
+                                     "of --database (1: it has them already)"},
+                   {"database copy URL", "copies the folder's own data into the shared database at URL,\n"
+                                         "which holds no subjects yet, in one transaction (1: codes that\n"
+                                         "occur twice are listed and nothing is copied)"},
+                   {"database upgrade", "brings the shared database of --database, made by the version\n"
+                                        "before, to this version's tables in one transaction (1: it is\n"
+                                        "current, or another workstation is writing)"}},
+         .run = &databaseCommand,
+         .needsData = false},
+    };
 }
 
 } // namespace velmar
