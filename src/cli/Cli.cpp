@@ -48,19 +48,24 @@ const char *const kUsageHead =
 const std::vector<Command> &commands()
 {
     static const std::vector<Command> table = [] {
-        std::vector<Command> joined;
-        for (const auto rows : {subjectCommands, answerCommands, scoringCommands, exportCommands, reportCommands,
-                                backupCommands, onlineCommands, normsCommands, databaseCommands})
-            std::ranges::move(rows(), std::back_inserter(joined));
-        // --help's order; a command not named here comes last.
+        std::vector<Command> rows;
+        for (const auto group : {subjectCommands, answerCommands, scoringCommands, exportCommands, reportCommands,
+                                 backupCommands, onlineCommands, normsCommands, databaseCommands})
+            std::ranges::move(group(), std::back_inserter(rows));
         static constexpr QStringView kHelpOrder[] = {
-            u"date",      u"register",     u"answers", u"import", u"template", u"score",     u"export", u"list",
-            u"delete",    u"group-list",   u"backup",  u"chart",  u"couple-chart", u"report", u"docx",  u"norms",
-            u"stats",     u"interpret",    u"restore", u"database", u"check-update", u"download"};
-        std::ranges::stable_sort(joined, {}, [](const Command &command) {
-            return std::ranges::find(kHelpOrder, QStringView(command.name)) - std::begin(kHelpOrder);
-        });
-        return joined;
+            u"date",   u"register", u"answers", u"import",       u"template", u"score",     u"export",   u"list",
+            u"delete", u"group-list", u"backup", u"chart",       u"couple-chart", u"report", u"docx",     u"norms",
+            u"stats",  u"interpret", u"restore", u"database",    u"check-update", u"download"};
+        std::vector<Command> ordered;
+        for (const QStringView name : kHelpOrder) {
+            const auto row = std::ranges::find_if(rows, [name](const Command &command) { return command.name == name; });
+            if (row != rows.end()) {
+                ordered.push_back(std::move(*row));
+                rows.erase(row);
+            }
+        }
+        std::ranges::move(rows, std::back_inserter(ordered)); // a command not named there comes last
+        return ordered;
     }();
     return table;
 }
