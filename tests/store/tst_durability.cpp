@@ -9,6 +9,7 @@
 #include "core/subjects/Registration.h"
 #include "ProcessChecks.h"
 #include "TestFolder.h"
+#include "TestSubjects.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -163,6 +164,7 @@ private Q_SLOTS:
     void twoWritersRegisterMany();
     void restoreLetsAWriterInTheGapWriteIntoTheRestoredFile();
     void restoreWhileTwoWritersRunLosesNothing();
+    void connectionOnTheReplacedFileLeavesTheRestoredFilesJournal();
     void restoreIsRefusedWhileTheProgramIsOpen();
     void temporaryFilesOfLiveWritersAreKept();
     void killedWriteOutsideTheFolderIsSweptByTheNext_data();
@@ -485,6 +487,50 @@ void DurabilityTest::restoreWhileTwoWritersRunLosesNothing()
             found.insert(code);
     for (const QString &code : std::as_const(acknowledged))
         QVERIFY2(found.contains(code), qPrintable(u"lost: "_s + code));
+}
+
+// A connection opened on the file a restore then replaced finds, at its path, the journal of a
+// writer of the restored file. Taken for its own, it would be played back into the replaced file
+// and removed: that writer's commit would fail although it landed, and the replaced file would
+// read as damaged. It is left alone, and the connection writes into the restored file.
+void DurabilityTest::connectionOnTheReplacedFileLeavesTheRestoredFilesJournal()
+{
+    TestFolder folder;
+    DataStore stale(folder.path());
+    QVERIFY(stale.open());
+    velmar::test::registerTestSubject(stale, velmar::test::testSubject(u"1"_s));
+    const QString backup = folder.filePath(u"backup.mdbB"_s);
+    QString error;
+    QVERIFY2(backupDatabase(stale, backup, {}, &error), qPrintable(error));
+    velmar::test::registerTestSubject(stale, velmar::test::testSubject(u"2"_s));
+
+    DataStore restoring(folder.path());
+    const RestoreResult restored = restoreDatabase(restoring, backup, QDateTime::currentDateTime(), {});
+    QCOMPARE(restored.outcome, RestoreResult::Outcome::Restored);
+
+    const QString path = stale.filePath(StoreFile::Subjects);
+    DataStore writer(folder.path());
+    QVERIFY(writer.open());
+    {
+        // A cache too small to hold its change: the journal is synced, as it is in every commit
+        // before the file is written, and the file written before the commit.
+        QVERIFY(QSqlQuery(writer.connection(StoreFile::Subjects)).exec(u"PRAGMA cache_size=1"_s));
+        Transaction transaction(writer.connection(StoreFile::Subjects));
+        QVERIFY(transaction.isActive());
+        RecordSet subjects(writer, u"IDE"_s);
+        subjects.add();
+        subjects.set(u"Code"_s, u"3"_s);
+        subjects.set(u"FName"_s, QString(100000, u'x'));
+        QVERIFY(subjects.commit());
+        QVERIFY(QFile::exists(path + u"-journal"_s));
+        // A read on the replaced file, which takes its lock anew.
+        QCOMPARE(RecordSet(stale, u"IDE"_s).count(), 2);
+        QVERIFY(QFile::exists(path + u"-journal"_s));
+        QVERIFY2(transaction.commit(), qPrintable(transaction.lastError()));
+    }
+    velmar::test::registerTestSubject(stale, velmar::test::testSubject(u"4"_s));
+    QCOMPARE(codesIn(path), (QStringList{u"1"_s, u"3"_s, u"4"_s}));
+    QCOMPARE(codesIn(restored.keptAs), (QStringList{u"1"_s, u"2"_s}));
 }
 
 void DurabilityTest::restoreIsRefusedWhileTheProgramIsOpen()

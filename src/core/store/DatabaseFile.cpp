@@ -1,5 +1,6 @@
 #include "core/store/DatabaseFile.h"
 
+#include "core/store/MovedFileVfs.h"
 #include "core/store/SqlDialect.h"
 #include "core/store/SqliteStatement.h"
 #include "core/store/StatementCache.h"
@@ -78,7 +79,10 @@ bool reopen(QSqlDatabase &db, QString *error)
 
 QString sqliteUri(const QString &path)
 {
-    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw");
+    QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw");
+    if (const char *vfs = movedFileVfs())
+        uri += QStringLiteral("&vfs=") + QLatin1StringView(vfs);
+    return uri;
 }
 
 QString sqliteOpenOptions()
