@@ -165,6 +165,7 @@ private Q_SLOTS:
     void restoreLetsAWriterInTheGapWriteIntoTheRestoredFile();
     void restoreWhileTwoWritersRunLosesNothing();
     void connectionOnTheReplacedFileLeavesTheRestoredFilesJournal();
+    void storeOpenedDuringARestoreIsNeverCalledDamaged();
     void restoreIsRefusedWhileTheProgramIsOpen();
     void temporaryFilesOfLiveWritersAreKept();
     void killedWriteOutsideTheFolderIsSweptByTheNext_data();
@@ -531,6 +532,45 @@ void DurabilityTest::connectionOnTheReplacedFileLeavesTheRestoredFilesJournal()
     velmar::test::registerTestSubject(stale, velmar::test::testSubject(u"4"_s));
     QCOMPARE(codesIn(path), (QStringList{u"1"_s, u"3"_s, u"4"_s}));
     QCOMPARE(codesIn(restored.keptAs), (QStringList{u"1"_s, u"2"_s}));
+}
+
+// A store opened while a restore holds the file's lock waits for it, and opens the restored file;
+// one that waits past the busy timeout says the file is in use, not that it is damaged.
+void DurabilityTest::storeOpenedDuringARestoreIsNeverCalledDamaged()
+{
+    TestFolder folder;
+    QCOMPARE(cli(folder.path(), registration(u"علي"_s) + QStringList{u"--code"_s, u"1"_s}).status, 0);
+    const QString backup = folder.filePath(u"backup.mdbB"_s);
+    QCOMPARE(cli(folder.path(), {u"backup"_s, backup}).status, 0);
+    QCOMPARE(cli(folder.path(), registration(u"مريم"_s) + QStringList{u"--code"_s, u"2"_s}).status, 0);
+
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    QProcess reader;
+    QString heldUp;
+    RestoreOptions options;
+    options.whileLocked = [&] {
+        // This process's own store waits out the busy timeout: the lock is held right here.
+        DataStore waiting(folder.path());
+        QVERIFY(!waiting.open());
+        heldUp = waiting.errorMessage();
+        // Another process opens the file that is about to be replaced, and waits for its lock.
+        reader.start(QStringLiteral(VELMAR_CLI_PATH), {u"--data"_s, folder.path(), u"list"_s});
+        QVERIFY(reader.waitForStarted(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(reader.processId(), store.filePath(StoreFile::Subjects)), 30000);
+    };
+    const RestoreResult result = restoreDatabase(store, backup, QDateTime::currentDateTime(), {}, options);
+    QCOMPARE(result.outcome, RestoreResult::Outcome::Restored);
+    QVERIFY2(heldUp.contains(u"اکنون باز نشد"_s) && !heldUp.contains(u"آسيب ديده"_s), qPrintable(heldUp));
+
+    QVERIFY(reader.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(reader.readAllStandardError());
+    QVERIFY2(reader.exitCode() == 0, qPrintable(errors));
+    QVERIFY2(!errors.contains(u"آسيب ديده"_s), qPrintable(errors));
+    // The restored file's subjects, not those of the file it replaced.
+    const QStringList listed = QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(listed.size(), 1);
+    QVERIFY2(listed.first().startsWith(u"1\t"_s), qPrintable(listed.first()));
 }
 
 void DurabilityTest::restoreIsRefusedWhileTheProgramIsOpen()
