@@ -31,6 +31,18 @@ inline QString normsReplaced(const QString &note) { return QStringLiteral("جد�
 inline QString interpretationNotSaved() { return QStringLiteral("تفسير ذخيره نشد."); }
 inline QString savedInterpretationUnread() { return QStringLiteral("تفسير ذخيره شده خوانده نشد."); }
 inline QString registrationNotSaved() { return QStringLiteral("ثبت آزمودني انجام نشد و هيچ اطلاعاتي ذخيره نشد."); }
+// The rows are in the file, read after a commit that reported a failure.
+inline QString registrationStoredBut(const QString &code)
+{
+    return QStringLiteral("آزمودني با کد %1 ثبت شد ولي پايگاه داده پايان ذخيره را با خطا گزارش کرد:").arg(code);
+}
+// A commit that reported a failure, and a file that could not be read after it.
+inline QString registrationUnconfirmed(const QString &code)
+{
+    return QStringLiteral("معلوم نشد که آزمودني با کد %1 ثبت شد يا نه: پايگاه داده ذخيره را ناموفق گزارش کرد و پس از آن "
+                          "خوانده نشد. پيش از ثبت دوباره، بررسي کنيد که اين کد ثبت شده است يا نه.")
+        .arg(code);
+}
 inline QString rawScoresNotRegistered()
 {
     return QStringLiteral("امتيازهاي خام محاسبه شد اما ذخيره نشد: آزمودني با اين کد ثبت نشده است.");

@@ -9,6 +9,7 @@
 #include "core/subjects/Registration.h"
 #include "ProcessChecks.h"
 #include "TestFolder.h"
+#include "TestSubjects.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -163,6 +164,8 @@ private Q_SLOTS:
     void twoWritersRegisterMany();
     void restoreLetsAWriterInTheGapWriteIntoTheRestoredFile();
     void restoreWhileTwoWritersRunLosesNothing();
+    void connectionOnTheReplacedFileLeavesTheRestoredFilesJournal();
+    void storeOpenedDuringARestoreIsNeverCalledDamaged();
     void restoreIsRefusedWhileTheProgramIsOpen();
     void temporaryFilesOfLiveWritersAreKept();
     void killedWriteOutsideTheFolderIsSweptByTheNext_data();
@@ -485,6 +488,89 @@ void DurabilityTest::restoreWhileTwoWritersRunLosesNothing()
             found.insert(code);
     for (const QString &code : std::as_const(acknowledged))
         QVERIFY2(found.contains(code), qPrintable(u"lost: "_s + code));
+}
+
+// A connection opened on the file a restore then replaced finds, at its path, the journal of a
+// writer of the restored file. Taken for its own, it would be played back into the replaced file
+// and removed: that writer's commit would fail although it landed, and the replaced file would
+// read as damaged. It is left alone, and the connection writes into the restored file.
+void DurabilityTest::connectionOnTheReplacedFileLeavesTheRestoredFilesJournal()
+{
+    TestFolder folder;
+    DataStore stale(folder.path());
+    QVERIFY(stale.open());
+    velmar::test::registerTestSubject(stale, velmar::test::testSubject(u"1"_s));
+    const QString backup = folder.filePath(u"backup.mdbB"_s);
+    QString error;
+    QVERIFY2(backupDatabase(stale, backup, {}, &error), qPrintable(error));
+    velmar::test::registerTestSubject(stale, velmar::test::testSubject(u"2"_s));
+
+    DataStore restoring(folder.path());
+    const RestoreResult restored = restoreDatabase(restoring, backup, QDateTime::currentDateTime(), {});
+    QCOMPARE(restored.outcome, RestoreResult::Outcome::Restored);
+
+    const QString path = stale.filePath(StoreFile::Subjects);
+    DataStore writer(folder.path());
+    QVERIFY(writer.open());
+    {
+        // A cache too small to hold its change: the journal is synced, as it is in every commit
+        // before the file is written, and the file written before the commit.
+        QVERIFY(QSqlQuery(writer.connection(StoreFile::Subjects)).exec(u"PRAGMA cache_size=1"_s));
+        Transaction transaction(writer.connection(StoreFile::Subjects));
+        QVERIFY(transaction.isActive());
+        RecordSet subjects(writer, u"IDE"_s);
+        subjects.add();
+        subjects.set(u"Code"_s, u"3"_s);
+        subjects.set(u"FName"_s, QString(100000, u'x'));
+        QVERIFY(subjects.commit());
+        QVERIFY(QFile::exists(path + u"-journal"_s));
+        // A read on the replaced file, which takes its lock anew.
+        QCOMPARE(RecordSet(stale, u"IDE"_s).count(), 2);
+        QVERIFY(QFile::exists(path + u"-journal"_s));
+        QVERIFY2(transaction.commit(), qPrintable(transaction.lastError()));
+    }
+    velmar::test::registerTestSubject(stale, velmar::test::testSubject(u"4"_s));
+    QCOMPARE(codesIn(path), (QStringList{u"1"_s, u"3"_s, u"4"_s}));
+    QCOMPARE(codesIn(restored.keptAs), (QStringList{u"1"_s, u"2"_s}));
+}
+
+// A store opened while a restore holds the file's lock waits for it, and opens the restored file;
+// one that waits past the busy timeout says the file is in use, not that it is damaged.
+void DurabilityTest::storeOpenedDuringARestoreIsNeverCalledDamaged()
+{
+    TestFolder folder;
+    QCOMPARE(cli(folder.path(), registration(u"علي"_s) + QStringList{u"--code"_s, u"1"_s}).status, 0);
+    const QString backup = folder.filePath(u"backup.mdbB"_s);
+    QCOMPARE(cli(folder.path(), {u"backup"_s, backup}).status, 0);
+    QCOMPARE(cli(folder.path(), registration(u"مريم"_s) + QStringList{u"--code"_s, u"2"_s}).status, 0);
+
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    QProcess reader;
+    QString heldUp;
+    RestoreOptions options;
+    options.whileLocked = [&] {
+        // This process's own store waits out the busy timeout: the lock is held right here.
+        DataStore waiting(folder.path());
+        QVERIFY(!waiting.open());
+        heldUp = waiting.errorMessage();
+        // Another process opens the file that is about to be replaced, and waits for its lock.
+        reader.start(QStringLiteral(VELMAR_CLI_PATH), {u"--data"_s, folder.path(), u"list"_s});
+        QVERIFY(reader.waitForStarted(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(reader.processId(), store.filePath(StoreFile::Subjects)), 30000);
+    };
+    const RestoreResult result = restoreDatabase(store, backup, QDateTime::currentDateTime(), {}, options);
+    QCOMPARE(result.outcome, RestoreResult::Outcome::Restored);
+    QVERIFY2(heldUp.contains(u"اکنون باز نشد"_s) && !heldUp.contains(u"آسيب ديده"_s), qPrintable(heldUp));
+
+    QVERIFY(reader.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(reader.readAllStandardError());
+    QVERIFY2(reader.exitCode() == 0, qPrintable(errors));
+    QVERIFY2(!errors.contains(u"آسيب ديده"_s), qPrintable(errors));
+    // The restored file's subjects, not those of the file it replaced.
+    const QStringList listed = QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(listed.size(), 1);
+    QVERIFY2(listed.first().startsWith(u"1\t"_s), qPrintable(listed.first()));
 }
 
 void DurabilityTest::restoreIsRefusedWhileTheProgramIsOpen()

@@ -2,6 +2,7 @@
 #include "base/PersianCalendar.h"
 #include "core/store/DatabaseFile.h"
 #include "core/store/RecordSet.h"
+#include "core/store/SqliteStatement.h"
 #include "core/subjects/Registration.h"
 #include "core/subjects/SubjectTableModel.h"
 #include "GuiTestMain.h"
@@ -12,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
@@ -41,6 +44,52 @@ int rowCount(DataStore &store, const QString &table)
     return RecordSet(store, table).count();
 }
 
+// The next commit on the subjects file fails. JournalRemoved: it lands all the same, and only its
+// report fails, as when another connection takes the journal for its own just before; Refused:
+// SQLite turns it into a rollback.
+class CommitFault
+{
+public:
+    enum Kind { JournalRemoved, Refused };
+    CommitFault(const DataStore &store, Kind kind)
+        : m_handle(sqliteHandle(store.connection(StoreFile::Subjects)))
+        , m_journal(store.filePath(StoreFile::Subjects) + u"-journal"_s)
+        , m_kind(kind)
+    {
+        sqlite3_commit_hook(m_handle, &CommitFault::atCommit, this);
+    }
+    ~CommitFault() { sqlite3_commit_hook(m_handle, nullptr, nullptr); }
+
+private:
+    static int atCommit(void *self)
+    {
+        auto *fault = static_cast<CommitFault *>(self);
+        if (std::exchange(fault->m_done, true))
+            return 0;
+        if (fault->m_kind == Refused)
+            return 1;
+        QFile::remove(fault->m_journal);
+        return 0;
+    }
+
+    sqlite3 *m_handle;
+    QString m_journal;
+    Kind m_kind;
+    bool m_done = false;
+};
+
+void fillRegistrationPanel(MainWindowFixture &f, const SubjectDetails &d)
+{
+    f.control<QLineEdit>("Text11")->setText(d.code);
+    f.control<QLineEdit>("Text6")->setText(d.firstName);
+    f.control<QLineEdit>("Text4")->setText(d.lastName);
+    f.control<QLineEdit>("Text5")->setText(d.age);
+    f.control<QComboBox>("Combo1")->setCurrentText(d.maritalStatus);
+    f.control<QComboBox>("Combo2")->setCurrentText(d.sex);
+    f.control<QComboBox>("Combo3")->setCurrentText(d.group);
+    f.control<QLineEdit>("Text7")->setText(d.education);
+}
+
 } // namespace
 
 class SubjectsTest : public QObject
@@ -67,12 +116,15 @@ private Q_SLOTS:
     void registrationStoresRefusesOrFails_data();
     void registrationStoresRefusesOrFails();
     void registrationStoresListTexts();
+    void failedCommitIsToldAsTheFileHasIt_data();
+    void failedCommitIsToldAsTheFileHasIt();
     void foldedLookup_data();
     void foldedLookup();
 
     void panelRegistersSubjectAndAnswersRow();
     void failedCheckKeepsEverythingTyped();
     void failedWriteIsReportedAndWritesNothing();
+    void panelSaysStoredWhenACommitReportsAFailureAfterLanding();
     void ageBoxTakesDigitsOnly();
 
     void lookupGridReadsRowsWhereverTheViewGoes();
@@ -366,11 +418,42 @@ void SubjectsTest::registrationStoresRefusesOrFails()
         QCOMPARE(result.problem->message, outcome);
         break;
     case RegistrationResult::Status::Failed:
+    case RegistrationResult::Status::Unconfirmed:
         QVERIFY2(result.error.contains(outcome), qPrintable(result.error));
         break;
     }
     QCOMPARE(rowCount(store, u"IDE"_s), int(stored.size())); // nothing written
     QCOMPARE(rowCount(store, u"Answer"_s), 0);
+}
+
+void SubjectsTest::failedCommitIsToldAsTheFileHasIt_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<bool>("landed");
+    QTest::newRow("landed, its report failed") << int(CommitFault::JournalRemoved) << true;
+    QTest::newRow("rolled back") << int(CommitFault::Refused) << false;
+}
+
+// A commit that reports a failure is followed by a read: the registration is what the file holds.
+void SubjectsTest::failedCommitIsToldAsTheFileHasIt()
+{
+    QFETCH(int, fault);
+    QFETCH(bool, landed);
+    TestFolder folder;
+    DataStore store(folder.path());
+    QVERIFY(store.open());
+    RegistrationResult result;
+    {
+        CommitFault failing(store, CommitFault::Kind(fault));
+        result = registerSubject(store, complete(), CodeSource::ProposeNext);
+    }
+    QCOMPARE(result.status, landed ? RegistrationResult::Status::Stored : RegistrationResult::Status::Failed);
+    QCOMPARE(result.code, u"1"_s);
+    QVERIFY(!result.error.isEmpty()); // what the commit said, told in either case
+    QCOMPARE(rowCount(store, u"IDE"_s), landed ? 1 : 0);
+    QCOMPARE(rowCount(store, u"Answer"_s), landed ? 1 : 0);
+    QVERIFY(!QFile::exists(store.filePath(StoreFile::Subjects) + u"-journal"_s));
+    QVERIFY(registerSubject(store, complete(), CodeSource::ProposeNext).stored()); // the connection goes on
 }
 
 // A list value typed with other letter forms is stored as the list's own text; free texts as
@@ -547,6 +630,28 @@ void SubjectsTest::failedWriteIsReportedAndWritesNothing()
     QVERIFY(f.control("Frame10")->isVisible());
     QCOMPARE(f.control<QLineEdit>("Text6")->text(), d.firstName);
     QCOMPARE(f.window->onClose(), MainWindow::OnClose::AskToLeave);
+}
+
+void SubjectsTest::panelSaysStoredWhenACommitReportsAFailureAfterLanding()
+{
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    f.control<QPushButton>("Command1")->click();
+    fillRegistrationPanel(f, complete());
+    {
+        CommitFault failing(f.store, CommitFault::JournalRemoved);
+        f.control<QPushButton>("Command8")->click();
+    }
+
+    QCOMPARE(rowCount(f.store, u"IDE"_s), 1);
+    QCOMPARE(f.dialogs.last()->title, u"توجه"_s);
+    QCOMPARE(f.dialogs.last()->icon, Dialogs::Icon::Warning);
+    QVERIFY2(f.dialogs.last()->text.startsWith(u"آزمودني با کد 7 ثبت شد ولي "_s), qPrintable(f.dialogs.last()->text));
+    for (const ScriptedDialogs::Shown &shown : f.dialogs.shown)
+        QVERIFY(!shown.text.contains(u"ذخيره نشد"_s));
+    QVERIFY(f.control("Frame10")->isHidden()); // registered: saving again would meet the code as taken
+    QCOMPARE(f.window->onClose(), MainWindow::OnClose::CloseQuietly);
 }
 
 void SubjectsTest::ageBoxTakesDigitsOnly()

@@ -66,8 +66,13 @@ int registerOne(Call &call)
     const RegistrationResult result = registerSubject(*call.store, details, source);
     if (result.problem)
         return refuse(call.err, result.problem->message);
+    if (result.status == RegistrationResult::Status::Unconfirmed)
+        return dataError(call, Messages::registrationUnconfirmed(result.code), result.error);
     if (!result.stored())
         return dataError(call, Messages::registrationNotSaved(), result.error);
+    // Registered under this code, whatever the database said of the commit; that goes to stderr.
+    if (!result.error.isEmpty())
+        call.err << Messages::withDetail(Messages::registrationStoredBut(result.code), result.error) << '\n';
     call.out << result.code << '\n';
     return CliDone;
 }
@@ -158,7 +163,9 @@ std::vector<Command> subjectCommands()
                     "[--code C] [--date D] [--time T]",
                     "registers a subject (without --code, the next free code); prints\n"
                     "the code. The code at most 20 characters, names and education\n"
-                    "100; D a Persian date as 1403/01/06, T as 09:05:07 (24 hours)"}},
+                    "100; D a Persian date as 1403/01/06, T as 09:05:07 (24 hours). A\n"
+                    "commit the database reported as failed that the file holds all\n"
+                    "the same is registered, and what was reported goes to stderr"}},
          .run = &registerOne,
          .valueOptions = {u"--code"_s, u"--first"_s, u"--last"_s, u"--sex"_s, u"--age"_s, u"--marital"_s,
                           u"--education"_s, u"--group"_s, u"--date"_s, u"--time"_s}},

@@ -19,6 +19,16 @@ QString unreadableFileMessage(const QString &path)
         .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(path));
 }
 
+// Held by another process past the wait (a restore copying it, say), or a read that failed: the
+// file is not said to be damaged.
+QString unavailableFileMessage(const QString &path)
+{
+    return QStringLiteral("فايل «%1» اکنون باز نشد: برنامه ديگري آن را در اختيار دارد (مثلاً بازيابي نسخه پشتيبان) "
+                          "يا خواندن آن از ديسک ناموفق بود. برنامه اجرا نمي شود؛ کمي بعد دوباره امتحان کنيد. "
+                          "اين فايل دست نخورده باقي مي ماند.\n%2")
+        .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(path));
+}
+
 QString uncreatableFileMessage(const QString &path)
 {
     return QStringLiteral("فايل «%1» ساخته نشد؛ پوشه برنامه قابل نوشتن نيست. برنامه اجرا نمي شود.\n%2")
@@ -165,8 +175,9 @@ bool DataStore::openFile(StoreFile file)
     if (!db->open(&detail, [file](const QSqlDatabase &connection, QString *error) {
             return hasOurSchema(file, connection, error);
         })) {
-        m_error = unreadableFileMessage(path);
-        qWarning("refusing %s: %s", qPrintable(path), qPrintable(detail));
+        const bool refused = db->failure() == DatabaseFile::Failure::Refused;
+        m_error = refused ? unreadableFileMessage(path) : unavailableFileMessage(path);
+        qWarning("%s %s: %s", refused ? "refusing" : "cannot open", qPrintable(path), qPrintable(detail));
         return false;
     }
     // A file of an older version gets the tables added since; one that cannot is still used.

@@ -1,5 +1,6 @@
 #include "core/store/DatabaseFile.h"
 
+#include "core/store/MovedFileVfs.h"
 #include "core/store/SqlDialect.h"
 #include "core/store/SqliteStatement.h"
 #include "core/store/StatementCache.h"
@@ -20,18 +21,39 @@ QString nextConnectionName()
     return QStringLiteral("velmar-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
-// Journal mode DELETE and full syncing, on the main file and every attached one.
-bool configure(const QSqlDatabase &db, const QString &schema, QString *error)
+// Journal mode DELETE and full syncing, on the main file and every attached one. An invalid error
+// when both are set.
+QSqlError configure(const QSqlDatabase &db, const QString &schema)
 {
     QSqlQuery pragma(db);
-    for (const char *setting : {"journal_mode=DELETE", "synchronous=FULL"}) {
-        if (!pragma.exec(QStringLiteral("PRAGMA %1.%2").arg(schema, QString::fromLatin1(setting)))) {
-            if (error)
-                *error = pragma.lastError().text();
-            return false;
-        }
+    for (const char *setting : {"journal_mode=DELETE", "synchronous=FULL"})
+        if (!pragma.exec(QStringLiteral("PRAGMA %1.%2").arg(schema, QString::fromLatin1(setting))))
+            return pragma.lastError();
+    return {};
+}
+
+// Whether a failure says nothing about the file itself: another process held it past the busy
+// timeout, or reading it failed.
+bool isTransient(const QSqlError &error)
+{
+    switch (error.nativeErrorCode().toInt() & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+        return true;
+    default:
+        return false;
     }
-    return true;
+}
+
+// How many replacements of a file by restores a connection follows before it gives up: each one
+// is a restore that ended while it waited, never a loop of its own.
+constexpr int kReplacementsFollowed = 50;
+
+QString replacedAgainAndAgain()
+{
+    return QStringLiteral("the database file was replaced again and again");
 }
 
 // True when the file this connection has open is no longer the one at its path: a restore put
@@ -59,8 +81,10 @@ bool reopen(QSqlDatabase &db, QString *error)
         *error = db.lastError().text();
         return false;
     }
-    if (!configure(db, QStringLiteral("main"), error))
+    if (const QSqlError notSet = configure(db, QStringLiteral("main")); notSet.isValid()) {
+        *error = notSet.text();
         return false;
+    }
     for (const auto &[schema, path] : std::as_const(attached)) {
         QSqlQuery attach(db);
         attach.prepare(QStringLiteral("ATTACH DATABASE ? AS %1").arg(quotedIdentifier(schema)));
@@ -69,8 +93,10 @@ bool reopen(QSqlDatabase &db, QString *error)
             *error = attach.lastError().text();
             return false;
         }
-        if (!configure(db, quotedIdentifier(schema), error))
+        if (const QSqlError notSet = configure(db, quotedIdentifier(schema)); notSet.isValid()) {
+            *error = notSet.text();
             return false;
+        }
     }
     return true;
 }
@@ -78,7 +104,10 @@ bool reopen(QSqlDatabase &db, QString *error)
 
 QString sqliteUri(const QString &path)
 {
-    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw");
+    QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw");
+    if (const char *vfs = movedFileVfs())
+        uri += QStringLiteral("&vfs=") + QLatin1StringView(vfs);
+    return uri;
 }
 
 QString sqliteOpenOptions()
@@ -113,20 +142,53 @@ bool DatabaseFile::open(QString *error, const Check &check)
         return true;
     db.setDatabaseName(sqliteUri(m_path));
     db.setConnectOptions(sqliteOpenOptions());
-    if (!db.open()) {
+    m_failure = Failure::Refused;
+    const auto failed = [&](const QString &why) {
         if (error)
-            *error = db.lastError().text();
-        return false;
-    }
-    if (check && !check(db, error)) {
+            *error = why;
         db.close();
         return false;
-    }
-    if (!configure(db, QStringLiteral("main"), error)) {
+    };
+    for (int replaced = 0;; ++replaced) {
+        if (!db.open())
+            return failed(db.lastError().text());
+        // The check reads the file under one read lock, taken (and a journal left by a crash
+        // rolled back) by the first read: only that read can wait for another process.
+        QSqlError unread;
+        QString refused;
+        bool ours = false;
+        {
+            QSqlQuery read(db);
+            if (read.exec(QStringLiteral("BEGIN")) && read.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))
+                && read.next()) {
+                ours = !check || check(db, &refused);
+                read.finish();
+                read.exec(QStringLiteral("COMMIT"));
+            } else {
+                unread = read.lastError();
+            }
+        }
+        if (unread.isValid()) {
+            if (isTransient(unread))
+                m_failure = Failure::Unavailable;
+            return failed(unread.text());
+        }
+        if (!ours)
+            return failed(refused);
+        if (const QSqlError notSet = configure(db, QStringLiteral("main")); notSet.isValid()) {
+            if (isTransient(notSet))
+                m_failure = Failure::Unavailable;
+            return failed(notSet.text());
+        }
+        if (!fileHasMoved(db))
+            return true;
+        // A restore put another file in place while this one waited: that one is opened instead.
         db.close();
-        return false;
+        if (replaced == kReplacementsFollowed) {
+            m_failure = Failure::Unavailable;
+            return failed(replacedAgainAndAgain());
+        }
     }
-    return true;
 }
 
 void DatabaseFile::close()
@@ -167,8 +229,9 @@ Transaction::Transaction(const QSqlDatabase &db)
     }
     // IMMEDIATE takes the write lock now, so a second writer waits out the busy timeout here
     // instead of failing when its first write meets ours. A writer that waited for a restore
-    // holds the lock of the replaced file when it gets it: it writes into the restored one.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    // holds the lock of the replaced file when it gets it: it opens the connection again on the
+    // restored one and waits there.
+    for (int replaced = 0;; ++replaced) {
         QSqlQuery begin(m_db);
         m_active = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
         if (!m_active) {
@@ -180,10 +243,13 @@ Transaction::Transaction(const QSqlDatabase &db)
         begin.exec(QStringLiteral("ROLLBACK"));
         m_active = false;
         begin = QSqlQuery();
+        if (replaced == kReplacementsFollowed) {
+            m_error = replacedAgainAndAgain();
+            return;
+        }
         if (!reopen(m_db, &m_error))
             return;
     }
-    m_error = QStringLiteral("the database file was replaced again and again");
 }
 
 Transaction::~Transaction()

@@ -31,8 +31,14 @@ public:
     using Check = std::function<bool(const QSqlDatabase &db, QString *error)>;
 
     // Opens the existing file (never creates it), runs check if given, then sets journal mode
-    // DELETE and synchronous FULL.
+    // DELETE and synchronous FULL. A file a restore replaced while this waited for its lock is
+    // left for the one now at the path, which is opened and checked in its turn.
     bool open(QString *error, const Check &check = {});
+    // Why the last open() failed: Refused when the file is no SQLite file of ours or a damaged
+    // one (the check's answer, or SQLite's); Unavailable when another process held it past the
+    // busy timeout or a read failed, which shows nothing wrong with the file itself.
+    enum class Failure { Refused, Unavailable };
+    Failure failure() const { return m_failure; }
     void close();
     QSqlDatabase connection() const;
     const QString &path() const { return m_path; }
@@ -40,6 +46,7 @@ public:
 private:
     QString m_path;
     QString m_connectionName;
+    Failure m_failure = Failure::Refused;
 };
 
 // A write transaction on one connection, begun with BEGIN IMMEDIATE; rolled back unless

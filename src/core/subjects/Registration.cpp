@@ -128,9 +128,29 @@ RegistrationResult refused(const RegistrationProblem &problem)
     return {RegistrationResult::Status::Refused, {}, problem, {}};
 }
 
-RegistrationResult failed(const QString &error)
+RegistrationResult failed(const QString &error, const QString &code = {})
 {
-    return {RegistrationResult::Status::Failed, {}, std::nullopt, error};
+    return {RegistrationResult::Status::Failed, code, std::nullopt, error};
+}
+
+// Whether a registration whose commit reported a failure is in the file all the same, read once
+// its transaction has ended: the IDE row as written and its answers row (one transaction holds
+// both). Nothing when the read fails.
+std::optional<bool> storedAllTheSame(DataStore &store, const SubjectDetails &subject, QString *error)
+{
+    RecordSet subjects(store, Tables::IDE);
+    subjects.select(Fields::Code, subject.code);
+    RecordSet answers(store, Tables::Answer);
+    const bool ours = !subjects.isEmpty() && subjectDetails(subjects) == subject;
+    answers.select(Fields::Code, subject.code);
+    const bool answersRow = !answers.isEmpty();
+    for (const RecordSet *read : {&subjects, &answers}) {
+        if (read->readFailed()) {
+            *error = read->lastError();
+            return std::nullopt;
+        }
+    }
+    return ours && answersRow;
 }
 
 } // namespace
@@ -169,7 +189,10 @@ QString ProposeNextCode(RecordSet &lookup)
 }
 
 namespace {
-RegistrationResult storeSubject(DataStore &store, SubjectDetails subject, CodeSource source, bool *conflicted);
+// committing: the rows went to the database and the commit was asked for; a failure then may
+// not be one.
+RegistrationResult storeSubject(DataStore &store, SubjectDetails subject, CodeSource source, bool *conflicted,
+                                bool *committing);
 }
 
 RegistrationResult registerSubject(DataStore &store, const SubjectDetails &details, CodeSource source)
@@ -191,15 +214,30 @@ RegistrationResult registerSubject(DataStore &store, const SubjectDetails &detai
     constexpr int kAttempts = 50;
     for (int attempt = 1;; ++attempt) {
         bool conflicted = false;
-        RegistrationResult result = storeSubject(store, subject, source, &conflicted);
-        if (!conflicted || attempt == kAttempts)
+        bool committing = false;
+        RegistrationResult result = storeSubject(store, subject, source, &conflicted, &committing);
+        if (conflicted && attempt < kAttempts)
+            continue;
+        if (result.status != RegistrationResult::Status::Failed || !committing || conflicted)
             return result;
+        // The commit may have landed although it reported a failure (SQLite's journal removed
+        // by another connection once the file was written, say): the file tells.
+        subject.code = result.code;
+        QString unread;
+        const std::optional<bool> stored = storedAllTheSame(store, subject, &unread);
+        if (!stored)
+            return {RegistrationResult::Status::Unconfirmed, result.code, std::nullopt,
+                    Messages::withDetail(result.error, unread)};
+        if (*stored)
+            result.status = RegistrationResult::Status::Stored;
+        return result;
     }
 }
 
 namespace {
 
-RegistrationResult storeSubject(DataStore &store, SubjectDetails subject, CodeSource source, bool *conflicted)
+RegistrationResult storeSubject(DataStore &store, SubjectDetails subject, CodeSource source, bool *conflicted,
+                                bool *committing)
 {
     Transaction transaction(store.connection(StoreFile::Subjects));
     if (!transaction.isActive())
@@ -234,9 +272,10 @@ RegistrationResult storeSubject(DataStore &store, SubjectDetails subject, CodeSo
     answers.add();
     answers.set(Fields::Code, subject.code);
     QString error;
+    *committing = true;
     if (!commitTogether(transaction, {&subjects, &answers}, &error)) {
         *conflicted = subjects.lastCommitConflicted() || answers.lastCommitConflicted();
-        return failed(error);
+        return failed(error, subject.code);
     }
     return {RegistrationResult::Status::Stored, subject.code, std::nullopt, {}};
 }

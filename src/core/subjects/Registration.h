@@ -24,6 +24,7 @@ struct SubjectDetails {
     QString group;
     QString date;
     QString time;
+    friend bool operator==(const SubjectDetails &, const SubjectDetails &) = default;
 };
 
 // The details of the set's current IDE row; empty texts when it has none.
@@ -75,18 +76,23 @@ QString SkipTakenCodes(RecordSet &lookup, const QString &code);
 enum class CodeSource { Typed, ProposeNext };
 
 struct RegistrationResult {
-    enum class Status { Stored, Refused, Failed };
+    // Unconfirmed: the commit reported a failure and the file could not be read after it, so
+    // whether the rows are there is not known.
+    enum class Status { Stored, Refused, Failed, Unconfirmed };
     Status status;
-    QString code;                               // Stored: the code written to IDE and Answer
+    QString code;                               // Stored, Unconfirmed: the code written to IDE and Answer
     std::optional<RegistrationProblem> problem; // Refused: a failed check, or a code taken meanwhile
-    QString error;                              // Failed: the database's own text
+    // Failed, Unconfirmed: the database's own text. Stored: what the database reported although
+    // both rows were in the file when read after it (empty when nothing failed).
+    QString error;
     bool stored() const { return status == Status::Stored; }
 };
 
 // Checks the details, then, in one write transaction, checks that the code is free (or
 // proposes it) and writes the IDE row and its answers row (60 empty answers): both rows or
 // neither. The code is stored as subjectCode() makes it, in both rows; sex, marital status and
-// group as their lists' own texts, the date in ASCII digits.
+// group as their lists' own texts, the date in ASCII digits. A commit that reports a failure is
+// followed by a read: rows that are there all the same are Stored, with the report in error.
 RegistrationResult registerSubject(DataStore &store, const SubjectDetails &details,
                                    CodeSource source = CodeSource::Typed);
 

@@ -194,6 +194,12 @@ void RegistrationPanel::save()
             control->setFocus();
         return;
     }
+    if (result.status == RegistrationResult::Status::Unconfirmed) {
+        // Perhaps written: the panel stays open, and saving again meets the code if it is taken.
+        m_ctx.dialogs.message(window(), Messages::withDetail(Messages::registrationUnconfirmed(result.code), result.error),
+                              Messages::errorTitle(), Dialogs::Icon::Critical);
+        return;
+    }
     if (!result.stored()) {
         // Nothing was written; the panel stays open with everything typed, to try again.
         m_ctx.dialogs.message(window(),
@@ -203,6 +209,12 @@ void RegistrationPanel::save()
         return;
     }
     Q_EMIT registered();
+    if (!result.error.isEmpty()) {
+        // Registered (the panel closes), and what the database reported is said.
+        m_ctx.dialogs.message(window(), Messages::withDetail(Messages::registrationStoredBut(result.code), result.error),
+                              Messages::noticeTitle(), Dialogs::Icon::Warning);
+        return;
+    }
     m_ctx.dialogs.autoClosingMessage(window(), Messages::saved());
 }
 
