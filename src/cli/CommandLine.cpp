@@ -91,10 +91,10 @@ CommandArguments readCommandArguments(const Command &command, const QStringList 
     for (const QString &option : command.flagOptions)
         parser.addOption(QCommandLineOption(option.mid(2)));
 
-    // Two rules of the project's the parser has otherwise: a word with one leading dash ("-", a
-    // code or a file name such as "-7") is an argument, and an answer sheet is one wherever it
-    // stands, even one that begins with "--". Each goes through the parser as a placeholder and
-    // comes back as given, an argument or an option's value.
+    // Two of the project's rules that QCommandLineParser cannot say: a word with one leading dash
+    // ("-", or a code or a file name such as "-7") is an argument, where the parser reads an
+    // option, and an answer sheet is one wherever it stands, even one that begins with "--". Each
+    // goes through the parser as a placeholder and comes back as given, an argument or a value.
     QStringList words;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
