@@ -5,12 +5,10 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
-#include <libpq-fe.h>
 #include <sqlite3.h>
-
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <type_traits>
@@ -52,70 +50,6 @@ void leaveVectorStateClean()
 // on this thread.
 namespace {
 
-// libpq as Qt's PostgreSQL driver loaded it: found in the process, never linked, so that a
-// program on the folder's own files never loads it (nor the TLS and Kerberos libraries behind it).
-struct LibPq {
-    decltype(&PQsendQueryParams) sendQueryParams = nullptr;
-    decltype(&PQsetSingleRowMode) setSingleRowMode = nullptr;
-    decltype(&PQgetResult) getResult = nullptr;
-    decltype(&PQresultStatus) resultStatus = nullptr;
-    decltype(&PQresultErrorMessage) resultErrorMessage = nullptr;
-    decltype(&PQerrorMessage) errorMessage = nullptr;
-    decltype(&PQgetvalue) getValue = nullptr;
-    decltype(&PQgetlength) getLength = nullptr;
-    decltype(&PQclear) clear = nullptr;
-};
-
-const LibPq *libPq()
-{
-    static const LibPq *const found = []() -> const LibPq * {
-        void *library = ::dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
-        if (!library)
-            return nullptr;
-        static LibPq pq;
-        const auto find = [library](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
-            return function != nullptr;
-        };
-        if (find(pq.sendQueryParams, "PQsendQueryParams") && find(pq.setSingleRowMode, "PQsetSingleRowMode")
-            && find(pq.getResult, "PQgetResult") && find(pq.resultStatus, "PQresultStatus")
-            && find(pq.resultErrorMessage, "PQresultErrorMessage") && find(pq.errorMessage, "PQerrorMessage")
-            && find(pq.getValue, "PQgetvalue") && find(pq.getLength, "PQgetlength") && find(pq.clear, "PQclear"))
-            return &pq;
-        return nullptr;
-    }();
-    return found;
-}
-
-// The libpq connection under Qt's PostgreSQL driver; null when closed.
-PGconn *postgresHandle(const QSqlDatabase &db)
-{
-    if (!db.isOpen() || !db.driver() || !libPq())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid()
-        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(handle.constData());
-}
-
-// "?" parameters numbered as PostgreSQL wants them ($1, $2 …), none inside a quoted literal.
-QByteArray numberedParameters(const QString &sql)
-{
-    QString numbered;
-    bool quoted = false;
-    int number = 0;
-    for (const QChar c : sql) {
-        if (c == u'\'')
-            quoted = !quoted;
-        if (c == u'?' && !quoted)
-            numbered += u'$' + QString::number(++number);
-        else
-            numbered += c;
-    }
-    return numbered.toUtf8();
-}
-
 } // namespace
 
 sqlite3 *sqliteHandle(const QSqlDatabase &db)
@@ -131,10 +65,15 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
 SqliteStatement::SqliteStatement(const QSqlDatabase &db, const QString &sql)
 {
     if (SqlDialect::isPostgres(db)) {
-        m_postgres = postgresHandle(db);
-        m_postgresSql = numberedParameters(sql);
-        if (!m_postgres)
+        if (!db.isOpen()) {
             m_error = QStringLiteral("the database is not open");
+            return;
+        }
+        // Forward only, Qt's driver reads in single-row mode: a row at a time, as here.
+        m_postgres = std::make_unique<QSqlQuery>(db);
+        m_postgres->setForwardOnly(true);
+        if (!m_postgres->prepare(sql))
+            m_error = m_postgres->lastError().text();
         return;
     }
     sqlite3 *handle = sqliteHandle(db);
@@ -165,10 +104,8 @@ void SqliteStatement::fail(int code)
 
 void SqliteStatement::bind(int number, const QString &text)
 {
-    if (m_postgres) {
-        m_parameters.resize(std::max(m_parameters.size(), qsizetype(number)));
-        m_parameters[number - 1] = text.toUtf8();
-    }
+    if (m_postgres)
+        m_postgres->bindValue(number - 1, text);
     if (!m_statement)
         return;
     const QByteArray utf8 = text.toUtf8();
@@ -179,10 +116,8 @@ void SqliteStatement::bind(int number, const QString &text)
 
 void SqliteStatement::bind(int number, qint64 value)
 {
-    if (m_postgres) {
-        m_parameters.resize(std::max(m_parameters.size(), qsizetype(number)));
-        m_parameters[number - 1] = QByteArray::number(value);
-    }
+    if (m_postgres)
+        m_postgres->bindValue(number - 1, value);
     if (!m_statement)
         return;
     if (const int code = sqlite3_bind_int64(m_statement, number, value); code != SQLITE_OK)
@@ -191,51 +126,33 @@ void SqliteStatement::bind(int number, qint64 value)
 
 bool SqliteStatement::nextOnPostgres()
 {
-    libPq()->clear(m_row);
-    m_row = nullptr;
     if (!m_sent) {
         m_sent = true;
-        m_ended = false;
-        std::vector<const char *> values;
-        for (const QByteArray &value : std::as_const(m_parameters))
-            values.push_back(value.constData());
-        if (!libPq()->sendQueryParams(m_postgres, m_postgresSql.constData(), int(values.size()), nullptr, values.data(), nullptr,
-                               nullptr, 0)
-            || !libPq()->setSingleRowMode(m_postgres)) {
-            m_error = QString::fromUtf8(libPq()->errorMessage(m_postgres));
-            endOnPostgres();
+        if (!m_postgres->exec()) {
+            m_error = m_postgres->lastError().text();
             return false;
         }
     }
-    if (m_ended)
+    if (!m_postgres->next()) {
+        if (m_postgres->lastError().isValid())
+            m_error = m_postgres->lastError().text();
+        endOnPostgres();
         return false;
-    PGresult *result = libPq()->getResult(m_postgres);
-    switch (libPq()->resultStatus(result)) {
-    case PGRES_SINGLE_TUPLE:
-        m_row = result;
-        return true;
-    case PGRES_TUPLES_OK:
-        break;
-    default:
-        m_error = QString::fromUtf8(result ? libPq()->resultErrorMessage(result) : libPq()->errorMessage(m_postgres));
-        break;
     }
-    libPq()->clear(result);
-    endOnPostgres();
-    return false;
+    // Each cell as UTF-8, kept until the next row (a QByteArray ends in a NUL byte).
+    const int columns = m_postgres->record().count();
+    m_cells.resize(columns);
+    for (int c = 0; c < columns; ++c)
+        m_cells[c] = m_postgres->value(c).toString().toUtf8();
+    return true;
 }
 
-// Reads what is left of the result, so that the connection takes the next command.
+// Ends the read, so that the connection takes the next command.
 void SqliteStatement::endOnPostgres()
 {
-    if (!m_postgres)
-        return;
-    libPq()->clear(m_row);
-    m_row = nullptr;
-    if (m_sent && !m_ended)
-        while (PGresult *rest = libPq()->getResult(m_postgres))
-            libPq()->clear(rest);
-    m_ended = true;
+    if (m_postgres)
+        m_postgres->finish();
+    m_cells.clear();
 }
 
 bool SqliteStatement::next()
@@ -296,7 +213,7 @@ ReadTransaction::~ReadTransaction()
 QByteArrayView SqliteStatement::text(int column) const
 {
     if (m_postgres) // NUL-terminated; SQL NULL reads as empty
-        return m_row ? QByteArrayView(libPq()->getValue(m_row, 0, column), libPq()->getLength(m_row, 0, column)) : QByteArrayView("", 0);
+        return column < m_cells.size() ? QByteArrayView(m_cells.at(column)) : QByteArrayView("", 0);
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
     if (!data)
         return QByteArrayView("", 0);
@@ -306,7 +223,7 @@ QByteArrayView SqliteStatement::text(int column) const
 qint64 SqliteStatement::integer(int column) const
 {
     if (m_postgres)
-        return m_row ? std::strtoll(libPq()->getValue(m_row, 0, column), nullptr, 10) : 0;
+        return column < m_cells.size() ? m_cells.at(column).toLongLong() : 0;
     return sqlite3_column_int64(m_statement, column);
 }
 

@@ -6,8 +6,9 @@
 #include <QList>
 #include <QString>
 
-struct pg_conn;
-struct pg_result;
+#include <memory>
+
+class QSqlQuery;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -19,8 +20,8 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db);
 // A statement run on a connection's own SQLite handle, for reads of many rows (exports, the name
 // lists): each cell is read as the UTF-8 bytes SQLite holds, with no QVariant or QString on the
 // way. Values are bound, never written into the SQL. On a PostgreSQL connection the same reads
-// run on the driver's own libpq connection, a row at a time (single-row mode), each cell the
-// UTF-8 text the server sent; one such read at a time per connection.
+// run through the driver's forward-only query, a row at a time (its single-row mode), each cell
+// given as UTF-8; one such read at a time per connection.
 class SqliteStatement
 {
 public:
@@ -54,13 +55,10 @@ private:
     void endOnPostgres();
 
     sqlite3_stmt *m_statement = nullptr;
-    // PostgreSQL: the SQL with numbered parameters, the values bound, the current row.
-    pg_conn *m_postgres = nullptr;
-    QByteArray m_postgresSql;
-    QList<QByteArray> m_parameters;
-    pg_result *m_row = nullptr;
+    // PostgreSQL: the driver's query, and the current row's cells.
+    std::unique_ptr<QSqlQuery> m_postgres;
+    QList<QByteArray> m_cells;
     bool m_sent = false;
-    bool m_ended = false;
     QString m_error;
 };
 
