@@ -33,26 +33,6 @@ int clinicSample(Call &call, const QString &command, ClinicSample *sample)
     return CliDone;
 }
 
-} // namespace
-
-int printStatistics(Call &call, ClinicStatistics *statistics)
-{
-    const QString pdf = call.positional.value(0);
-    if (call.positional.size() > 1 || (!pdf.isEmpty() && QFileInfo(pdf).suffix().toLower() != u"pdf"))
-        return usage(call, QStringLiteral("stats: [--group G] [--from DATE] [--to DATE] [--json] [FILE.pdf]"));
-    ClinicSample sample;
-    if (const int status = clinicSample(call, QStringLiteral("stats"), &sample))
-        return status;
-    *statistics = clinicStatistics(sample);
-    if (call.flags.contains(QStringLiteral("--json")))
-        call.out << QString::fromUtf8(QJsonDocument(statisticsJson(*statistics)).toJson(QJsonDocument::Compact)) << '\n';
-    else
-        call.out << statisticsText(*statistics);
-    return CliDone;
-}
-
-namespace {
-
 // velmar-cli hands stats FILE.pdf over: velmar-cli-full's handler writes the report as well.
 int statistics(Call &call)
 {
@@ -190,6 +170,22 @@ int norms(Call &call)
 }
 
 } // namespace
+
+int printStatistics(Call &call, ClinicStatistics *statistics)
+{
+    const QString pdf = call.positional.value(0);
+    if (call.positional.size() > 1 || (!pdf.isEmpty() && QFileInfo(pdf).suffix().toLower() != u"pdf"))
+        return usage(call, QStringLiteral("stats: [--group G] [--from DATE] [--to DATE] [--json] [FILE.pdf]"));
+    ClinicSample sample;
+    if (const int status = clinicSample(call, QStringLiteral("stats"), &sample))
+        return status;
+    *statistics = clinicStatistics(sample);
+    if (call.flags.contains(QStringLiteral("--json")))
+        call.out << QString::fromUtf8(QJsonDocument(statisticsJson(*statistics)).toJson(QJsonDocument::Compact)) << '\n';
+    else
+        call.out << statisticsText(*statistics);
+    return CliDone;
+}
 
 std::vector<Command> normsCommands()
 {
