@@ -9,6 +9,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QThread>
 
@@ -484,6 +485,20 @@ void drawTextRun(QPainter &painter, const QRectF &box, const QString &text, cons
     if (!text.isEmpty())
         pen.emplace(painter, text);
     painter.drawText(box, text, option);
+}
+
+void drawTextRun(QPainter &painter, const QTextLayout &layout, int line, const QPointF &position)
+{
+    const QTextLine drawn = layout.lineAt(line);
+    const QString whole = layout.text();
+    QStringView text = QStringView(whole).sliced(drawn.textStart(), drawn.textLength());
+    std::optional<RunPen> pen;
+    if (!text.isEmpty()) {
+        while (!text.isEmpty() && text.back().isSpace())
+            text.chop(1); // the space or line separator it breaks at: a reader breaks the line itself
+        pen.emplace(painter, text);
+    }
+    drawn.draw(&painter, position);
 }
 
 bool writeTextPdf(const QString &path, const std::function<bool(QPdfWriter &, QString *error)> &paint, QString *error)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 
@@ -7,6 +8,7 @@
 
 class QPainter;
 class QPdfWriter;
+class QTextLayout;
 class QTextOption;
 
 namespace velmar {
@@ -22,6 +24,8 @@ namespace velmar {
 
 // QPainter::drawText(box, text, option), as a run.
 void drawTextRun(QPainter &painter, const QRectF &box, const QString &text, const QTextOption &option);
+// The line of a laid-out text drawn at position (QTextLine::draw), as a run of its own.
+void drawTextRun(QPainter &painter, const QTextLayout &layout, int line, const QPointF &position);
 
 // Writes a PDF file: paint sets up the writer (page size, resolution, title) and draws its pages
 // (newPage between them), every text through drawTextRun. The file is replaced only when

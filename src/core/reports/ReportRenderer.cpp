@@ -154,7 +154,7 @@ void ReportRenderer::paintRunningLines(QPainter &painter, QPoint at, const Page 
     painter.setPen(Qt::black);
     const QPoint origin = at + QPoint(reportTextArea(m_running->place).left() - m_running->place.left(), 0);
     for (int i = page.firstLine; i < page.firstLine + page.lineCount && i < layout.lineCount(); ++i)
-        layout.lineAt(i).draw(&painter, QPointF(origin.x(), origin.y() + m_lineTops.at(i) - layout.lineAt(i).y()));
+        drawTextRun(painter, layout, i, QPointF(origin.x(), origin.y() + m_lineTops.at(i) - layout.lineAt(i).y()));
 }
 
 QString ReportRenderer::continuationLine(int page) const
