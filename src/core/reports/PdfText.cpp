@@ -12,11 +12,12 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <QThread>
+#include <QThreadPool>
+
+#include <libdeflate.h>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
-#include <qpdf/Pl_Flate.hh>
-#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -29,6 +30,8 @@
 #include <exception>
 #include <future>
 #include <map>
+#include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -253,9 +256,9 @@ void openSpan(std::string &out, QStringView text)
 // /Span: the first with the run's string, the others (the visual pieces of a mixed line, the
 // lines of a wrapped text) with none. The runs' colours are written back in 8-bit steps, as
 // they were given and are drawn.
-std::string rewriteContent(std::string_view content, const TextRuns &runs, quint32 first, quint32 last)
+void rewriteContent(std::string_view content, const TextRuns &runs, quint32 first, quint32 last, std::string &out)
 {
-    std::string out;
+    out.clear();
     out.reserve(content.size() + content.size() / 4);
     std::optional<quint32> fill;
     std::optional<quint32> given;
@@ -291,7 +294,6 @@ std::string rewriteContent(std::string_view content, const TextRuns &runs, quint
             inSpan = false;
         }
     }
-    return out;
 }
 
 // qpdf's output into a device.
@@ -313,28 +315,55 @@ private:
     QIODevice &m_device;
 };
 
-// Data through a qpdf pipeline (Flate one way or the other), into a string.
-std::string through(Pl_Flate::action_e action, const unsigned char *data, std::size_t size)
+// A page's content from Qt's compressed stream (zlib's format, as PDF's /FlateDecode).
+void inflate(const std::string_view compressed, std::string &content)
 {
-    std::string out;
-    Pl_String collect("page content", nullptr, out);
-    Pl_Flate flate("page content", &collect, action);
-    flate.write(data, size);
-    flate.finish();
-    return out;
+    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor *)> inflater(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!inflater)
+        throw std::bad_alloc();
+    content.resize(std::max(content.capacity(), compressed.size() * 16 + 65536)); // packed some 20 to 1
+    for (;;) {
+        std::size_t size = 0;
+        switch (libdeflate_zlib_decompress(inflater.get(), compressed.data(), compressed.size(), content.data(),
+                                           content.size(), &size)) {
+        case LIBDEFLATE_SUCCESS:
+            content.resize(size);
+            return;
+        case LIBDEFLATE_INSUFFICIENT_SPACE:
+            content.resize(content.size() * 2);
+            break;
+        default:
+            throw std::runtime_error("a page's content cannot be read");
+        }
+    }
+}
+
+// The page's content compressed again, as zlib's sixth level packs it, in fewer instructions.
+std::string deflate(const std::string_view content, std::string &room)
+{
+    const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor *)> deflater(
+        libdeflate_alloc_compressor(6), libdeflate_free_compressor);
+    if (!deflater)
+        throw std::bad_alloc();
+    room.resize(std::max(room.capacity(), libdeflate_zlib_compress_bound(deflater.get(), content.size())));
+    const std::size_t size =
+        libdeflate_zlib_compress(deflater.get(), content.data(), content.size(), room.data(), room.size());
+    return room.substr(0, size);
 }
 
 // The pages' content streams as qpdf's writer asks for them, each rewritten with its runs'
-// strings and compressed again. The pages after the one asked for are rewritten meanwhile on
-// other threads, a few at a time (qpdf's objects stay on this one): the page work, most of it
-// compression, spreads over the processor's cores, and only those pages are held in memory.
+// strings and compressed again. The pages after the one asked for are rewritten meanwhile on a
+// few threads of a pool of their own (qpdf's objects stay on this one): the page work, most of
+// it compression, spreads over the processor's cores, and only those pages are held in memory.
 class PageContents
 {
 public:
     explicit PageContents(const TextRuns &runs)
         : m_runs(runs)
-        , m_ahead(std::size_t(std::clamp(QThread::idealThreadCount(), 1, 4)))
+        , m_ahead(std::clamp(QThread::idealThreadCount(), 1, 4))
     {
+        m_pool.setMaxThreadCount(m_ahead);
     }
 
     // A page whose content stream (as Qt's engine compresses it) carries the runs [first, last).
@@ -347,7 +376,7 @@ public:
     std::string take(std::size_t page)
     {
         start(page);
-        for (std::size_t next = page + 1; next < m_pages.size() && m_pending.size() <= m_ahead; ++next)
+        for (std::size_t next = page + 1; next < m_pages.size() && m_pending.size() <= std::size_t(m_ahead); ++next)
             start(next);
         std::future<std::string> done = std::move(m_pending.at(page));
         m_pending.erase(page);
@@ -366,19 +395,25 @@ private:
         if (m_pending.contains(page))
             return;
         Page &p = m_pages.at(page);
-        const std::shared_ptr<Buffer> raw = p.contents.getRawStreamData();
-        m_pending.emplace(page, std::async(std::launch::async, [raw, first = p.first, last = p.last, &runs = m_runs] {
-            const std::string content = through(Pl_Flate::a_inflate, raw->getBuffer(), raw->getSize());
-            const std::string rewritten = rewriteContent(content, runs, first, last);
-            return through(Pl_Flate::a_deflate, reinterpret_cast<const unsigned char *>(rewritten.data()),
-                           rewritten.size());
-        }));
+        auto work = std::make_shared<std::packaged_task<std::string()>>(
+            [raw = p.contents.getRawStreamData(), first = p.first, last = p.last, &runs = m_runs] {
+                // A pool thread's buffers serve each page it takes: memory is touched once.
+                thread_local std::string content;
+                thread_local std::string rewritten;
+                thread_local std::string room;
+                inflate(std::string_view(reinterpret_cast<const char *>(raw->getBuffer()), raw->getSize()), content);
+                rewriteContent(content, runs, first, last, rewritten);
+                return deflate(rewritten, room);
+            });
+        m_pending.emplace(page, work->get_future());
+        m_pool.start([work] { (*work)(); });
     }
 
     const TextRuns &m_runs;
-    const std::size_t m_ahead;
+    const int m_ahead;
     std::vector<Page> m_pages;
     std::map<std::size_t, std::future<std::string>> m_pending;
+    QThreadPool m_pool; // last: done with its work before the rest goes
 };
 
 // The PDF as QPdfWriter wrote it (at painted), given to out with the runs' strings, a page at a

@@ -19,8 +19,8 @@ namespace velmar {
 // writeTextPdf, each text drawn through drawTextRun is a run: its string is kept, and its glyphs
 // are drawn in the pen's colour moved by less than a quarter of a step of 8-bit colour, a
 // shift that numbers the run. A pass after painting finds each run's text objects by their
-// colour and gives the first the run's string as /ActualText. Anywhere else (screen, printer,
-// pictures) drawTextRun only draws.
+// colour, gives the first the run's string as /ActualText and writes the colour back as it was
+// given. Anywhere else (screen, printer, pictures) drawTextRun only draws.
 
 // QPainter::drawText(box, text, option), as a run.
 void drawTextRun(QPainter &painter, const QRectF &box, const QString &text, const QTextOption &option);
