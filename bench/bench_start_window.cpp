@@ -12,7 +12,6 @@
 #include <QLabel>
 
 #include <cstdio>
-#include <optional>
 
 int main(int argc, char *argv[])
 {
@@ -21,10 +20,6 @@ int main(int argc, char *argv[])
         return 2;
     }
     const bool bare = qstrcmp(argv[1], "--bare") == 0;
-    // As the program's main() does.
-    std::optional<velmar::FontConfigWarmUp> fonts;
-    if (!bare)
-        fonts.emplace();
     QApplication app(argc, argv);
     QuitWhenPainted quit;
     app.installEventFilter(&quit);

@@ -46,6 +46,12 @@ paired "$runs" "$bin/velmar-cli --data $data/$subjects export $out/x.csv" "$sqli
 echo "== .xlsx export: peak memory (A) and against sqlite3 -csv (A/B)"
 paired "$runs" "$bin/velmar-cli --data $data/$subjects export $out/x.xlsx" "$sqlite_csv"
 
+echo "== group list as PDF: 10,000 subjects (s), then 100,000 (s, peak MiB)"
+python3 "$here/make_subjects.py" "$bin/velmar-cli" "$data/10000" 10000
+python3 "$here/make_subjects.py" "$bin/velmar-cli" "$data/100000" 100000
+paired "$runs" "$bin/velmar-cli --data $data/10000 group-list $out/list.pdf"
+paired 3 "$bin/velmar-cli --data $data/100000 group-list $out/list.pdf"
+
 echo "== lookup screen opened on $subjects subjects: click to painted (ms), peak MiB; then every name different, 100000"
 display_was="${DISPLAY:-}"
 if [ -z "$display_was" ] && command -v Xvfb >/dev/null; then

@@ -7,10 +7,10 @@ packages=(
   # build
   cmake ninja-build pkg-config g++
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n qt6-svg-dev
-  libzip-dev libfreexl-dev libsodium-dev libxlsxwriter-dev libbenchmark-dev libsqlite3-dev libfontconfig-dev
+  libzip-dev libfreexl-dev libsodium-dev libxlsxwriter-dev libbenchmark-dev libsqlite3-dev
   libreadstat-dev
-  # PDFs whose Persian text reads back as written (/ActualText)
-  libqpdf-dev
+  # PDFs whose Persian text reads back as written (/ActualText), their pages compressed again
+  libqpdf-dev libdeflate-dev
   # the confined .xls reader's system-call filter
   libseccomp-dev
   # fonts the screens and reports map to

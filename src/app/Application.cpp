@@ -20,19 +20,7 @@
 #include <QResource>
 #include <QTranslator>
 
-#include <fontconfig/fontconfig.h>
-
 namespace velmar {
-
-FontConfigWarmUp::FontConfigWarmUp()
-    : m_reader([] { FcInit(); })
-{
-}
-
-FontConfigWarmUp::~FontConfigWarmUp()
-{
-    m_reader.join();
-}
 
 namespace {
 

@@ -123,7 +123,7 @@ ExitPrompt::ExitPrompt(QWidget *parent)
     // The title keeps the caption's leading blank; the tick box shows the words alone.
     using ScreenKit::Kind;
     const QList<QWidget *> made = ScreenKit::addControls(
-        this, {{Kind::Label, "Label1", QStringLiteral("آيا براي خروج از برنامه اطمينان داريد"), {360, 585, 3735, 1035}},
+        this, {{Kind::Label, "Label1", QStringLiteral("آيا براي خروج از برنامه اطمينان داريد"), {360, 585, 3735, 855}}, // above the tick box
                {Kind::CheckBox, "Check1", caption().trimmed(), {840, 1440, 2475, 375}}});
     auto *question = static_cast<QLabel *>(made.at(0));
     question->setAlignment(Qt::AlignCenter);
@@ -137,9 +137,10 @@ ExitPrompt::ExitPrompt(QWidget *parent)
     connect(m_confirm, &QAbstractButton::clicked, this, &ExitPrompt::confirm);
     connect(m_cancel, &QAbstractButton::clicked, this, &ExitPrompt::cancel);
 
-    // The window's cancel button, out of sight: Esc presses it, and it confirms.
+    // The window's cancel button, out of sight and hidden: Esc presses it, and it confirms.
     m_escape = ScreenKit::button(this, "Command1", QString(), {-2000, -2000, 100, 100});
     m_escape->setFocusPolicy(Qt::NoFocus);
+    m_escape->hide();
     connect(m_escape, &QPushButton::clicked, this, &ExitPrompt::confirm);
 
     // The caption's animation: the tick box caption alternates about every half second.

@@ -31,7 +31,6 @@ int main(int argc, char *argv[])
             return 0;
         }
     }
-    const velmar::FontConfigWarmUp fonts;
     QApplication app(argc, argv);
     return velmar::runDesktopProgram(app);
 }

@@ -27,6 +27,7 @@
 #include <QFontInfo>
 #include <QIcon>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QAbstractButton>
@@ -34,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStyle>
 #include <QTextLayout>
 #include <QtTest>
 
@@ -86,6 +88,8 @@ private Q_SLOTS:
     void captionColonStandsAfterTheWords();
     void destructiveQuestionDefaultsToNo_data();
     void destructiveQuestionDefaultsToNo();
+    void inputBoxIsWideEnoughForItsTitle_data();
+    void inputBoxIsWideEnoughForItsTitle();
 };
 
 void ShellTest::webAddressesAreBuiltFromTheSettings_data()
@@ -756,6 +760,54 @@ void ShellTest::destructiveQuestionDefaultsToNo()
     QCOMPARE(answer, Dialogs::Answer::No);
     QVERIFY(!captions.isEmpty());
     QVERIFY2(!captions.contains(u'&'), qPrintable(captions));
+}
+
+void ShellTest::inputBoxIsWideEnoughForItsTitle_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("password");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("keying's code") << u" کد آزمودني را وارد کنيد"_s << false << true;
+    QTest::newRow("couple's second code") << u"  کد آزمودني دوم را وارد کنيد"_s << false << true;
+    QTest::newRow("cancelled") << u" کد آزمودني را وارد کنيد"_s << false << false;
+    QTest::newRow("passphrase") << u"رمز نسخه پشتيبان براي بازيابي اطلاعات"_s << true << true;
+}
+
+// A window manager cuts a title longer than its bar allows («کد آزم...د کنيد»): an input box is as
+// wide as its title in the application's font made bold, as title bars set it, beside the room
+// of the bar's icon and buttons; what is typed comes back, Cancel gives nothing.
+void ShellTest::inputBoxIsWideEnoughForItsTitle()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, password);
+    QFETCH(bool, accepted);
+    int width = 0;
+    QLineEdit::EchoMode echo = QLineEdit::NoEcho;
+    const ModalStep type(0, [&](QWidget *modal) {
+        auto *box = qobject_cast<QInputDialog *>(modal);
+        if (!box)
+            return;
+        width = box->width();
+        echo = box->textEchoMode();
+        box->findChild<QLineEdit *>()->setText(u"۱۲"_s);
+        accepted ? box->accept() : box->reject();
+    });
+    const ModalStep rescue(10000, [](QWidget *modal) {
+        if (modal)
+            modal->close();
+    });
+    QtDialogs dialogs;
+    const QString typed = password ? dialogs.passwordBox(nullptr, u" Enter Number "_s, title)
+                                   : dialogs.inputBox(nullptr, u" Enter Number "_s, title, QString());
+    QVERIFY(type.ran());
+    QCOMPARE(typed, accepted ? u"۱۲"_s : QString());
+    QCOMPARE(echo, password ? QLineEdit::Password : QLineEdit::Normal);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    // At the least the icon and three buttons, each a square of the bar's height.
+    const int room = 4 * QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int wanted = QFontMetrics(bold).horizontalAdvance(title) + room;
+    QVERIFY2(width >= wanted, qPrintable(u"%1 px wide, %2 wanted"_s.arg(width).arg(wanted)));
 }
 
 VELMAR_GUI_TEST_MAIN(ShellTest)

@@ -111,22 +111,37 @@ void CliReportsTest::chartFiles()
 void CliReportsTest::pdfTextReadsAsWritten_data()
 {
     QTest::addColumn<QStringList>("command");
-    QTest::newRow("report") << QStringList{u"report"_s, u"1"_s};
-    QTest::newRow("group list") << QStringList{u"group-list"_s};
-    QTest::newRow("chart") << QStringList{u"chart"_s, u"1"_s};
+    QTest::addColumn<QStringList>("written"); // patterns the text must match, as written
+    const QString name = u"مي\u200Cنا"_s;
+    const QString marital = u"(?<![\\p{L}\\x{200C}])مطلقه(?![\\p{L}\\x{200C}])"_s; // the word, not «مطلقه‌اي»
+    QTest::newRow("report with its interpretation")
+        << QStringList{u"report"_s, u"1"_s}
+        << QStringList{name, u"مطلقه\u200Cاي"_s, marital, u"بسيار بالا"_s, u"از لحاظ عصبيت"_s,
+                       u"گرفتار حالات نوروتيک يا عصبي مي شوند"_s};
+    QTest::newRow("couple report") << QStringList{u"report"_s, u"--couple"_s, u"1"_s, u"2"_s}
+                                   << QStringList{name, u"علي کريمي"_s, marital, u"بسيار بالا"_s};
+    QTest::newRow("group list") << QStringList{u"group-list"_s} << QStringList{u"تحصيلات"_s, marital}; // no names
+    QTest::newRow("chart") << QStringList{u"chart"_s, u"1"_s} << QStringList{name, u"بسيار بالا"_s};
+    QTest::newRow("statistics") << QStringList{u"stats"_s}
+                                << QStringList{u"آمار و هنجار مرکز"_s, u"و پايايي .آلفاي کرونباخ."_s};
 }
 
 // What pdftotext gives back is the text as written: base letters, not their shaped forms, and
 // the zero-width non-joiner in its place (only the direction marks it adds are taken away).
+// Every kind of PDF, with each kind of text in it: cells, wrapped paragraphs, headings, legends.
 void CliReportsTest::pdfTextReadsAsWritten()
 {
     QFETCH(QStringList, command);
+    QFETCH(QStringList, written);
     TestFolder folder;
     const QStringList data{u"--data"_s, folder.path()};
-    QStringList registration = subject(u"نيما"_s);
+    QStringList registration = subject(u"مي\u200Cنا"_s);
     registration.replaceInStrings(u"کريمي"_s, u"مطلقه\u200Cاي"_s).replaceInStrings(u"مجرد"_s, u"مطلقه"_s);
     QCOMPARE(cli(data + registration).status, 0);
+    QCOMPARE(cli(data + subject(u"علي"_s)).status, 0);
     QCOMPARE(cli(data + QStringList{u"answers"_s, u"1"_s, QString(60, u'4')}).status, 0);
+    QCOMPARE(cli(data + QStringList{u"answers"_s, u"2"_s, QString(60, u'2')}).status, 0);
+    QCOMPARE(cli(data + QStringList{u"interpret"_s, u"1"_s, u"--save"_s}).status, 0);
     const QString pdf = folder.filePath(u"out.pdf"_s);
     const Run run = cli(data + command + QStringList{pdf});
     QVERIFY2(run.status == 0, qPrintable(run.err));
@@ -136,11 +151,8 @@ void CliReportsTest::pdfTextReadsAsWritten()
     QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
     text.remove(QRegularExpression(u"[\u202A-\u202E]"_s));
     QVERIFY2(!text.contains(QRegularExpression(u"[\uFB50-\uFDFF\uFE70-\uFEFF]"_s)), qPrintable(text));
-    if (command.first() == u"report") // the group list has no names
-        QVERIFY2(text.contains(u"مطلقه\u200Cاي"_s), qPrintable(text));
-    if (command.first() != u"chart")
-        QVERIFY2(text.contains(QRegularExpression(u"(^|\\s)مطلقه(\\s|$)"_s)), qPrintable(text));
-    QVERIFY2(text.contains(command.first() == u"group-list" ? u"تحصيلات"_s : u"بسيار بالا"_s), qPrintable(text));
+    for (const QString &pattern : written)
+        QVERIFY2(text.contains(QRegularExpression(pattern)), qPrintable(pattern + u" in "_s + text));
 }
 
 void CliReportsTest::reportAndDocument()

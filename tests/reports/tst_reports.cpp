@@ -163,9 +163,12 @@ void ReportsTest::groupListNumbersRowsOverPageBreaks()
     QVERIFY(renderer.pageCount() >= 2);
     QCOMPARE(renderer.pages(48).size(), renderer.pageCount());
 
-    const QString path = folder.filePath(u"list.pdf"_s);
+    const QDir out(folder.filePath(u"out"_s));
+    QVERIFY(out.mkpath(u"."_s));
+    const QString path = out.filePath(u"list.pdf"_s);
     QString error;
     QVERIFY2(writeReportPdf(report, path, &error), qPrintable(error));
+    QCOMPARE(out.entryList(QDir::Files | QDir::Hidden), QStringList{u"list.pdf"_s}); // nothing else of the write
     // Each line carries a subject's code and, last, its row number: K70 is stored first.
     QList<int> numbers;
     for (const QString &line : pdfText(path, true).split(u'\n')) {

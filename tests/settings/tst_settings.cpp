@@ -12,6 +12,7 @@
 #include "screens/capture/SpreadsheetImportScreen.h"
 #include "screens/capture/TestScreen.h"
 #include "screens/kit/ApplySkin.h"
+#include "screens/kit/ScreenKit.h"
 #include "screens/online/About.h"
 #include "screens/online/IntroductionScreen.h"
 #include "screens/online/Progress.h"
@@ -26,12 +27,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTimer>
+
+#include <functional>
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
@@ -88,6 +93,8 @@ private Q_SLOTS:
     void readableOn_data();
     void readableOn();
     void everyTextReadsUnderEverySkin();
+    void geometryCheckNamesEachFault();
+    void everyControlFitsUnderEverySkin();
 };
 
 void SettingsTest::contactBlock_data()
@@ -595,82 +602,187 @@ QStringList unreadable(QWidget *screen)
     return found;
 }
 
+// The about screen's banner closed up into its sentence, as it stands after its first moments.
+void settleBanner(About &about)
+{
+    auto *closeUp = about.findChild<QTimer *>(u"Timer3"_s);
+    closeUp->stop();
+    for (int tick = 0; tick < 1000; ++tick)
+        QMetaObject::invokeMethod(closeUp, "timeout");
+}
+
+// Every screen of the program, under each of the shipped skins in turn, each shown and handed to
+// measure with the skin's number: the main window with each side panel, each hint and the
+// new-version panel, every screen it opens, the test and the answer sheet also with a subject's
+// items, the backup screen and the keying screen (a flagged subject chosen) with their help, the
+// charts, the statistics with their norm tables.
+void walkEveryScreen(MainWindowFixture &f, const std::function<void(QWidget *screen, const QString &skin)> &measure)
+{
+    QVERIFY(f.window->startUp());
+    f.window->show();
+    registerTestSubject(f.store, testSubject(u"1"_s));
+    velmar::test::storeTestAnswers(f.store, u"1"_s, QStringList(60, QString()));
+    const SkinFiles skins(f.folder.path());
+    for (int skin = 1; skin <= SkinFiles::kSkinCount; ++skin) {
+        const QString number = QString::number(skin);
+        const auto shown = [&](QWidget *screen) {
+            screen->show();
+            QCoreApplication::processEvents();
+            measure(screen, number);
+        };
+        QString error;
+        QVERIFY2(skins.setCurrentNumber(number, &error), qPrintable(error));
+        f.window->setStyleSheet(skins.styleSheet(number));
+        for (const char *opener : {"Command1", "Command9", "Command67", "Cmndedit", "Command68", "CmdShared"}) {
+            f.window->ClosePanels();
+            click(f, "Command9");
+            click(f, opener);
+            shown(f.window);
+        }
+        f.window->ClosePanels();
+        // Each menu button's hint, as the mouse over it shows it.
+        for (const char *hinted : {"Command1", "Command2", "Command4", "Command9"}) {
+            QEvent enter(QEvent::Enter);
+            QCoreApplication::sendEvent(f.control(hinted), &enter);
+            shown(f.window);
+        }
+        f.window->offerNewVersion();
+        shown(f.window);
+        f.control("Frame2")->hide();
+
+        TestScreen test(f.context, f.window);
+        test.prepareFor(u"1"_s);
+        shown(&test);
+        test.findChild<QPushButton *>(u"Command1"_s)->click(); // the first item
+        shown(&test);
+        AnswerSheetScreen sheet(f.context, f.window);
+        shown(&sheet);
+        sheet.findChild<QLineEdit *>(u"Text4"_s)->setText(u"1"_s);
+        sheet.chooseSubject(); // its sixty boxes
+        shown(&sheet);
+        SpreadsheetImportScreen import(f.context, f.window);
+        shown(&import);
+        IntroductionScreen introduction(f.context, f.window);
+        shown(&introduction);
+        About about(f.context, f.window);
+        settleBanner(about);
+        shown(&about);
+        UpdateScreen update(f.context, f.window);
+        shown(&update);
+        Progress download(f.context, f.window);
+        shown(&download);
+        LookupScreen lookup(f.context);
+        shown(&lookup);
+        BackupScreen backup(f.context);
+        shown(&backup);
+        backup.findChild<QPushButton *>(u"Command3"_s)->click(); // its help, over the rest
+        shown(&backup);
+        ExitPrompt prompt;
+        shown(&prompt);
+        KeyingScreen keying(f.context);
+        keying.show();
+        f.dialogs.inputs.enqueue(u"1"_s);
+        keying.chooseSubject();
+        shown(&keying);
+        keying.findChild<QPushButton *>(u"Command2"_s)->click();
+        shown(keying.findChild<QWidget *>(u"Frame2"_s)); // the help, over the rest
+        SubjectChartScreen chart(f.context, keying.chosen());
+        chart.showInterpretationPanel();
+        chart.showNewInterpretation();
+        shown(&chart);
+        CoupleChartScreen couple(f.context, keying.chosen(), keying.chosen());
+        shown(&couple);
+        ClinicStatisticsScreen statistics(f.context, f.window);
+        shown(&statistics);
+        statistics.showNormTables();
+        shown(&statistics);
+    }
+}
+
+// What a walk found, each fault once with the skins it showed under.
+class Faults
+{
+public:
+    void add(const QString &skin, const QStringList &found)
+    {
+        for (const QString &fault : found) {
+            if (!m_skins.contains(fault))
+                m_order << fault;
+            if (!m_skins[fault].contains(skin))
+                m_skins[fault] << skin;
+        }
+    }
+    bool isEmpty() const { return m_order.isEmpty(); }
+    QString listed() const
+    {
+        QStringList lines;
+        for (const QString &fault : m_order) {
+            const QStringList &skins = m_skins.value(fault);
+            lines << fault + (skins.size() == SkinFiles::kSkinCount ? u" (every skin)"_s : u" (skins %1)"_s.arg(skins.join(u", "_s)));
+        }
+        for (const QString &line : std::as_const(lines))
+            qInfo("%s", qPrintable(line));
+        return lines.mid(0, 60).join(u'\n') + u"\n… %1 in all"_s.arg(lines.size());
+    }
+
+private:
+    QStringList m_order;
+    QHash<QString, QStringList> m_skins;
+};
+
 } // namespace
 
 // Every screen under every skin: each text reads at 4.5:1 or better on what is behind it.
 void SettingsTest::everyTextReadsUnderEverySkin()
 {
     MainWindowFixture f;
-    QVERIFY(f.window->startUp());
-    f.window->show();
-    registerTestSubject(f.store, testSubject(u"1"_s));
-    velmar::test::storeTestAnswers(f.store, u"1"_s, QStringList(60, QString()));
-    const SkinFiles skins(f.folder.path());
-    QStringList failures;
-    const auto measure = [&failures](QWidget *screen, const QString &skin) {
-        screen->show();
-        QCoreApplication::processEvents();
-        for (const QString &failure : unreadable(screen))
-            failures << skin + u": "_s + failure;
-    };
-    for (int skin = 1; skin <= SkinFiles::kSkinCount; ++skin) {
-        const QString number = QString::number(skin);
-        QString error;
-        QVERIFY2(skins.setCurrentNumber(number, &error), qPrintable(error));
-        f.window->setStyleSheet(skins.styleSheet(number));
-        // The main window with each side panel, and the new-version panel.
-        for (const char *opener : {"Command1", "Command9", "Command67", "Cmndedit", "Command68", "CmdShared"}) {
-            f.window->ClosePanels();
-            click(f, "Command9");
-            click(f, opener);
-            measure(f.window, number);
-        }
-        f.window->ClosePanels();
-        f.window->offerNewVersion();
-        measure(f.window, number);
-        f.control("Frame2")->hide();
+    Faults faults;
+    walkEveryScreen(f, [&faults](QWidget *screen, const QString &skin) { faults.add(skin, unreadable(screen)); });
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.listed()));
+}
 
-        TestScreen test(f.context, f.window);
-        measure(&test, number);
-        AnswerSheetScreen sheet(f.context, f.window);
-        measure(&sheet, number);
-        SpreadsheetImportScreen import(f.context, f.window);
-        measure(&import, number);
-        IntroductionScreen introduction(f.context, f.window);
-        measure(&introduction, number);
-        About about(f.context, f.window);
-        measure(&about, number);
-        UpdateScreen update(f.context, f.window);
-        measure(&update, number);
-        Progress download(f.context, f.window);
-        measure(&download, number);
-        LookupScreen lookup(f.context);
-        measure(&lookup, number);
-        BackupScreen backup(f.context);
-        measure(&backup, number);
-        ExitPrompt prompt;
-        measure(&prompt, number);
-        // The keying screen with a flagged subject chosen, its help open.
-        KeyingScreen keying(f.context);
-        keying.show();
-        f.dialogs.inputs.enqueue(u"1"_s);
-        keying.chooseSubject();
-        measure(&keying, number);
-        keying.findChild<QPushButton *>(u"Command2"_s)->click();
-        measure(keying.findChild<QWidget *>(u"Frame2"_s), number); // the help, over the rest
-        SubjectChartScreen chart(f.context, keying.chosen());
-        chart.showInterpretationPanel();
-        chart.showNewInterpretation();
-        measure(&chart, number);
-        CoupleChartScreen couple(f.context, keying.chosen(), keying.chosen());
-        measure(&couple, number);
-        ClinicStatisticsScreen statistics(f.context, f.window);
-        measure(&statistics, number);
-    }
-    failures.removeDuplicates();
-    for (const QString &failure : failures)
-        qInfo("%s", qPrintable(failure));
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 60).join(u'\n') + u"\n… %1 in all"_s.arg(failures.size())));
+// The check on a window made here: a caption cut short, two buttons on each other and a box
+// outside the window are each named once; a caption that fits and a panel over them by design
+// are not.
+void SettingsTest::geometryCheckNamesEachFault()
+{
+    QWidget window;
+    window.setObjectName(u"Tiny"_s);
+    window.resize(200, 100);
+    const auto place = [&window](QWidget *control, const char *name, const QRect &at) {
+        control->setParent(&window);
+        control->setObjectName(QString::fromLatin1(name));
+        control->setGeometry(at);
+    };
+    place(new QLabel(u"ثبت نام آزمودني"_s), "Cut", {5, 5, 20, 30});
+    place(new QLabel(u"نام"_s), "Fits", {100, 5, 90, 30});
+    place(new QPushButton(u"الف"_s), "Under", {5, 40, 60, 30});
+    place(new QPushButton(u"ب"_s), "Over", {40, 50, 60, 30});
+    place(new QLineEdit, "Outside", {180, 80, 60, 30});
+    auto *panel = new QFrame;
+    place(panel, "Panel", {0, 0, 200, 100});
+    ScreenKit::setLayer(panel, ScreenKit::Layer::Over);
+    window.show();
+    const QStringList found = ScreenKit::geometryProblems(&window);
+    const QString all = found.join(u'\n');
+    QCOMPARE(found.size(), 3);
+    QVERIFY2(found.at(0).startsWith(u"Tiny/Cut «ثبت نام آزمودني»: text "_s), qPrintable(all));
+    QVERIFY2(found.at(1).startsWith(u"Tiny/Outside: at 180,80 60×30, outside its window"_s), qPrintable(all));
+    QVERIFY2(found.at(2).startsWith(u"Tiny/Under «الف» at 5,40 60×30 overlaps Over «ب»"_s), qPrintable(all));
+}
+
+// Every screen under every skin: each text fits its control, no two controls overlap but by
+// design, and each lies inside what holds it.
+void SettingsTest::everyControlFitsUnderEverySkin()
+{
+    MainWindowFixture f;
+    Faults faults;
+    walkEveryScreen(f, [&faults](QWidget *screen, const QString &skin) { faults.add(skin, ScreenKit::geometryProblems(screen)); });
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.listed()));
 }
 
 VELMAR_GUI_TEST_MAIN(SettingsTest)

@@ -47,13 +47,8 @@ bool writeChartFile(const ProfileChart &chart, const ChartStyle &style, const QS
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     const QSize pixels = Chart::pixelSize(chart);
-    SafeFile file(path);
     if (suffix != u"png" && suffix != u"pdf" && suffix != u"svg") {
         *error = QStringLiteral("unsupported file type .%1 (use .png, .pdf or .svg)").arg(suffix);
-        return false;
-    }
-    if (!file.open()) {
-        *error = file.errorString();
         return false;
     }
     const auto paintScaled = [&](QPaintDevice &device, qreal scale) {
@@ -62,27 +57,32 @@ bool writeChartFile(const ProfileChart &chart, const ChartStyle &style, const QS
         Chart::paint(painter, chart, style);
         return painter.end();
     };
+    if (suffix == u"pdf") {
+        return writeTextPdf(
+            path,
+            [&](QPdfWriter &pdf, QString *error) {
+                pdf.setCreator(QStringLiteral("VELMAR"));
+                pdf.setResolution(96); // the page is the window's size in pixels
+                pdf.setPageSize(QPageSize(QSizeF(pixels) * 72.0 / 96.0, QPageSize::Point, QString(), QPageSize::ExactMatch));
+                pdf.setPageMargins(QMarginsF());
+                if (!paintScaled(pdf, 1.0 / Twips::kPerPixel)) {
+                    *error = QStringLiteral("cannot draw the chart");
+                    return false;
+                }
+                return true;
+            },
+            error);
+    }
+    SafeFile file(path);
+    if (!file.open()) {
+        *error = file.errorString();
+        return false;
+    }
     bool painted = false;
     if (suffix == u"png") {
         QImage image(pixels, QImage::Format_RGB32);
         image.fill(Qt::white);
         painted = paintScaled(image, 1.0 / Twips::kPerPixel) && image.save(&file, "PNG");
-    } else if (suffix == u"pdf") {
-        QByteArray bytes;
-        PdfTextRuns texts;
-        {
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            QPdfWriter pdf(&buffer);
-            pdf.setCreator(QStringLiteral("VELMAR"));
-            pdf.setResolution(96); // the page is the window's size in pixels
-            pdf.setPageSize(QPageSize(QSizeF(pixels) * 72.0 / 96.0, QPageSize::Point, QString(), QPageSize::ExactMatch));
-            pdf.setPageMargins(QMarginsF());
-            painted = paintScaled(pdf, 1.0 / Twips::kPerPixel);
-        }
-        if (painted && !texts.addActualText(bytes, error))
-            return false;
-        painted = painted && file.write(bytes) == bytes.size();
     } else {
         QByteArray bytes;
         {

@@ -2,9 +2,6 @@
 
 #include "core/reports/PdfText.h"
 #include "core/reports/PictureText.h"
-#include "core/store/SafeFile.h"
-
-#include <QBuffer>
 
 #include <QPageLayout>
 #include <QPainter>
@@ -31,29 +28,20 @@ bool PagedReport::paint(QPagedPaintDevice &device) const
 
 bool PagedReport::writePdf(const QString &path, QString *error) const
 {
-    QByteArray bytes;
-    PdfTextRuns texts;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter pdf(&buffer);
-        pdf.setTitle(title());
-        pdf.setCreator(QStringLiteral("VELMAR"));
-        pdf.setResolution(1440);
-        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-        if (!paint(pdf)) {
-            *error = QStringLiteral("cannot draw the report");
-            return false;
-        }
-    }
-    if (!texts.addActualText(bytes, error))
-        return false;
-    SafeFile file(path);
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeTextPdf(
+        path,
+        [this](QPdfWriter &pdf, QString *error) {
+            pdf.setTitle(title());
+            pdf.setCreator(QStringLiteral("VELMAR"));
+            pdf.setResolution(1440);
+            pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+            if (!paint(pdf)) {
+                *error = QStringLiteral("cannot draw the report");
+                return false;
+            }
+            return true;
+        },
+        error);
 }
 
 } // namespace velmar

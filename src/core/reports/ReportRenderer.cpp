@@ -154,7 +154,7 @@ void ReportRenderer::paintRunningLines(QPainter &painter, QPoint at, const Page 
     painter.setPen(Qt::black);
     const QPoint origin = at + QPoint(reportTextArea(m_running->place).left() - m_running->place.left(), 0);
     for (int i = page.firstLine; i < page.firstLine + page.lineCount && i < layout.lineCount(); ++i)
-        layout.lineAt(i).draw(&painter, QPointF(origin.x(), origin.y() + m_lineTops.at(i) - layout.lineAt(i).y()));
+        drawTextRun(painter, layout, i, QPointF(origin.x(), origin.y() + m_lineTops.at(i) - layout.lineAt(i).y()));
 }
 
 QString ReportRenderer::continuationLine(int page) const
@@ -212,7 +212,10 @@ void ReportRenderer::paintSection(QPainter &painter, const ReportSection &s, int
                 painter.drawRect(at);
             }
             painter.setPen(c.ink);
-            painter.setFont(reportFont(c));
+            // Set only when it changes: the painter keeps its font's engines, which a font set
+            // anew looks up again (a list's cells share one font).
+            if (const QFont font = reportFont(c); painter.font() != font)
+                painter.setFont(font);
             QTextOption option(c.alignment | Qt::AlignAbsolute);
             option.setTextDirection(Qt::LayoutDirectionAuto); // Persian right to left, an e-mail left to right
             option.setWrapMode(c.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);

@@ -10,48 +10,11 @@
 
 #include <sqlite3.h>
 
-#include <cstdlib>
-#include <type_traits>
-#include <vector>
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
 
 namespace velmar {
 
-namespace {
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// Qt 6.4's string hash (256-bit AES) returns without clearing the upper halves of the vector
-// registers, and the C library's own routines on such processors never clear them either: from
-// the first QHash look-up on, every SSE instruction in the process (SQLite, stdio, zlib) pays a
-// transition penalty, a third of the time of an .xlsx export. A bulk read clears them per row.
-__attribute__((target("avx"))) void clearUpperHalves()
-{
-    _mm256_zeroupper();
-}
-
-void leaveVectorStateClean()
-{
-    static const bool avx = __builtin_cpu_supports("avx");
-    if (avx)
-        clearUpperHalves();
-}
-#else
-void leaveVectorStateClean()
-{
-}
-#endif
-
-} // namespace
-
 // Debian's driver and this library share the system's libsqlite3, so the handle is ours to use
-// on this thread.
-namespace {
-
-} // namespace
-
+// on this thread. The driver's handle is told by its type's name, as QSqlDriver::handle() says.
 sqlite3 *sqliteHandle(const QSqlDatabase &db)
 {
     if (!db.isOpen() || !db.driver())
@@ -161,7 +124,6 @@ bool SqliteStatement::next()
         return !failed() && nextOnPostgres();
     if (!m_statement || failed())
         return false;
-    leaveVectorStateClean();
     const int code = sqlite3_step(m_statement);
     if (code == SQLITE_ROW)
         return true;

@@ -32,7 +32,7 @@ constexpr Place kCode{3900, 6030, 855, 465};
 constexpr int kRowsPerColumn = 10;
 constexpr int kColumnStep = 1440, kRowStep = 360, kFirstRowTop = 495;
 constexpr int kLabelLeft = 315, kEntryLeft = 720, kStoredLeft = 1215;
-constexpr int kEntryWidth = 465, kEntryHeight = 375;
+constexpr int kEntryWidth = 465, kEntryHeight = kRowStep; // each row's boxes touch the next, clear of them
 
 } // namespace
 

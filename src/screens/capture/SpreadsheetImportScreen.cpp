@@ -40,9 +40,10 @@ SpreadsheetImportScreen::SpreadsheetImportScreen(AppContext &context, QWidget *p
     setFixedSize(Twips::size(6720, 3915));
     setFont(ScreenKit::captionFont());
 
-    QLabel *caption = ScreenKit::label(this, "SkinLabel2", QStringLiteral(": نام آزمودني"), {5250, 150, 1410, 480});
+    // Both 60 twips higher about the same middle: skins frame a SkinLabel2 with a padding.
+    QLabel *caption = ScreenKit::label(this, "SkinLabel2", QStringLiteral(": نام آزمودني"), {5250, 120, 1410, 540});
     caption->setAlignment(Qt::AlignVCenter | Qt::AlignLeading);
-    m_name = ScreenKit::label(this, "SkinLblName", QString(), {195, 150, 5010, 480});
+    m_name = ScreenKit::label(this, "SkinLblName", QString(), {195, 120, 5010, 540});
     m_name->setAlignment(Qt::AlignVCenter | Qt::AlignLeading);
 
     const QList<QPushButton *> buttons = ScreenKit::addButtons<SpreadsheetImportScreen>(

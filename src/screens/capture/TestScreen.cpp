@@ -77,7 +77,8 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, const Plac
 const QList<Control> &openingView()
 {
     static const QList<Control> rows = {
-        {Kind::Label, "SkinLabel3", QStringLiteral("ZEP-پرسشنامه 60"), {1200, 600, 7635, 1515}, nullptr, {"B Nazanin", 28, QFont::Bold}},
+        // The title ends where the instructions begin.
+        {Kind::Label, "SkinLabel3", QStringLiteral("ZEP-پرسشنامه 60"), {1200, 600, 7635, 1395}, nullptr, {"B Nazanin", 28, QFont::Bold}},
         {Kind::Label, "SkinLabel4", kInstructions, {600, 2000, 9075, 4395}, nullptr, {"B Nazanin", 14}},
         {Kind::Label, "SkinLabel6", QStringLiteral(" کاملاً مخالفم  --- مخالفم  ---  نظري ندارم ---   موافقم ---  کاملاً موافقم "),
          {600, 6540, 9075, 555}},
@@ -91,7 +92,8 @@ const QList<Control> &openingView()
 const QList<Control> &testView()
 {
     static const QList<Control> rows = {
-        {Kind::Label, "SkinLbl5", {}, {480, 3360, 8535, 1455}, nullptr, {"B Nazanin", 16, QFont::Bold}},
+        // The item ends where its options' frame begins.
+        {Kind::Label, "SkinLbl5", {}, {480, 3360, 8535, 1200}, nullptr, {"B Nazanin", 16, QFont::Bold}},
         {Kind::LineEdit, "Text6", {}, {9120, 3420, 615, 495}},
         {Kind::LineEdit, "Text12", {}, {}}, // the chosen option's value, never shown
         {Kind::Group, "Frame2", {}, {3960, 4560, 2115, 2955}},

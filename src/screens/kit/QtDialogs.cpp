@@ -5,13 +5,16 @@
 #include "screens/kit/ReportPreview.h"
 #include "screens/kit/ScreenReader.h"
 
-#include <QCoreApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
 
 namespace velmar {
@@ -54,6 +57,34 @@ Dialogs::Answer fromQt(int button)
     }
 }
 
+// An input box wide enough for its title: a window manager cuts a longer one short in its title bar
+// («کد آزم...د کنيد»). The title bar's font is the window manager's, approximated by the
+// application's font made bold, as title bars mostly set it; beside the title, the room of the
+// bar's icon, its three buttons (some wider than high) and its margins, about six squares of the
+// bar's height. Never wider than the screen.
+QString askText(QWidget *owner, const QString &prompt, const QString &title, QLineEdit::EchoMode echo,
+                const QString &text)
+{
+    QInputDialog box(owner);
+    box.setWindowTitle(title);
+    box.setLabelText(prompt);
+    box.setTextEchoMode(echo);
+    box.setTextValue(text);
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const QStyle *style = box.style();
+    int wanted = QFontMetrics(titleFont).horizontalAdvance(title)
+                 + 6 * style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    if (const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+        wanted = qMin(wanted, screen->availableGeometry().width());
+    // The box keeps to what its layout wants: the prompt's line, between the layout's margins,
+    // wants the width.
+    if (auto *promptLine = box.findChild<QLabel *>())
+        promptLine->setMinimumWidth(wanted - style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &box)
+                                    - style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, &box));
+    return box.exec() == QDialog::Accepted ? box.textValue() : QString();
+}
+
 // A mnemonic's underline breaks the joins of a Persian caption («بـله»): the buttons have none.
 void withoutMnemonics(QMessageBox &box)
 {
@@ -93,16 +124,12 @@ void QtDialogs::autoClosingMessage(QWidget *owner, const QString &text, int clos
 QString QtDialogs::inputBox(QWidget *owner, const QString &prompt, const QString &title,
                             const QString &defaultText)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(owner, title, prompt, QLineEdit::Normal, defaultText, &ok);
-    return ok ? text : QString();
+    return askText(owner, prompt, title, QLineEdit::Normal, defaultText);
 }
 
 QString QtDialogs::passwordBox(QWidget *owner, const QString &prompt, const QString &title)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(owner, title, prompt, QLineEdit::Password, QString(), &ok);
-    return ok ? text : QString();
+    return askText(owner, prompt, title, QLineEdit::Password, QString());
 }
 
 QString QtDialogs::openFileName(QWidget *owner, const QString &title, const QString &folder,

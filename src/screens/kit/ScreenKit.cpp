@@ -68,6 +68,8 @@ void placeControl(QWidget *made, const Control &row)
     if (row.font.family && *row.font.family)
         made->setFont(font(QString::fromLatin1(row.font.family), row.font.points, row.font.weight));
     made->setGeometry(row.at.rect());
+    if (row.layer != Layer::Own)
+        setLayer(made, row.layer);
 }
 
 QList<QWidget *> addControls(QWidget *screen, const QList<Control> &rows)
@@ -300,6 +302,7 @@ private:
 
 void coverWhileShown(QWidget *panel)
 {
+    setLayer(panel, Layer::Over);
     new CoverWhileShown(panel);
 }
 

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 class QColor;
 class QLabel;
@@ -65,9 +66,17 @@ enum class Kind {
     Grid,     // QTableView
 };
 
+// How a control may lie on its siblings; the geometry check holds any other overlap a fault.
+enum class Layer {
+    Own,   // in a room of its own
+    Over,  // over siblings by design: a panel opened over others (coverWhileShown)
+    Under, // under its siblings by design: a picture the others stand on
+};
+
 // A row of a screen's control table: what the control is, its documented name (its objectName),
 // caption, place in twips (in the panel named `in`, an earlier row of the same table, or else in
-// the screen) and font. A screen's fixed controls are its table, in tab order.
+// the screen), font, and whether it lies over or under others by design. A screen's fixed
+// controls are its table, in tab order.
 struct Control {
     Kind kind;
     const char *name;
@@ -75,6 +84,7 @@ struct Control {
     Place at;
     const char *in = nullptr;
     Font font = {};
+    Layer layer = Layer::Own;
 };
 
 // Makes one row's control in parent. Buttons and labels take the font of what holds them, even
@@ -133,6 +143,15 @@ void coverWhileShown(QWidget *panel);
 // holds the focus already: a keyboard or screen-reader user goes on where the area opened, not
 // behind it. A mouse user's focus stays where the click left it.
 void focusFirstControl(QWidget *area);
+
+// What is wrong with the shown controls' geometry in a window (or an area of one), one readable
+// line each: a text wider or higher than the room its control gives it in its own font, under the
+// style in force (padding and borders included, at rest); two sibling controls that
+// overlap, unless one lies over or under the others by design (its Layer); a control outside what
+// holds it. Empty when all is well; a window that is not shown is one problem.
+QStringList geometryProblems(const QWidget *window);
+// A control's layer, for one that is not made from a table's row.
+void setLayer(QWidget *control, Layer layer);
 
 // A side panel of the main window whose controls are made when it is first opened, not with the
 // window: a start builds only what it shows. Every other public action of a panel that reaches

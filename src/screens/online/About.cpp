@@ -92,7 +92,8 @@ void About::placeLabel(int index)
     label->setFont(font);
     const int width = QFontMetrics(font).horizontalAdvance(label->text()) + 4;
     const int right = Twips::toPixels(kLabelRightTwips);
-    label->setGeometry(right - width, Twips::toPixels(m_scroll->top(index)), width, label->sizeHint().height());
+    // 4 px more than the line: Persian glyphs reach past the Latin face's descent.
+    label->setGeometry(right - width, Twips::toPixels(m_scroll->top(index)), width, label->sizeHint().height() + 4);
 }
 
 void About::scroll()

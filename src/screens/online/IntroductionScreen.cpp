@@ -41,7 +41,8 @@ IntroductionScreen::IntroductionScreen(AppContext &context, QWidget *parent)
         QString text;
         ScreenKit::Place at;
     } texts[] = {
-        {"SkinLabel2", QStringLiteral(" پرسشنامه شخصيتي پنج عاملي زپ فرم کوتاه"), {2820, 420, 5415, 510}},
+        // 30 twips higher about the same middle: skins frame a SkinLabel2 with a padding.
+        {"SkinLabel2", QStringLiteral(" پرسشنامه شخصيتي پنج عاملي زپ فرم کوتاه"), {2820, 405, 5415, 540}},
         {"SkinLabel4",
          QStringLiteral("پنج عامل اصلي شخصيت عبارتند از: روان نژندي، برونگرايي، انعطاف پذيري، دلپذير بودن، مسئوليت "
                         "پذيري و باوجدان بودن"),

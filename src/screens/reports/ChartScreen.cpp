@@ -39,7 +39,6 @@ public:
         : QWidget(parent)
         , m_chart(chart)
     {
-        setObjectName(QStringLiteral("Chart"));
     }
 
     // Where the keyboard's place shows, in pixels.
@@ -98,8 +97,10 @@ ChartScreen::ChartScreen(AppContext &context, const ProfileChart &chart, const Q
     move(Twips::point(ScreenKit::kOpeningPlace.x(), ScreenKit::kOpeningPlace.y()));
     setFont(ScreenKit::captionFont());
 
-    m_view = new ChartView(m_chart, this);
-    m_view->setGeometry(rect());
+    // The whole window: the values and buttons stand on it.
+    m_view = ScreenKit::place(new ChartView(m_chart, this),
+                              {ScreenKit::Kind::Frame, "Chart", {}, {0, 0, twips.width(), twips.height()}, nullptr, {},
+                               ScreenKit::Layer::Under});
     // Painted only: a screen reader reads the values and warnings from its description, once
     // Tab has reached it.
     m_view->setAccessibleName(QStringLiteral("نمودار نيمرخ ") + m_chart.subjects.join(QStringLiteral(" / ")));

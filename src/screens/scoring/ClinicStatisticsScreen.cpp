@@ -15,20 +15,28 @@
 #include "screens/kit/ScreenKit.h"
 #include "screens/scoring/NormHistoryPanel.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 
 namespace velmar {
 
-// One page of the report, drawn by its own painter at the width of the view.
+// One page of the report, drawn by its own painter at the width of the view: as high as a page of
+// that width, which the scroll area that holds it keeps to.
 class ReportPageView : public QWidget
 {
 public:
-    using QWidget::QWidget;
+    ReportPageView()
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
 
     void setPage(const ClinicStatisticsReport *report, int page)
     {
@@ -37,10 +45,8 @@ public:
         update();
     }
 
-    void fitWidth(int width)
-    {
-        resize(width, width * ReportRenderer::kPageHeight / ReportRenderer::kPageWidth);
-    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return width * ReportRenderer::kPageHeight / ReportRenderer::kPageWidth; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -76,21 +82,20 @@ ClinicStatisticsScreen::ClinicStatisticsScreen(AppContext &context, QWidget *par
     setWindowTitle(ClinicStatisticsReport::heading());
     setModal(true);
     setLayoutDirection(Qt::RightToLeft);
-    setFixedSize(Twips::size(11400, 8400));
     setFont(ScreenKit::captionFont());
 
-    // Right to left in twips from the window's left edge: the choice of sample on top, each box
-    // after its caption; the page shown, and the page under them.
+    // Laid out by Qt, right to left: the choice of sample on top, each box after its caption, and
+    // the page shown; under them the page, or the norm tables in its place; the buttons at the foot.
     using ScreenKit::Kind;
     const QList<QWidget *> made = ScreenKit::addControls(
-        this, {{Kind::Label, "LblGroup", QStringLiteral("گروه"), {10500, 150, 750, 420}},
-               {Kind::List, "CmbGroup", {}, {9300, 150, 1150, 420}},
-               {Kind::Label, "LblFrom", QStringLiteral("از تاريخ"), {8250, 150, 950, 420}},
-               {Kind::LineEdit, "TxtFrom", {}, {6750, 150, 1450, 420}},
-               {Kind::Label, "LblTo", QStringLiteral("تا تاريخ"), {5800, 150, 900, 420}},
-               {Kind::LineEdit, "TxtTo", {}, {4300, 150, 1450, 420}},
-               {Kind::Label, "LblPage", QStringLiteral("صفحه"), {2600, 150, 450, 420}},
-               {Kind::List, "CmbPage", {}, {150, 150, 2400, 420}}});
+        this, {{Kind::Label, "LblGroup", QStringLiteral("گروه"), {}},
+               {Kind::List, "CmbGroup", {}, {}},
+               {Kind::Label, "LblFrom", QStringLiteral("از تاريخ"), {}},
+               {Kind::LineEdit, "TxtFrom", {}, {}},
+               {Kind::Label, "LblTo", QStringLiteral("تا تاريخ"), {}},
+               {Kind::LineEdit, "TxtTo", {}, {}},
+               {Kind::Label, "LblPage", QStringLiteral("صفحه"), {}},
+               {Kind::List, "CmbPage", {}, {}}});
     m_group = static_cast<QComboBox *>(made.at(1));
     m_group->addItem(QStringLiteral("همه"), QString());
     for (const QString &group : Registration::groupTexts())
@@ -111,36 +116,60 @@ ClinicStatisticsScreen::ClinicStatisticsScreen(AppContext &context, QWidget *par
     ScreenKit::nameAfter(static_cast<QLabel *>(made.at(6)), m_page);
     connect(m_page, &QComboBox::currentIndexChanged, this, &ClinicStatisticsScreen::showPage);
 
-    m_scroll = ScreenKit::place(new QScrollArea(this), {Kind::Frame, "PageView", {}, {150, 720, 11100, 6780}});
+    m_scroll = ScreenKit::place(new QScrollArea(this), {Kind::Frame, "PageView", {}, {}});
     m_scroll->setAccessibleName(QStringLiteral("گزارش آمار مرکز"));
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea#PageView:focus { border: 2px solid palette(highlight); }"));
     m_view = new ReportPageView;
+    m_scroll->setWidgetResizable(true); // the page as wide as the view
     m_scroll->setWidget(m_view);
-    m_view->fitWidth(m_scroll->viewport()->width());
 
     const QList<QPushButton *> buttons = ScreenKit::addButtons<ClinicStatisticsScreen>(
         this, this,
-        {{"CmdShow", QStringLiteral("نمايش"), {3100, 150, 1150, 420}, &ClinicStatisticsScreen::showStatistics},
-         {"CmdPrint", QStringLiteral("چاپ"), {9600, 7650, 1650, 555}, &ClinicStatisticsScreen::print},
-         {"CmdPdf", QStringLiteral("ذخيره PDF"), {7800, 7650, 1650, 555}, &ClinicStatisticsScreen::savePdf},
-         {"CmdDerive", QStringLiteral("ساخت هنجار از اين نمونه"), {4650, 7650, 3000, 555},
-          &ClinicStatisticsScreen::deriveNorms},
-         {"CmdNorms", QStringLiteral("جدول هاي هنجار"), {1800, 7650, 2700, 555}, &ClinicStatisticsScreen::showNormTables},
-         {"CmdExit", QStringLiteral("خروج"), {150, 7650, 1500, 555}, &ClinicStatisticsScreen::reject}});
+        {{"CmdShow", QStringLiteral("نمايش"), {}, &ClinicStatisticsScreen::showStatistics},
+         {"CmdPrint", QStringLiteral("چاپ"), {}, &ClinicStatisticsScreen::print},
+         {"CmdPdf", QStringLiteral("ذخيره PDF"), {}, &ClinicStatisticsScreen::savePdf},
+         {"CmdDerive", QStringLiteral("ساخت هنجار از اين نمونه"), {}, &ClinicStatisticsScreen::deriveNorms},
+         {"CmdNorms", QStringLiteral("جدول هاي هنجار"), {}, &ClinicStatisticsScreen::showNormTables},
+         {"CmdExit", QStringLiteral("خروج"), {}, &ClinicStatisticsScreen::reject}});
     for (QPushButton *button : buttons)
         button->setAutoDefault(false);
-    // Over the page; another table in use moves the histograms' T = 50 marks.
-    m_normTables = ScreenKit::place(new NormHistoryPanel(m_ctx, this), {Kind::Panel, "FrameNorms", {}, {150, 720, 11100, 6780}});
+    // In the page's place; another table in use moves the histograms' T = 50 marks.
+    m_normTables = ScreenKit::place(new NormHistoryPanel(m_ctx, this), {Kind::Panel, "FrameNorms", {}, {}});
     connect(m_normTables, &NormHistoryPanel::normsChanged, this, [this] {
         if (m_report && readSample())
             showPage(m_page->currentIndex());
     });
+    m_area = new QStackedWidget(this);
+    m_area->addWidget(m_scroll);
+    m_area->addWidget(m_normTables);
+    connect(m_normTables, &NormHistoryPanel::closed, this, [this] { m_area->setCurrentWidget(m_scroll); });
+
+    auto *sample = new QHBoxLayout;
+    for (QWidget *control : made.mid(0, 6)) // group, from, to
+        sample->addWidget(control);
+    sample->addWidget(buttons.first()); // CmdShow
+    sample->addStretch(1);
+    sample->addWidget(made.at(6));
+    sample->addWidget(m_page);
+    auto *foot = new QHBoxLayout;
+    for (QPushButton *button : buttons.mid(1, 4))
+        foot->addWidget(button);
+    foot->addStretch(1);
+    foot->addWidget(buttons.last());
+    auto *column = new QVBoxLayout(this);
+    column->addLayout(sample);
+    column->addWidget(m_area, 1);
+    column->addLayout(foot);
+
     ScreenKit::placeScreen(*this, m_ctx.programFolder, {1200, 400});
+    // 11400 by 8400 twips, or what the layout wants under the skin where that is more.
+    setFixedSize(Twips::size(11400, 8400).expandedTo(minimumSizeHint()));
 }
 
 void ClinicStatisticsScreen::showNormTables()
 {
     m_normTables->open();
+    m_area->setCurrentWidget(m_normTables);
 }
 
 ClinicStatisticsScreen::~ClinicStatisticsScreen() = default;
@@ -183,7 +212,6 @@ bool ClinicStatisticsScreen::readSample()
 
 void ClinicStatisticsScreen::showPage(int page)
 {
-    m_view->fitWidth(m_scroll->viewport()->width());
     m_view->setPage(m_report.get(), page);
 }
 

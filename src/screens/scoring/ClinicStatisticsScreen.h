@@ -12,6 +12,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QStackedWidget;
 
 namespace velmar {
 
@@ -48,8 +49,9 @@ private:
     QLineEdit *m_to;       // TxtTo
     QComboBox *m_page;     // CmbPage: the summary, then N … C
     ReportPageView *m_view;
-    QScrollArea *m_scroll;
-    NormHistoryPanel *m_normTables;
+    QScrollArea *m_scroll;           // PageView
+    NormHistoryPanel *m_normTables;  // FrameNorms, in the page's place
+    QStackedWidget *m_area;          // the page or the norm tables
     std::optional<ClinicSample> m_sample;
     std::unique_ptr<ClinicStatisticsReport> m_report;
 };

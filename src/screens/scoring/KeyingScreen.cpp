@@ -27,7 +27,7 @@ namespace {
 
 using ScreenKit::Place;
 
-constexpr int kRowHeight = 405;
+constexpr int kRowHeight = 435; // a focused box keeps its letters' dots
 constexpr int kValidityTop = 5070, kValidityHeight = 300; // the validity strip: one line, under the results
 constexpr int kMarginBelow = 120;                         // between the strip and the window's edge
 constexpr int kWidth = 10140, kHeight = kValidityTop + kValidityHeight + kMarginBelow; // twips
@@ -120,7 +120,7 @@ void KeyingScreen::buildSubjectPanel()
         {840,
          {{QStringLiteral("وضعيت تاهل:"), {{m_maritalList, 1230}}},
           {QStringLiteral("ميزان تحصيلات:"), {{box("Text7", Fields::Tahsil), 1290}}},
-          {QStringLiteral("تاريخ:"), {{box("Text8", Fields::Date), 1050}}},
+          {QStringLiteral("تاريخ:"), {{box("Text8", Fields::Date), 1095}}},
           {QStringLiteral("ساعت:"), {{box("Text9", Fields::Time), 1050}}}}},
     };
     for (const auto &[top, fields] : rows) {
@@ -197,7 +197,8 @@ void KeyingScreen::buildResultsPanel()
         static_cast<QLabel *>(column.at(0))->setAlignment(Qt::AlignCenter);
         // Under the box: how the factor's unanswered items were counted, when it has any.
         const QByteArray noteName = "Unanswered" + factorLetter(f).toLatin1();
-        QLabel *note = ScreenKit::label(m_resultsPanel, noteName.constData(), QString(), {left + 345 - 900, 1170, 1800, 405});
+        // No wider than the columns stand apart: side by side, the notes never overlap.
+        QLabel *note = ScreenKit::label(m_resultsPanel, noteName.constData(), QString(), {left + 345 - 870, 1170, 1740, 405});
         note->setAlignment(Qt::AlignCenter);
         note->setWordWrap(true);
         QFont noteFont = ScreenKit::font(QStringLiteral("Tahoma"), 7.5);

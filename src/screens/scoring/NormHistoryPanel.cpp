@@ -4,6 +4,7 @@
 #include "core/scoring/NormTable.h"
 #include "screens/kit/Dialogs.h"
 
+#include <QBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -27,16 +28,16 @@ NormHistoryPanel::NormHistoryPanel(AppContext &context, QWidget *parent)
     : LazyPanel(parent)
     , m_ctx(context)
 {
-    setAutoFillBackground(true);
     hide();
 }
 
 void NormHistoryPanel::buildContents()
 {
+    // Laid out by Qt: the caption, the list under it, the two buttons at the foot.
     using ScreenKit::Kind;
     const QList<QWidget *> made = ScreenKit::addControls(
-        this, {{Kind::Label, "LblNorms", QStringLiteral("جدول هاي هنجاري که اين مرکز به کار برده است"), {150, 90, 10800, 420}},
-               {Kind::Grid, "LstNorms", {}, {150, 540, 10800, 5430}}});
+        this, {{Kind::Label, "LblNorms", QStringLiteral("جدول هاي هنجاري که اين مرکز به کار برده است"), {}},
+               {Kind::Grid, "LstNorms", {}, {}}});
     auto *caption = static_cast<QLabel *>(made.at(0));
     m_list = static_cast<QTableView *>(made.at(1));
     ScreenKit::nameAfter(caption, m_list);
@@ -53,11 +54,23 @@ void NormHistoryPanel::buildContents()
 
     const QList<QPushButton *> buttons = ScreenKit::addButtons<NormHistoryPanel>(
         this, this,
-        {{"CmdUseNorms", QStringLiteral("استفاده از اين جدول"), {8250, 6120, 2700, 555}, &NormHistoryPanel::useChosen},
-         {"CmdCloseNorms", QStringLiteral("بستن"), {150, 6120, 1500, 555}, nullptr}});
+        {{"CmdUseNorms", QStringLiteral("استفاده از اين جدول"), {}, &NormHistoryPanel::useChosen},
+         {"CmdCloseNorms", QStringLiteral("بستن"), {}, nullptr}});
     for (QPushButton *button : buttons)
         button->setAutoDefault(false);
-    connect(buttons.at(1), &QPushButton::clicked, this, &QWidget::hide);
+    connect(buttons.at(1), &QPushButton::clicked, this, [this] {
+        hide();
+        Q_EMIT closed();
+    });
+
+    auto *foot = new QHBoxLayout;
+    foot->addWidget(buttons.at(0));
+    foot->addStretch(1);
+    foot->addWidget(buttons.at(1));
+    auto *column = new QVBoxLayout(this);
+    column->addWidget(caption);
+    column->addWidget(m_list, 1);
+    column->addLayout(foot);
 }
 
 void NormHistoryPanel::refresh()

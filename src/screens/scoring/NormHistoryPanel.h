@@ -9,7 +9,7 @@ class QTableView;
 
 namespace velmar {
 
-// "جدول هاي هنجار" over the statistics screen's page: every norm table the clinic has used
+// "جدول هاي هنجار" in the statistics screen's page's place: every norm table the clinic has used
 // (number, source, when it was made, rows, the one in use marked), and «استفاده از اين جدول» to
 // put the chosen one in use again after a question whose default is No. It calls what velmar-cli's
 // norms history and norms use call.
@@ -28,6 +28,7 @@ public:
 
 Q_SIGNALS:
     void normsChanged(); // another table is in use
+    void closed();       // CmdCloseNorms: the page again
 
 protected:
     void buildContents() override;

@@ -264,8 +264,10 @@ void QuestionEditorPanel::buildContents()
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ScreenKit::rightToLeftText(m_text);
     const QList<ScreenKit::Button<QuestionEditorPanel>> buttons = {
-        {"Command19", QStringLiteral("<<<قبلي"), {1575, 450, 1350, 435}, &QuestionEditorPanel::back},
-        {"Command18", QStringLiteral("بعدي >>>"), {5220, 450, 1350, 435}, &QuestionEditorPanel::next},
+        // 30 twips higher than the number box, about its middle: room for the dots under the
+        // captions' letters.
+        {"Command19", QStringLiteral("<<<قبلي"), {1575, 435, 1350, 465}, &QuestionEditorPanel::back},
+        {"Command18", QStringLiteral("بعدي >>>"), {5220, 435, 1350, 465}, &QuestionEditorPanel::next},
         {"Command16", QStringLiteral("ذخيره "), {3555, 2295, 1260, 495}, &QuestionEditorPanel::save},
         {"Command15", QStringLiteral("انصراف"), {2160, 2295, 1260, 495}, &QuestionEditorPanel::cancel},
     };
@@ -373,8 +375,10 @@ void ThemePanel::buildContents()
     (new DigitKeyFilter(m_ctx.dialogs, this))->watch(m_number);
     connect(m_number, &QLineEdit::textChanged, this, &ThemePanel::numberChanged);
     const QList<ScreenKit::Button<ThemePanel>> buttons = {
-        {"Comdtnext", QStringLiteral("بعدي"), {2430, 540, 960, 435}, &ThemePanel::next},
-        {"Comdtback", QStringLiteral("قبلي"), {525, 540, 960, 435}, &ThemePanel::back},
+        // 30 twips higher than the box between them, about the same middle: room for the dots
+        // under the captions' letters.
+        {"Comdtnext", QStringLiteral("بعدي"), {2430, 525, 960, 465}, &ThemePanel::next},
+        {"Comdtback", QStringLiteral("قبلي"), {525, 525, 960, 465}, &ThemePanel::back},
         {"Command46", QStringLiteral("خروج"), {1215, 1530, 1260, 495}, &QWidget::hide},
     };
     ScreenKit::addButtons(this, this, buttons);

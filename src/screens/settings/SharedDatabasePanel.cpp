@@ -7,8 +7,12 @@
 #include "screens/kit/DigitKeyFilter.h"
 #include "screens/kit/ScreenKit.h"
 
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace velmar {
 
@@ -28,7 +32,11 @@ SharedDatabasePanel::SharedDatabasePanel(AppContext &context, QWidget *mainWindo
 
 void SharedDatabasePanel::buildContents()
 {
-    ScreenKit::label(this, "LblDbTitle", kTitle, {165, 150, 6300, 405})->setAlignment(Qt::AlignCenter);
+    // Laid out by Qt: the title, each box after its caption, what the panel last found, and the
+    // buttons along the foot, each as wide as its caption wants.
+    using ScreenKit::Kind;
+    auto *title = ScreenKit::add<QLabel>(this, {Kind::Label, "LblDbTitle", kTitle, {}});
+    title->setAlignment(Qt::AlignCenter);
     const struct {
         const char *name;
         QString label;
@@ -39,33 +47,40 @@ void SharedDatabasePanel::buildContents()
         {"TxtDbName", QStringLiteral("پايگاه داده:"), &m_database},
         {"TxtDbUser", QStringLiteral("نام کاربر:"), &m_user},
     };
-    int top = 720;
+    auto *form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     for (const auto &b : boxes) {
-        using ScreenKit::Kind;
-        const QList<QWidget *> row = ScreenKit::addControls(
-            this, {{Kind::LineEdit, b.name, {}, {165, top, 4605, 405}}, {Kind::Label, "", b.label, {4875, top, 1600, 405}}});
-        auto *box = static_cast<QLineEdit *>(row.at(0));
+        auto *box = ScreenKit::add<QLineEdit>(this, {Kind::LineEdit, b.name, {}, {}});
         // Host names and user names are Latin: typed and shown left to right.
         box->setLayoutDirection(Qt::LeftToRight);
         box->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
-        auto *label = static_cast<QLabel *>(row.at(1));
-        label->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
+        auto *label = ScreenKit::add<QLabel>(this, {Kind::Label, "", b.label, {}});
         ScreenKit::nameAfter(label, box);
+        form->addRow(label, box);
         *b.box = box;
-        top += 510;
     }
     m_port->setMaxLength(5);
     (new DigitKeyFilter(m_ctx.dialogs, this))->watch(m_port);
     m_host->setPlaceholderText(QStringLiteral("PGHOST"));
     m_port->setPlaceholderText(QStringLiteral("5432"));
-    m_status = ScreenKit::label(this, "LblDbStatus", QString(), {165, top, 6300, 1020});
+    m_status = ScreenKit::add<QLabel>(this, {Kind::Label, "LblDbStatus", {}, {}});
     m_status->setWordWrap(true);
-    ScreenKit::addButtons<SharedDatabasePanel>(
+    m_status->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    const QList<QPushButton *> buttons = ScreenKit::addButtons<SharedDatabasePanel>(
         this, this,
-        {{"CmdDbTest", QStringLiteral("آزمودن اتصال"), {4935, 4215, 1530, 495}, &SharedDatabasePanel::testConnection},
-         {"CmdDbSave", QStringLiteral("ذخيره"), {3300, 4215, 1530, 495}, &SharedDatabasePanel::save},
-         {"CmdDbLocal", QStringLiteral("فايل هاي محلي"), {1665, 4215, 1530, 495}, &SharedDatabasePanel::useOwnFiles},
-         {"CmdDbClose", QStringLiteral("بستن"), {165, 4215, 1395, 495}, &SharedDatabasePanel::hide}});
+        {{"CmdDbTest", QStringLiteral("آزمودن اتصال"), {}, &SharedDatabasePanel::testConnection},
+         {"CmdDbSave", QStringLiteral("ذخيره"), {}, &SharedDatabasePanel::save},
+         {"CmdDbLocal", QStringLiteral("فايل هاي محلي"), {}, &SharedDatabasePanel::useOwnFiles},
+         {"CmdDbClose", QStringLiteral("بستن"), {}, &SharedDatabasePanel::hide}});
+    auto *foot = new QHBoxLayout;
+    for (QPushButton *button : buttons)
+        foot->addWidget(button);
+
+    auto *column = new QVBoxLayout(this);
+    column->addWidget(title);
+    column->addLayout(form);
+    column->addWidget(m_status, 1);
+    column->addLayout(foot);
 }
 
 void SharedDatabasePanel::opened()

@@ -38,10 +38,10 @@ const QList<ScreenKit::Control> &pathControls()
     static const QList<ScreenKit::Control> rows = {
         {Kind::LineEdit, "Text1", {}, {360, 480, 4815, 375}},
         {Kind::LineEdit, "Text2", {}, {360, 1680, 4815, 375}},
-        {Kind::CheckBox, "EncryptBackup", QStringLiteral("رمزگذاري نسخه پشتيبان"), {360, 870, 4815, 270}},
+        {Kind::CheckBox, "EncryptBackup", QStringLiteral("رمزگذاري نسخه پشتيبان"), {360, 855, 4815, 375}},
         {Kind::Label, "Label1", {}, {2760, 60, 1200, 375}},
         {Kind::Label, "Label2", {}, {1620, 60, 1000, 375}},
-        {Kind::Label, "Label3", {}, {2040, 1140, 1500, 375}},
+        {Kind::Label, "Label3", {}, {2040, 1230, 1500, 375}}, // under the encryption box
     };
     return rows;
 }
@@ -50,7 +50,7 @@ const QList<ScreenKit::Control> &pathControls()
 const QList<ScreenKit::Control> &helpControls()
 {
     static const QList<ScreenKit::Control> rows = {
-        {Kind::Frame, "Frame1", {}, {720, -45, 5535, 2835}},
+        {Kind::Frame, "Frame1", {}, {720, 0, 5535, 2835}}, // inside the window
         {Kind::TextBox, "Text4", {}, {0, 60, 5535, 2160}, "Frame1"},
         {Kind::Button, "Command2", QStringLiteral("بستن"), {2100, 2280, 1335, 495}, "Frame1"},
     };
@@ -139,6 +139,7 @@ BackupScreen::BackupScreen(AppContext &context, QWidget *parent)
     m_help = static_cast<QFrame *>(help.at(0));
     m_help->setAutoFillBackground(true);
     m_help->hide();
+    ScreenKit::coverWhileShown(m_help);
     auto *text = static_cast<QPlainTextEdit *>(help.at(1));
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ScreenKit::rightToLeftText(text);
