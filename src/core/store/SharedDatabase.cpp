@@ -13,12 +13,15 @@
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace velmar {
 
@@ -106,8 +109,14 @@ QString SharedAddress::url() const
     url.setUserName(user);
     if (!database.isEmpty())
         url.setPath(u'/' + database);
+    QStringList parameters;
     if (!sslMode.isEmpty())
-        url.setQuery(QStringLiteral("sslmode=") + sslMode);
+        parameters << QStringLiteral("sslmode=") + sslMode;
+    // A path may hold '&', '=', '#' or '%': each is written encoded.
+    if (!sslRootCert.isEmpty())
+        parameters << QStringLiteral("sslrootcert=") + QString::fromLatin1(QUrl::toPercentEncoding(sslRootCert, "/"));
+    if (!parameters.isEmpty())
+        url.setQuery(parameters.join(u'&'), QUrl::StrictMode);
     QString text = url.toString(QUrl::FullyEncoded);
     // QUrl writes "postgresql:" for an empty authority; libpq's form keeps the slashes.
     if (!text.startsWith(QStringLiteral("postgresql://")))
@@ -145,17 +154,38 @@ std::optional<SharedAddress> parseDatabaseUrl(const QString &text, QString *mess
             *message = passwordMessage();
             return std::nullopt;
         }
+        if (key == u"sslrootcert") {
+            if (!acceptableRootCertificate(value, message))
+                return std::nullopt;
+            address.sslRootCert = value;
+            continue;
+        }
         static const QStringList modes = {QStringLiteral("disable"), QStringLiteral("allow"),
                                           QStringLiteral("prefer"), QStringLiteral("require"),
                                           QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
         if (key != u"sslmode" || !modes.contains(value)) {
-            *message = QStringLiteral("«%1» در نشاني پايگاه داده پذيرفته نيست؛ تنها sslmode با يکي از %2.")
+            *message = QStringLiteral("«%1» در نشاني پايگاه داده پذيرفته نيست؛ تنها sslmode با يکي از %2، "
+                                      "و sslrootcert با مسير فايل گواهي.")
                            .arg(key + u'=' + value, modes.join(QStringLiteral("، ")));
             return std::nullopt;
         }
         address.sslMode = value;
     }
     return address;
+}
+
+bool acceptableRootCertificate(const QString &path, QString *message)
+{
+    // Qt's driver turns every ';' of its options into a blank, and libpq's own words end at a
+    // line break: such a path would reach libpq as another one.
+    const bool plain = std::none_of(path.cbegin(), path.cend(), [](QChar c) { return c == u';' || c.category() == QChar::Other_Control; });
+    const QFileInfo file(path);
+    if (plain && file.isAbsolute() && file.isFile())
+        return true;
+    *message = QStringLiteral("فايل گواهي «%1» پيدا نشد يا فايل معمولي نيست؛ sslrootcert بايد مسير کامل فايل گواهي "
+                              "مرکز صدور گواهي درمانگاه باشد.")
+                   .arg(path);
+    return false;
 }
 
 QString databaseIniPath(const QString &folder)
@@ -258,6 +288,12 @@ bool SharedConnection::open(const SharedAddress &address, const QString &passwor
     QStringList options{QStringLiteral("connect_timeout=10"), QStringLiteral("application_name=velmar")};
     if (!address.sslMode.isEmpty())
         options << QStringLiteral("sslmode=") + address.sslMode;
+    if (!address.sslRootCert.isEmpty()) {
+        // Quoted as libpq reads a value, so that a blank or a quote in the path stays in it.
+        QString quoted = address.sslRootCert;
+        quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+        options << QStringLiteral("sslrootcert='%1'").arg(quoted);
+    }
     db.setConnectOptions(options.join(u';'));
     m_database = address.database.isEmpty() ? qEnvironmentVariable("PGDATABASE") : address.database;
     if (db.open())

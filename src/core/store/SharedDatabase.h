@@ -11,7 +11,7 @@ namespace velmar {
 class DataStore;
 
 // Where a clinic's shared PostgreSQL database is, as database.ini or --database gives it:
-// postgresql://[user@][host][:port][/dbname][?sslmode=…]. Empty parts are left to libpq, which
+// postgresql://[user@][host][:port][/dbname][?sslmode=…[&sslrootcert=…]]. Empty parts are left to libpq, which
 // takes them from PGHOST, PGPORT, PGUSER and PGDATABASE; the password never comes from here
 // (PGPASSWORD, ~/.pgpass, or typed into the program and kept in memory).
 struct SharedAddress {
@@ -20,13 +20,17 @@ struct SharedAddress {
     QString database;
     QString user;
     QString sslMode;
+    QString sslRootCert; // the clinic's certificate authority, for sslmode=verify-full
 
     QString url() const;
 };
 
 // The address in url; nullopt with a Persian message for one that is not a postgresql:// URL,
-// holds a password, or names a parameter other than sslmode.
+// holds a password, or names a parameter other than sslmode and sslrootcert (the absolute path
+// of a regular file).
 std::optional<SharedAddress> parseDatabaseUrl(const QString &url, QString *message);
+// Whether path can be handed to libpq as sslrootcert; the Persian reason when not.
+bool acceptableRootCertificate(const QString &path, QString *message);
 
 // database.ini in a data folder: its url= line, or empty (no file: the folder's own files).
 QString databaseIniPath(const QString &folder);

@@ -7,21 +7,38 @@
 #include "screens/kit/DigitKeyFilter.h"
 #include "screens/kit/ScreenKit.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace velmar {
 
 namespace {
 const QString kTitle = QStringLiteral("پايگاه داده مشترک");
 const QString kRestart = QStringLiteral("از شروع بعدي برنامه به کار مي رود.");
+const QString kRequire = QStringLiteral("require"), kVerify = QStringLiteral("verify-full"),
+              kDisable = QStringLiteral("disable");
+QString plainTextWarning()
+{
+    return QStringLiteral("بدون رمزنگاري، نام کاربر، رمز عبور و اطلاعات مراجعان خوانا از شبکه مي گذرند؛ "
+                          "تنها در شبکه اي که جز رايانه هاي درمانگاه در آن نيست.");
+}
 } // namespace
+
+QList<std::pair<QString, QString>> SharedDatabasePanel::encryptionChoices()
+{
+    return {{QStringLiteral("الزامي"), kRequire}, {QStringLiteral("بررسي گواهي"), kVerify},
+            {QStringLiteral("بدون رمزنگاري"), kDisable}};
+}
 
 SharedDatabasePanel::SharedDatabasePanel(AppContext &context, QWidget *mainWindow)
     : LazyPanel(mainWindow)
     , m_ctx(context)
 {
-    ScreenKit::place(this, {ScreenKit::Kind::Panel, PanelNames::kSharedDatabase, {}, {1635, 640, 6680, 4935}});
+    ScreenKit::place(this, {ScreenKit::Kind::Panel, PanelNames::kSharedDatabase, {}, {1635, 640, 6680, 5700}});
     setAutoFillBackground(true); // over the main window's captions
     hide();
 }
@@ -58,14 +75,66 @@ void SharedDatabasePanel::buildContents()
     (new DigitKeyFilter(m_ctx.dialogs, this))->watch(m_port);
     m_host->setPlaceholderText(QStringLiteral("PGHOST"));
     m_port->setPlaceholderText(QStringLiteral("5432"));
-    m_status = ScreenKit::label(this, "LblDbStatus", QString(), {165, top, 6300, 1020});
+    // Encryption: required by default; the server's certificate checked against the clinic's
+    // authority; or none, warned of.
+    using ScreenKit::Kind;
+    const QList<QWidget *> encryption = ScreenKit::addControls(
+        this, {{Kind::List, "CboDbTls", {}, {165, top, 4605, 405}},
+               {Kind::Label, "", QStringLiteral("رمزنگاري:"), {4875, top, 1600, 405}},
+               {Kind::LineEdit, "TxtDbCa", {}, {1545, top + 510, 3225, 405}},
+               {Kind::Label, "", QStringLiteral("گواهي مرکز:"), {4875, top + 510, 1600, 405}}});
+    m_encryption = static_cast<QComboBox *>(encryption.at(0));
+    for (const auto &[caption, mode] : encryptionChoices())
+        m_encryption->addItem(caption, mode);
+    auto *encryptionLabel = static_cast<QLabel *>(encryption.at(1));
+    encryptionLabel->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
+    ScreenKit::nameAfter(encryptionLabel, m_encryption);
+    m_certificate = static_cast<QLineEdit *>(encryption.at(2));
+    m_certificate->setReadOnly(true); // chosen in the file dialog, so that it is a regular file
+    m_certificate->setLayoutDirection(Qt::LeftToRight);
+    m_certificate->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
+    auto *certificateLabel = static_cast<QLabel *>(encryption.at(3));
+    certificateLabel->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
+    ScreenKit::nameAfter(certificateLabel, m_certificate);
+    connect(m_encryption, &QComboBox::currentIndexChanged, this, &SharedDatabasePanel::encryptionChosen);
+    top += 1020;
+    m_status = ScreenKit::label(this, "LblDbStatus", QString(), {165, top, 6300, 1200});
     m_status->setWordWrap(true);
-    ScreenKit::addButtons<SharedDatabasePanel>(
+    const QList<QPushButton *> buttons = ScreenKit::addButtons<SharedDatabasePanel>(
         this, this,
-        {{"CmdDbTest", QStringLiteral("آزمودن اتصال"), {4935, 4215, 1530, 495}, &SharedDatabasePanel::testConnection},
-         {"CmdDbSave", QStringLiteral("ذخيره"), {3300, 4215, 1530, 495}, &SharedDatabasePanel::save},
-         {"CmdDbLocal", QStringLiteral("فايل هاي محلي"), {1665, 4215, 1530, 495}, &SharedDatabasePanel::useOwnFiles},
-         {"CmdDbClose", QStringLiteral("بستن"), {165, 4215, 1395, 495}, &SharedDatabasePanel::hide}});
+        {{"CmdDbCa", QStringLiteral("انتخاب فايل"), {165, top - 510, 1290, 405}, &SharedDatabasePanel::chooseCertificate},
+         {"CmdDbTest", QStringLiteral("آزمودن اتصال"), {4935, 5070, 1530, 495}, &SharedDatabasePanel::testConnection},
+         {"CmdDbSave", QStringLiteral("ذخيره"), {3300, 5070, 1530, 495}, &SharedDatabasePanel::save},
+         {"CmdDbLocal", QStringLiteral("فايل هاي محلي"), {1665, 5070, 1530, 495}, &SharedDatabasePanel::useOwnFiles},
+         {"CmdDbClose", QStringLiteral("بستن"), {165, 5070, 1395, 495}, &SharedDatabasePanel::hide}});
+    m_chooseCertificate = buttons.first();
+    m_chooseCertificate->setAccessibleName(QStringLiteral("انتخاب فايل گواهي مرکز"));
+}
+
+void SharedDatabasePanel::encryptionChosen()
+{
+    const QString mode = m_encryption->currentData().toString();
+    m_certificate->setEnabled(mode == kVerify);
+    m_chooseCertificate->setEnabled(mode == kVerify);
+    if (mode == kDisable)
+        m_status->setText(plainTextWarning());
+}
+
+void SharedDatabasePanel::chooseCertificate()
+{
+    build();
+    const QString chosen =
+        m_ctx.dialogs.openFileName(window(), QStringLiteral("گواهي مرکز صدور گواهي درمانگاه"),
+                                   m_certificate->text().isEmpty() ? QDir::homePath() : QFileInfo(m_certificate->text()).path(),
+                                   QStringLiteral("گواهي (*.crt *.pem *.cer);;همه فايل ها (*)"));
+    if (chosen.isEmpty())
+        return;
+    QString message;
+    if (!acceptableRootCertificate(chosen, &message)) {
+        say(message, true);
+        return;
+    }
+    m_certificate->setText(chosen);
 }
 
 void SharedDatabasePanel::opened()
@@ -77,6 +146,11 @@ void SharedDatabasePanel::opened()
     m_port->setText(address && address->port > 0 ? QString::number(address->port) : QString());
     m_database->setText(address ? address->database : QString());
     m_user->setText(address ? address->user : QString());
+    // A mode written by hand is shown as the nearest choice that is at least as safe.
+    const QString mode = address ? address->sslMode : QString();
+    m_encryption->setCurrentIndex(mode == kDisable ? 2 : mode == kVerify || mode == u"verify-ca" ? 1 : 0);
+    m_certificate->setText(address ? address->sslRootCert : QString());
+    encryptionChosen();
     say(url.isEmpty() ? QStringLiteral("اين رايانه از فايل هاي اطلاعات خودش استفاده مي کند.")
         : address     ? QStringLiteral("اين رايانه به پايگاه داده مشترک وصل مي شود.")
                       : message,
@@ -105,12 +179,24 @@ std::optional<SharedAddress> SharedDatabasePanel::typedAddress()
             return std::nullopt;
         }
     }
+    typed.sslMode = m_encryption->currentData().toString();
+    if (typed.sslMode == kVerify) {
+        typed.sslRootCert = m_certificate->text();
+        if (typed.sslRootCert.isEmpty()) {
+            say(QStringLiteral("براي بررسي گواهي، فايل گواهي مرکز صدور گواهي درمانگاه را انتخاب کنيد."), true);
+            return std::nullopt;
+        }
+    }
     // What database.ini would hold must read back as what was typed (a host with a blank in it
     // would not).
     QString message;
     const std::optional<SharedAddress> address = parseDatabaseUrl(typed.url(), &message);
+    if (!address && !typed.sslRootCert.isEmpty() && !acceptableRootCertificate(typed.sslRootCert, &message)) {
+        say(message, true); // gone since it was chosen
+        return std::nullopt;
+    }
     if (!address || address->host.compare(typed.host, Qt::CaseInsensitive) != 0 || address->database != typed.database
-        || address->user != typed.user) {
+        || address->user != typed.user || address->sslRootCert != typed.sslRootCert) {
         say(QStringLiteral("نام سرور، پايگاه داده يا کاربر درست نيست."), true);
         return std::nullopt;
     }
@@ -155,6 +241,11 @@ void SharedDatabasePanel::save()
     const std::optional<SharedAddress> address = typedAddress();
     if (!address)
         return;
+    if (address->sslMode == kDisable
+        && m_ctx.dialogs.message(window(), plainTextWarning() + QStringLiteral("\nبدون رمزنگاري ذخيره شود؟"), kTitle,
+                                 Dialogs::Icon::Warning, Dialogs::Buttons::YesNoSafe)
+               != Dialogs::Answer::Yes)
+        return;
     // Only a database that answers as ours is written down: a wrong one would stop the next start.
     QString message;
     if (probe(*address, &message) != SharedProblem::None) {
@@ -182,6 +273,9 @@ void SharedDatabasePanel::useOwnFiles()
     m_port->clear();
     m_database->clear();
     m_user->clear();
+    m_certificate->clear();
+    m_encryption->setCurrentIndex(0);
+    encryptionChosen();
     say(QStringLiteral("اين رايانه فايل هاي اطلاعات خودش را به کار مي برد؛ ") + kRestart, false);
 }
 
