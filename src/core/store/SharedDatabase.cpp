@@ -236,6 +236,38 @@ SharedProblem probeSharedDatabase(const SharedAddress &address, const QString &p
     return shared.problem();
 }
 
+bool askSharedStation(const DataStore &store, SharedStation *station, QString *error)
+{
+    QString ignored;
+    const std::optional<SharedAddress> address = parseDatabaseUrl(store.databaseUrl(), &ignored);
+    station->host = address && !address->host.isEmpty() ? address->host : qEnvironmentVariable("PGHOST");
+    if (station->host.isEmpty() || station->host.startsWith(u'/'))
+        station->host = QStringLiteral("localhost"); // libpq's default, or a socket on this computer
+    station->database = address && !address->database.isEmpty() ? address->database : qEnvironmentVariable("PGDATABASE");
+    QSqlQuery q(store.connection(StoreFile::Subjects));
+    q.setForwardOnly(true);
+    // Adding, changing and deleting subjects and their answers: what a station that only reads
+    // must not be offered.
+    q.prepare(QStringLiteral("SELECT current_database(), bool_and(has_table_privilege(t, p)) "
+                             "FROM unnest(ARRAY[?, ?]) AS t, unnest(ARRAY['INSERT', 'UPDATE', 'DELETE']) AS p"));
+    q.addBindValue(quotedIdentifier(Tables::IDE));
+    q.addBindValue(quotedIdentifier(Tables::Answer));
+    if (!q.exec() || !q.next()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    station->database = q.value(0).toString();
+    station->mayWrite = q.value(1).toBool();
+    return true;
+}
+
+bool onlyReads(const DataStore &store)
+{
+    SharedStation station;
+    QString error;
+    return store.isShared() && askSharedStation(store, &station, &error) && !station.mayWrite;
+}
+
 SharedConnection::SharedConnection()
     : m_name(nextName())
 {

@@ -94,6 +94,18 @@ inline bool wantsPassword(SharedProblem problem)
 
 SharedProblem probeSharedDatabase(const SharedAddress &address, const QString &password, QString *message);
 
+// What the main window tells of the shared database this workstation works on.
+struct SharedStation {
+    QString host;          // as the address names it, else PGHOST, else localhost
+    QString database;      // the server's own name for it
+    bool mayWrite = true;  // the role may add, change and delete subjects and answers
+};
+// Asked of the server (has_table_privilege); false with its text when it cannot tell.
+bool askSharedStation(const DataStore &store, SharedStation *station, QString *error);
+// A station on the shared database whose role only reads: its screens offer no writing. False on
+// the folder's own files, and when the server cannot tell (a write then fails and says so).
+bool onlyReads(const DataStore &store);
+
 // Makes the shared schema with its shipped rows (item texts, norms, one clinic row) in one
 // transaction. Refused (refused set) when the database holds any of its tables already.
 bool initSharedDatabase(const QSqlDatabase &db, bool *refused, QString *message);
