@@ -348,13 +348,14 @@ bool MainWindow::openStore(QString *problem)
 
 bool MainWindow::offerWayBack(QString *problem)
 {
-    enum { TryAgain, OwnFiles, Leave };
+    enum { TryAgain, OwnFiles }; // then leaving, the last choice
     const QStringList choices{QStringLiteral("تلاش دوباره"), QStringLiteral("استفاده از فايل هاي همين رايانه"),
                               QStringLiteral("خروج")};
     for (;;) {
-        const int chosen = m_ctx.dialogs.choose(
-            this, *problem + QStringLiteral("\n\nپايگاه داده مشترک باز نشد. دوباره امتحان شود، يا اين رايانه فايل هاي خودش را به کار ببرد؟"),
-            Messages::errorTitle(), Dialogs::Icon::Critical, choices, TryAgain);
+        const QString offer = QStringLiteral("پايگاه داده مشترک باز نشد. دوباره امتحان شود، "
+                                             "يا اين رايانه فايل هاي خودش را به کار ببرد؟");
+        const int chosen = m_ctx.dialogs.choose(this, *problem + QStringLiteral("\n\n") + offer, Messages::errorTitle(),
+                                                Dialogs::Icon::Critical, choices, TryAgain);
         if (chosen == TryAgain) {
             if (openStore(problem))
                 return true;

@@ -24,8 +24,6 @@ public:
     explicit ChangeNotices(const DataStore &store, QObject *parent = nullptr);
     ~ChangeNotices() override;
 
-    bool isListening() const { return !m_driver.isNull(); }
-
 Q_SIGNALS:
     // code is empty when the notice named only a table.
     void changed(const QString &table, const QString &code);

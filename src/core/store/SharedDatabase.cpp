@@ -178,7 +178,8 @@ bool acceptableRootCertificate(const QString &path, QString *message)
 {
     // Qt's driver turns every ';' of its options into a blank, and libpq's own words end at a
     // line break: such a path would reach libpq as another one.
-    const bool plain = std::none_of(path.cbegin(), path.cend(), [](QChar c) { return c == u';' || c.category() == QChar::Other_Control; });
+    const bool plain = std::none_of(path.cbegin(), path.cend(),
+                                    [](QChar c) { return c == u';' || c.category() == QChar::Other_Control; });
     const QFileInfo file(path);
     if (plain && file.isAbsolute() && file.isFile())
         return true;
