@@ -48,6 +48,7 @@ constexpr int kMenuButtonLeft = 240, kMenuButtonTop = 150, kMenuButtonStep = 615
 constexpr int kMenuButtonWidth = 1785, kMenuButtonHeight = 555;
 constexpr Place kHintBar{45, 7650, 10425, 795};
 constexpr Place kClinicName{1740, 120, 5955, 495};
+constexpr Place kSharedStrip{720, 6360, 6270, 330}; // between the link buttons and the banner, under no side panel
 constexpr Place kVersionCaption{135, 1080, 2400, 375};
 constexpr Place kVersionValue{135, 1485, 2400, 375};
 constexpr Place kHelpButton{180, 180, 855, 855};
@@ -132,6 +133,9 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     m_hintBar = static_cast<QLabel *>(made.at(3));
     m_hintBar->setWordWrap(true);
     m_hintBar->hide();
+    m_sharedStrip = ScreenKit::label(this, "LblShared", QString(), kSharedStrip);
+    m_sharedStrip->setAlignment(Qt::AlignCenter);
+    m_sharedStrip->hide();
 
     buildMenu();
     buildLinks();
@@ -296,21 +300,20 @@ bool MainWindow::startUp()
     }
     // A first start creates what is missing; a file that is not ours stops the program untouched.
     QString problem;
-    bool prepared = prepareProgramFolder(m_ctx.store, &problem);
-    // The shared database's password, when the server wants one the environment does not give:
-    // asked for, and kept in memory only.
-    for (int asked = 0; !prepared && asked < kSharedPasswordTries && wantsPassword(m_ctx.store.sharedProblem()); ++asked) {
-        const QString password = askSharedDatabasePassword(m_ctx.dialogs, this, problem);
-        if (password.isEmpty())
-            break;
-        m_ctx.store.setPassword(password);
-        prepared = prepareProgramFolder(m_ctx.store, &problem);
+    bool prepared = openStore(&problem);
+    if (!prepared && !m_ctx.store.databaseUrl().isEmpty()) {
+        if (!offerWayBack(&problem)) {
+            m_ctx.dialogs.endProgram(3);
+            return false;
+        }
+        prepared = true;
     }
     if (!prepared) {
         m_ctx.dialogs.message(this, problem, Messages::errorTitle(), Dialogs::Icon::Critical);
         m_ctx.dialogs.endProgram(3);
         return false;
     }
+    showSharedStation();
     // The opening place and the current skin; the version; the logo, read when the settings panel
     // is first shown (each panel opens its own record sets); the background version check.
     ScreenKit::placeScreen(*this, m_ctx.programFolder);
@@ -328,6 +331,89 @@ bool MainWindow::startUp()
     return true;
 }
 
+bool MainWindow::openStore(QString *problem)
+{
+    bool prepared = prepareProgramFolder(m_ctx.store, problem);
+    // The shared database's password, when the server wants one the environment does not give:
+    // asked for, and kept in memory only.
+    for (int asked = 0; !prepared && asked < kSharedPasswordTries && wantsPassword(m_ctx.store.sharedProblem()); ++asked) {
+        const QString password = askSharedDatabasePassword(m_ctx.dialogs, this, *problem);
+        if (password.isEmpty())
+            break;
+        m_ctx.store.setPassword(password);
+        prepared = prepareProgramFolder(m_ctx.store, problem);
+    }
+    return prepared;
+}
+
+bool MainWindow::offerWayBack(QString *problem)
+{
+    enum { TryAgain, OwnFiles }; // then leaving, the last choice
+    const QStringList choices{QStringLiteral("تلاش دوباره"), QStringLiteral("استفاده از فايل هاي همين رايانه"),
+                              QStringLiteral("خروج")};
+    for (;;) {
+        const QString offer = QStringLiteral("پايگاه داده مشترک باز نشد. دوباره امتحان شود، "
+                                             "يا اين رايانه فايل هاي خودش را به کار ببرد؟");
+        const int chosen = m_ctx.dialogs.choose(this, *problem + QStringLiteral("\n\n") + offer, Messages::errorTitle(),
+                                                Dialogs::Icon::Critical, choices, TryAgain);
+        if (chosen == TryAgain) {
+            if (openStore(problem))
+                return true;
+            continue;
+        }
+        if (chosen != OwnFiles)
+            return false;
+        const QString question =
+            QStringLiteral("database.ini پاک مي شود و اين رايانه از اين پس فايل هاي اطلاعات خودش را به کار مي برد؛ "
+                           "آزمودني هاي پايگاه داده مشترک در آن ها نيستند. ادامه مي دهيد؟");
+        if (m_ctx.dialogs.message(this, question, Messages::noticeTitle(), Dialogs::Icon::Question, Dialogs::Buttons::YesNoSafe)
+            != Dialogs::Answer::Yes)
+            continue;
+        QString error;
+        if (!removeDatabaseIni(m_ctx.programFolder, &error)) {
+            *problem = Messages::withDetail(QStringLiteral("database.ini پاک نشد."), error);
+            continue;
+        }
+        if (openStore(problem))
+            return true;
+        // This computer's own files cannot be opened either: said as at any start.
+        m_ctx.dialogs.message(this, *problem, Messages::errorTitle(), Dialogs::Icon::Critical);
+        return false;
+    }
+}
+
+QStringList MainWindow::writeButtons()
+{
+    return {QStringLiteral("Command1"), QStringLiteral("Command2"), QStringLiteral("Cmdpasokh"), QStringLiteral("Command5")};
+}
+
+void MainWindow::showSharedStation()
+{
+    m_readOnly = false;
+    m_sharedStrip->hide();
+    setWindowTitle(caption());
+    if (!m_ctx.store.isShared())
+        return;
+    SharedStation station;
+    QString error;
+    if (!askSharedStation(m_ctx.store, &station, &error)) {
+        // Not known: offered as ever, and a write the role may not make fails and says so.
+        qWarning("cannot ask the shared database what this station may do: %s", qPrintable(error));
+    }
+    m_readOnly = !station.mayWrite;
+    // Latin names kept whole inside the Persian sentence ("velmar_2" stays as typed).
+    QString text = QStringLiteral("پايگاه داده مشترک: %1 روي %2")
+                       .arg(Messages::leftToRight(station.database), Messages::leftToRight(station.host));
+    if (m_readOnly)
+        text += QStringLiteral(" — فقط خواندني");
+    m_sharedStrip->setText(text);
+    m_sharedStrip->show();
+    setWindowTitle(caption() + QStringLiteral(" — ") + text);
+    for (const QString &name : writeButtons())
+        if (auto *button = m_menu->findChild<QPushButton *>(name))
+            button->setEnabled(!m_readOnly);
+}
+
 QList<QWidget *> MainWindow::sidePanels() const
 {
     return {m_themePanel, m_registrationPanel, m_settingsPanel, m_clinicPanel, m_questionPanel, m_sharedDatabasePanel};
@@ -335,7 +421,7 @@ QList<QWidget *> MainWindow::sidePanels() const
 
 void MainWindow::ClosePanels()
 {
-    m_register->setEnabled(true); // first: focus may come back to it as its panel hides
+    m_register->setEnabled(!m_readOnly); // first: focus may come back to it as its panel hides
     for (QWidget *panel : sidePanels())
         panel->hide();
     showWaitingNewVersion();

@@ -54,6 +54,8 @@ public:
     void setOnClose(OnClose onClose) { m_onClose = onClose; }
 
     static QString caption() { return QStringLiteral("VELMAR"); }
+    // The menu buttons that write, off for a role that only reads.
+    static QStringList writeButtons();
 
 Q_SIGNALS:
     // A registered subject with an answers row is to take the test.
@@ -96,6 +98,15 @@ private:
     void openUpdate();
     void leave();
 
+    // The store opened, asking for a password the shared database wants; false with problem.
+    bool openStore(QString *problem);
+    // The shared database could not be opened: try again, or go back to this computer's own
+    // files (database.ini removed once the user confirms). False when the user leaves.
+    bool offerWayBack(QString *problem);
+    // The shared database in the title and the strip, and the write buttons off for a role
+    // that only reads.
+    void showSharedStation();
+
     bool tableHasRows(const QString &table);
     void showHint(const QString &text);
     void clearHint();
@@ -110,6 +121,8 @@ private:
     QLabel *m_hintBar = nullptr;        // SkinLabel2
     QLabel *m_clinicName = nullptr;     // SkinLabel1
     QLabel *m_version = nullptr;        // SkinLabel9
+    QLabel *m_sharedStrip = nullptr;    // LblShared: the shared database this station works on
+    bool m_readOnly = false;            // the shared database's role only reads
     QPushButton *m_register = nullptr;  // Command1
     QPushButton *m_settingsButton = nullptr; // Command9
     QPushButton *m_panelOpenedBy = nullptr;  // the menu button of the side panel shown

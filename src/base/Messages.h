@@ -25,6 +25,8 @@ inline QString chooseMaritalStatus() { return QStringLiteral("وضعيت تأه�
 // Outcomes.
 inline QString saved() { return QStringLiteral("ذخيره شد"); }
 inline QString deleted() { return QStringLiteral("حذف با موفقيت انجام گرفت"); }
+// Beside a subject another workstation deleted while it was shown here.
+inline QString deletedElsewhere() { return QStringLiteral("حذف شد"); }
 inline QString normsNotSaved() { return QStringLiteral("جدول هنجار ذخيره نشد."); }
 // Another norm table is in use; note names it as the chart does.
 inline QString normsReplaced(const QString &note) { return QStringLiteral("جدول هنجار جايگزين شد.\n") + note; }

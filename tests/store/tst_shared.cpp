@@ -14,16 +14,24 @@
 #include "screens/capture/TestScreen.h"
 #include "screens/reports/ChartScreen.h"
 #include "screens/scoring/KeyingScreen.h"
+#include "screens/settings/SharedDatabasePanel.h"
 #include "screens/subjects/LookupScreen.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTableView>
 #include <QSet>
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
@@ -71,6 +79,13 @@ private Q_SLOTS:
     void copyRefusesDuplicateCodesAndAFilledDatabase();
     void normTablesTravelWithBackupsAndAnOlderSchemaIsUpgraded();
     void desktopProgramOnTheSharedDatabase();
+    void certificatePathSurvivesTheAddress();
+    void encryptionChosenInThePanel();
+    void stationShownAndARoleThatOnlyReads();
+    void startUpOffersAWayBack();
+    void twoReceptionistsOneCode();
+    void chartOfASubjectDeletedElsewhere();
+    void noticesRefreshOpenScreens();
 };
 
 void SharedDatabaseTest::addresses_data()
@@ -103,6 +118,19 @@ void SharedDatabaseTest::addresses_data()
                                   << u"postgresql://HOST"_s;
     QTest::newRow("no slashes") << u"postgresql:velmar"_s << false << QString() << 0 << QString() << QString()
                                 << u"postgresql://HOST"_s;
+    // The clinic's certificate authority: the path of a regular file, and no other parameter.
+    const QString regularFile = QCoreApplication::applicationFilePath();
+    QTest::newRow("certificate authority") << u"postgresql://server/velmar?sslmode=verify-full&sslrootcert="_s + regularFile
+                                           << true << u"server"_s << -1 << u"velmar"_s << QString() << QString();
+    QTest::newRow("certificate folder") << u"postgresql://server/velmar?sslmode=verify-full&sslrootcert=/tmp"_s << false
+                                        << QString() << 0 << QString() << QString() << u"sslrootcert"_s;
+    QTest::newRow("relative certificate") << u"postgresql://server/velmar?sslrootcert=ca.crt"_s << false << QString() << 0
+                                          << QString() << QString() << u"sslrootcert"_s;
+    QTest::newRow("missing certificate") << u"postgresql://server/velmar?sslrootcert=/nonexistent/ca.crt"_s << false
+                                         << QString() << 0 << QString() << QString() << u"sslrootcert"_s;
+    QTest::newRow("certificate and another") << u"postgresql://server/velmar?sslrootcert="_s + regularFile
+                                                    + u"&sslkey=/tmp/key"_s
+                                             << false << QString() << 0 << QString() << QString() << u"sslmode"_s;
 }
 
 void SharedDatabaseTest::addresses()
@@ -619,6 +647,412 @@ void SharedDatabaseTest::desktopProgramOnTheSharedDatabase()
     const Run scored = cli({u"--database"_s, database.url(), u"score"_s, u"2"_s, u"--json"_s});
     QCOMPARE(scored.status, 0);
     QVERIFY2(scored.out.contains(u"\"raw\""_s), qPrintable(scored.out));
+}
+
+namespace {
+
+using velmar::test::MainWindowFixture;
+using velmar::test::findControl;
+
+void useSharedDatabase(MainWindowFixture &f, const QString &url)
+{
+    f.folder.write(u"database.ini"_s, "url=" + url.toUtf8() + '\n');
+}
+
+void fillRegistration(MainWindowFixture &f, const QString &first)
+{
+    f.control<QLineEdit>("Text6")->setText(first);
+    f.control<QLineEdit>("Text4")->setText(u"احمدي"_s);
+    f.control<QLineEdit>("Text5")->setText(u"34"_s);
+    f.control<QComboBox>("Combo1")->setCurrentText(u"متأهل"_s);
+    f.control<QComboBox>("Combo2")->setCurrentText(u"زن"_s);
+    f.control<QComboBox>("Combo3")->setCurrentText(u"B"_s);
+    f.control<QLineEdit>("Text7")->setText(u"کارشناسي"_s);
+}
+
+QStringList listedCodes(const QString &url)
+{
+    QStringList codes;
+    for (const QString &line : cli({u"--database"_s, url, u"list"_s}).out.split(u'\n', Qt::SkipEmptyParts))
+        codes << line.section(u'\t', 0, 0);
+    return codes;
+}
+
+// Whether the store's own connection to the server is encrypted.
+bool encrypted(const DataStore &store)
+{
+    QSqlQuery q(store.connection(StoreFile::Subjects));
+    return q.exec(u"SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()"_s) && q.next() && q.value(0).toBool();
+}
+
+bool openssl(const QString &folder, const QStringList &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(u"openssl"_s, arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// A certificate authority of the clinic's own (NAME.crt and NAME.key in folder).
+bool makeAuthority(const QString &folder, const QString &name)
+{
+    return openssl(folder, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s,
+                            u"-nodes"_s, u"-days"_s, u"2"_s, u"-subj"_s, u"/CN="_s + name, u"-keyout"_s, name + u".key"_s,
+                            u"-out"_s, name + u".crt"_s});
+}
+
+} // namespace
+
+void SharedDatabaseTest::certificatePathSurvivesTheAddress()
+{
+    // A path with the characters a URL gives meaning to reads back whole from database.ini.
+    TestFolder folder;
+    const QString name = u"مرکز & ca=1 #%+.crt"_s;
+    folder.write(name, "certificate");
+    SharedAddress address;
+    address.host = u"server"_s;
+    address.sslMode = u"verify-full"_s;
+    address.sslRootCert = folder.filePath(name);
+    QString message;
+    const std::optional<SharedAddress> again = parseDatabaseUrl(address.url(), &message);
+    QVERIFY2(again, qPrintable(message));
+    QCOMPARE(again->sslRootCert, address.sslRootCert);
+    QCOMPARE(again->sslMode, address.sslMode);
+    QCOMPARE(again->url(), address.url());
+    // Qt's driver makes a ';' of its options a blank: such a path would name another file.
+    folder.write(u"a;b.crt"_s, "certificate");
+    QVERIFY(!acceptableRootCertificate(folder.filePath(u"a;b.crt"_s), &message));
+    QVERIFY(message.contains(u"sslrootcert"_s));
+}
+
+// The panel's three choices of encryption, against a server with a certificate of the clinic's
+// own authority: required by default and really used; the certificate checked against the
+// authority chosen (a wrong one refused, nothing written); none only once the user says so.
+void SharedDatabaseTest::encryptionChosenInThePanel()
+{
+    REQUIRE_POSTGRES();
+    ScratchPostgres database;
+    QVERIFY2(database.ok(), qPrintable(database.error()));
+    QCOMPARE(cli({u"--database"_s, database.url(), u"database"_s, u"init"_s}).status, 0);
+
+    TestFolder keys;
+    QVERIFY(makeAuthority(keys.path(), u"clinic"_s) && makeAuthority(keys.path(), u"stranger"_s));
+    keys.write(u"server.ext"_s, "subjectAltName=DNS:localhost\n");
+    QVERIFY(openssl(keys.path(), {u"req"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s,
+                                  u"-nodes"_s, u"-subj"_s, u"/CN=localhost"_s, u"-keyout"_s, u"server.key"_s, u"-out"_s,
+                                  u"server.csr"_s}));
+    QVERIFY(openssl(keys.path(), {u"x509"_s, u"-req"_s, u"-in"_s, u"server.csr"_s, u"-CA"_s, u"clinic.crt"_s, u"-CAkey"_s,
+                                  u"clinic.key"_s, u"-CAcreateserial"_s, u"-days"_s, u"2"_s, u"-extfile"_s, u"server.ext"_s,
+                                  u"-out"_s, u"server.crt"_s}));
+    // The server takes its certificate and key from its own folder, owned by its own user.
+    QString dataDirectory;
+    QVERIFY2(database.admin(u"SHOW data_directory"_s, &dataDirectory), qPrintable(database.error()));
+    struct stat owner {};
+    QVERIFY(::stat(QFile::encodeName(dataDirectory).constData(), &owner) == 0);
+    for (const QString &file : {u"server.crt"_s, u"server.key"_s}) {
+        const QString placed = dataDirectory + u"/velmar-test-"_s + file;
+        QFile::remove(placed);
+        QVERIFY(QFile::copy(keys.filePath(file), placed));
+        QVERIFY(::chown(QFile::encodeName(placed).constData(), owner.st_uid, owner.st_gid) == 0);
+        QVERIFY(QFile::setPermissions(placed, QFile::ReadOwner | QFile::WriteOwner));
+    }
+    const auto tlsOff = qScopeGuard([&database] {
+        database.admin(u"ALTER SYSTEM RESET ssl"_s);
+        database.admin(u"SELECT pg_reload_conf()"_s);
+    });
+    QVERIFY(database.admin(u"ALTER SYSTEM SET ssl_cert_file = '%1/velmar-test-server.crt'"_s.arg(dataDirectory)));
+    QVERIFY(database.admin(u"ALTER SYSTEM SET ssl_key_file = '%1/velmar-test-server.key'"_s.arg(dataDirectory)));
+    QVERIFY(database.admin(u"ALTER SYSTEM SET ssl = on"_s));
+    QVERIFY(database.admin(u"SELECT pg_reload_conf()"_s));
+    QString message;
+    const SharedAddress required = *parseDatabaseUrl(database.url() + u"?sslmode=require"_s, &message);
+    QTRY_VERIFY_WITH_TIMEOUT(probeSharedDatabase(required, {}, &message) == SharedProblem::None, 20000);
+
+    MainWindowFixture f;
+    QVERIFY(f.window->startUp());
+    auto *panel = f.window->findChild<SharedDatabasePanel *>();
+    panel->open();
+    f.control<QLineEdit>("TxtDbName")->setText(database.name());
+    auto *encryption = f.control<QComboBox>("CboDbTls");
+    QCOMPARE(encryption->currentText(), u"الزامي"_s); // the default
+    QVERIFY(!f.control<QPushButton>("CmdDbCa")->isEnabled());
+    f.control<QPushButton>("CmdDbSave")->click();
+    QCOMPARE(readDatabaseIni(f.folder.path()), database.url() + u"?sslmode=require"_s);
+    {
+        DataStore store(f.folder.path());
+        QVERIFY2(store.open(), qPrintable(store.errorMessage()));
+        QVERIFY(encrypted(store));
+    }
+
+    // The certificate checked: a folder is no certificate; a stranger's authority is refused by
+    // the check and nothing is written; the clinic's passes.
+    encryption->setCurrentIndex(1);
+    QCOMPARE(encryption->currentText(), u"بررسي گواهي"_s);
+    QVERIFY(f.control<QPushButton>("CmdDbCa")->isEnabled());
+    f.dialogs.fileNames.enqueue(keys.path());
+    f.control<QPushButton>("CmdDbCa")->click();
+    QVERIFY(f.control<QLineEdit>("TxtDbCa")->text().isEmpty());
+    QVERIFY2(f.dialogs.last()->text.contains(u"sslrootcert"_s), qPrintable(f.dialogs.last()->text));
+    f.dialogs.fileNames.enqueue(keys.filePath(u"stranger.crt"_s));
+    f.control<QPushButton>("CmdDbCa")->click();
+    f.control<QPushButton>("CmdDbSave")->click();
+    QCOMPARE(f.dialogs.last()->icon, Dialogs::Icon::Critical);
+    QCOMPARE(readDatabaseIni(f.folder.path()), database.url() + u"?sslmode=require"_s);
+    f.dialogs.fileNames.enqueue(keys.filePath(u"clinic.crt"_s));
+    f.control<QPushButton>("CmdDbCa")->click();
+    f.control<QPushButton>("CmdDbSave")->click();
+    QCOMPARE(f.dialogs.last()->text, u"تغييرات با موفقيت ذخيره شد"_s);
+    const std::optional<SharedAddress> verified = parseDatabaseUrl(readDatabaseIni(f.folder.path()), &message);
+    QVERIFY2(verified, qPrintable(message));
+    QCOMPARE(verified->sslMode, u"verify-full"_s);
+    QCOMPARE(verified->sslRootCert, keys.filePath(u"clinic.crt"_s));
+    {
+        DataStore store(f.folder.path());
+        QVERIFY2(store.open(), qPrintable(store.errorMessage()));
+        QVERIFY(encrypted(store));
+    }
+    // Opened again, the panel shows what it wrote.
+    panel->hide();
+    panel->open();
+    QCOMPARE(encryption->currentText(), u"بررسي گواهي"_s);
+    QCOMPARE(f.control<QLineEdit>("TxtDbCa")->text(), keys.filePath(u"clinic.crt"_s));
+
+    // None: warned, and written only once the user says so.
+    encryption->setCurrentIndex(2);
+    QVERIFY(f.control<QLabel>("LblDbStatus")->text().contains(u"بدون رمزنگاري"_s));
+    f.control<QPushButton>("CmdDbSave")->click();
+    QCOMPARE(f.dialogs.last()->buttons, Dialogs::Buttons::YesNoSafe);
+    QCOMPARE(verified->url(), readDatabaseIni(f.folder.path()));
+    f.dialogs.answers.enqueue(Dialogs::Answer::Yes);
+    f.control<QPushButton>("CmdDbSave")->click();
+    QCOMPARE(readDatabaseIni(f.folder.path()), database.url() + u"?sslmode=disable"_s);
+    DataStore plain(f.folder.path());
+    QVERIFY2(plain.open(), qPrintable(plain.errorMessage()));
+    QVERIFY(!encrypted(plain));
+}
+
+// The main window says which shared database it works on; a role that may only read is told
+// so, and no screen offers it a write.
+void SharedDatabaseTest::stationShownAndARoleThatOnlyReads()
+{
+    REQUIRE_POSTGRES();
+    ScratchPostgres database;
+    QVERIFY2(database.ok(), qPrintable(database.error()));
+    QCOMPARE(cli({u"--database"_s, database.url(), u"database"_s, u"init"_s}).status, 0);
+    const QString reader = u"velmar_reader_%1"_s.arg(QCoreApplication::applicationPid());
+    QVERIFY2(database.admin(u"CREATE ROLE %1 LOGIN PASSWORD 'only reads'"_s.arg(reader)), qPrintable(database.error()));
+    const auto dropReader = qScopeGuard([&database, reader] {
+        database.exec(u"DROP OWNED BY %1"_s.arg(reader));
+        database.admin(u"DROP ROLE %1"_s.arg(reader));
+    });
+    QVERIFY(database.exec(u"GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1"_s.arg(reader)));
+
+    const QString shown = u"پايگاه داده مشترک: \u200E%1\u200E روي \u200Elocalhost\u200E"_s.arg(database.name());
+    {
+        MainWindowFixture f;
+        useSharedDatabase(f, database.url());
+        QVERIFY(f.window->startUp());
+        QCOMPARE(f.window->windowTitle(), u"VELMAR — "_s + shown);
+        QCOMPARE(f.control<QLabel>("LblShared")->text(), shown);
+        QVERIFY(f.control<QLabel>("LblShared")->isVisibleTo(f.window));
+        for (const QString &name : MainWindow::writeButtons())
+            QVERIFY2(f.control<QPushButton>(name.toLatin1().constData())->isEnabled(), qPrintable(name));
+    }
+    MainWindowFixture f;
+    useSharedDatabase(f, u"postgresql://%1@localhost/%2"_s.arg(reader, database.name()));
+    f.dialogs.inputs.enqueue(u"only reads"_s); // should the server ask for the password
+    QVERIFY(f.window->startUp());
+    QCOMPARE(f.control<QLabel>("LblShared")->text(), shown + u" — فقط خواندني"_s);
+    QVERIFY(f.window->windowTitle().endsWith(u"فقط خواندني"_s));
+    for (const QString &name : MainWindow::writeButtons())
+        QVERIFY2(!f.control<QPushButton>(name.toLatin1().constData())->isEnabled(), qPrintable(name));
+    f.control<QPushButton>("Command9")->click(); // another panel opened: registration stays off
+    QVERIFY(!f.control<QPushButton>("Command1")->isEnabled());
+    LookupScreen lookup(f.context);
+    QVERIFY(!findControl<QWidget>(&lookup, "Frame1")->isEnabled());
+    KeyingScreen keying(f.context);
+    QVERIFY(!findControl<QPushButton>(&keying, "Command8")->isEnabled());
+}
+
+// A shared database that is gone stops no start for good: trying again asks once more, and
+// going back to this computer's own files removes database.ini once the user confirms.
+void SharedDatabaseTest::startUpOffersAWayBack()
+{
+    REQUIRE_POSTGRES();
+    ScratchPostgres database;
+    QVERIFY2(database.ok(), qPrintable(database.error()));
+    QCOMPARE(cli({u"--database"_s, database.url(), u"database"_s, u"init"_s}).status, 0);
+    QVERIFY(database.admin(u"DROP DATABASE %1 WITH (FORCE)"_s.arg(database.name())));
+    const QStringList choices{u"تلاش دوباره"_s, u"استفاده از فايل هاي همين رايانه"_s, u"خروج"_s};
+    const auto offers = [](const MainWindowFixture &f) {
+        qsizetype count = 0;
+        for (const auto &shown : f.dialogs.shown)
+            count += shown.kind == velmar::test::ScriptedDialogs::Kind::Choice;
+        return count;
+    };
+    {
+        MainWindowFixture f;
+        useSharedDatabase(f, database.url());
+        f.dialogs.choices << 0 << 2; // try again, then leave
+        QVERIFY(!f.window->startUp());
+        QCOMPARE(offers(f), 2);
+        QCOMPARE(f.dialogs.last()->choices, choices);
+        QVERIFY2(f.dialogs.last()->text.contains(database.name()), qPrintable(f.dialogs.last()->text));
+        QCOMPARE(f.dialogs.endedWith, 3);
+        QVERIFY(QFile::exists(f.folder.filePath(u"database.ini"_s)));
+    }
+    MainWindowFixture f;
+    useSharedDatabase(f, database.url());
+    f.dialogs.choices << 1 << 1;
+    f.dialogs.answers << Dialogs::Answer::No << Dialogs::Answer::Yes; // asked twice: kept, then removed
+    QVERIFY(f.window->startUp());
+    QCOMPARE(offers(f), 2);
+    QVERIFY(!f.dialogs.endedWith);
+    QVERIFY(!QFile::exists(f.folder.filePath(u"database.ini"_s)));
+    QVERIFY(!f.store.isShared());
+    QVERIFY(QFile::exists(f.folder.filePath(u"DBTARVO.mdb"_s)));
+}
+
+// Two registration panels propose one code: the second save proposes the next and says so;
+// a code the user typed is changed only when they say so; a proposal another workstation takes
+// while the panel is open is made anew.
+void SharedDatabaseTest::twoReceptionistsOneCode()
+{
+    REQUIRE_POSTGRES();
+    ScratchPostgres database;
+    QVERIFY2(database.ok(), qPrintable(database.error()));
+    QCOMPARE(cli({u"--database"_s, database.url(), u"database"_s, u"init"_s}).status, 0);
+    QCOMPARE(cli(QStringList{u"--database"_s, database.url()} + subject(u"رضا"_s)).out, u"1\n"_s);
+
+    MainWindowFixture first, second;
+    for (MainWindowFixture *f : {&first, &second}) {
+        useSharedDatabase(*f, database.url());
+        QVERIFY(f->window->startUp());
+        f->window->show();
+        f->control<QPushButton>("Command1")->click();
+        QCOMPARE(f->control<QLineEdit>("Text11")->text(), u"2"_s);
+    }
+    fillRegistration(first, u"مريم"_s);
+    first.control<QPushButton>("Command8")->click();
+    QCOMPARE(first.dialogs.last()->text, u"ذخيره شد"_s);
+    fillRegistration(second, u"سارا"_s);
+    second.control<QPushButton>("Command8")->click();
+    QCOMPARE(second.dialogs.last()->text, u"کد ۲ را همکار ديگري ثبت کرد؛ کد ۳ پيشنهاد شد"_s);
+    QCOMPARE(second.control<QLineEdit>("Text11")->text(), u"3"_s);
+    QCOMPARE(listedCodes(database.url()), (QStringList{u"1"_s, u"2"_s}));
+    second.control<QPushButton>("Command8")->click();
+    QCOMPARE(second.dialogs.last()->text, u"ذخيره شد"_s);
+    QCOMPARE(listedCodes(database.url()), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+
+    // A code typed by the user: asked, No by default, and kept; Yes takes the next free one.
+    second.control<QPushButton>("Command1")->click();
+    fillRegistration(second, u"نرگس"_s);
+    second.control<QLineEdit>("Text11")->setText(u"2"_s);
+    second.control<QPushButton>("Command8")->click();
+    QCOMPARE(second.dialogs.last()->buttons, Dialogs::Buttons::YesNoSafe);
+    QVERIFY2(second.dialogs.last()->text.contains(u"۲"_s) && second.dialogs.last()->text.contains(u"۴"_s),
+             qPrintable(second.dialogs.last()->text));
+    QCOMPARE(second.control<QLineEdit>("Text11")->text(), u"2"_s);
+    QCOMPARE(listedCodes(database.url()).size(), 3);
+    second.dialogs.answers.enqueue(Dialogs::Answer::Yes);
+    second.control<QPushButton>("Command8")->click();
+    QCOMPARE(second.dialogs.last()->text, u"ذخيره شد"_s);
+    QCOMPARE(listedCodes(database.url()), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+
+    // Open meanwhile: another workstation registers the proposal and tells; it is made anew.
+    first.control<QPushButton>("Command1")->click();
+    QCOMPARE(first.control<QLineEdit>("Text11")->text(), u"5"_s);
+    QCOMPARE(cli(QStringList{u"--database"_s, database.url()} + subject(u"علي"_s)).out, u"5\n"_s);
+    QVERIFY(database.exec(u"NOTIFY velmar_changes, 'IDE 5'"_s));
+    QTRY_COMPARE(first.control<QLineEdit>("Text11")->text(), u"6"_s);
+    QCOMPARE(first.control<QLabel>("LblCodeNote")->text(), u"کد ۵ را همکار ديگري ثبت کرد؛ کد ۶ پيشنهاد شد"_s);
+}
+
+// A chart opened for a subject another workstation deleted meanwhile makes no row for it: it
+// says so and closes.
+void SharedDatabaseTest::chartOfASubjectDeletedElsewhere()
+{
+    REQUIRE_POSTGRES();
+    ScratchPostgres database;
+    QVERIFY2(database.ok(), qPrintable(database.error()));
+    QCOMPARE(cli({u"--database"_s, database.url(), u"database"_s, u"init"_s}).status, 0);
+    const QStringList shared{u"--database"_s, database.url()};
+    QCOMPARE(cli(shared + subject(u"رضا"_s)).status, 0);
+    QCOMPARE(cli(shared + subject(u"سارا"_s)).status, 0);
+    QCOMPARE(cli(shared + QStringList{u"answers"_s, u"2"_s, kSheet}).status, 0);
+
+    MainWindowFixture f;
+    useSharedDatabase(f, database.url());
+    QVERIFY(f.window->startUp());
+    KeyingScreen keying(f.context);
+    f.dialogs.inputs.enqueue(u"2"_s);
+    keying.chooseSubject();
+    QCOMPARE(keying.chosenCode(), u"2"_s);
+    QCOMPARE(cli(shared + QStringList{u"delete"_s, u"2"_s, u"--yes"_s}).status, 0); // at reception
+
+    SubjectChartScreen chart(f.context, keying.chosen());
+    chart.show();
+    QTRY_VERIFY(!chart.isVisible());
+    QCOMPARE(f.dialogs.last()->text, u"اين آزمودني در رايانه ديگري حذف شده است"_s);
+    QCOMPARE(listedCodes(database.url()), QStringList{u"1"_s});
+    for (const QString &table : {u"IDE"_s, u"Otherr"_s}) {
+        RecordSet rows(f.store, table);
+        rows.select(u"Code"_s, u"2"_s);
+        QCOMPARE(rows.count(), 0);
+    }
+}
+
+// Another workstation's notices refresh what is open here: the lookup list shows a subject
+// registered there and greys one deleted there; the keying screen's subject takes a change of
+// its details, and is greyed once deleted.
+void SharedDatabaseTest::noticesRefreshOpenScreens()
+{
+    REQUIRE_POSTGRES();
+    ScratchPostgres database;
+    QVERIFY2(database.ok(), qPrintable(database.error()));
+    QCOMPARE(cli({u"--database"_s, database.url(), u"database"_s, u"init"_s}).status, 0);
+    const QStringList shared{u"--database"_s, database.url()};
+    for (const QString &name : {u"رضا"_s, u"سارا"_s, u"مريم"_s})
+        QCOMPARE(cli(shared + subject(name)).status, 0);
+    QCOMPARE(cli(shared + QStringList{u"answers"_s, u"2"_s, kSheet}).status, 0);
+
+    MainWindowFixture f;
+    useSharedDatabase(f, database.url());
+    QVERIFY(f.window->startUp());
+    LookupScreen lookup(f.context);
+    lookup.show();
+    const SubjectTableModel &grid = lookup.grid();
+    QCOMPARE(grid.rowCount(), 3);
+    QCOMPARE(grid.data(grid.index(0, 0), Qt::DisplayRole).toString(), u"1"_s);
+
+    QCOMPARE(cli(shared + subject(u"علي"_s)).status, 0);
+    QVERIFY(database.exec(u"NOTIFY velmar_changes, 'IDE 4'"_s));
+    QTRY_COMPARE(grid.rowCount(), 4);
+    QCOMPARE(grid.data(grid.index(3, 1), Qt::DisplayRole).toString(), u"علي"_s);
+
+    QCOMPARE(cli(shared + QStringList{u"delete"_s, u"1"_s, u"--yes"_s}).status, 0);
+    QVERIFY(database.exec(u"NOTIFY velmar_changes, 'IDE 1'"_s));
+    QTRY_VERIFY(grid.isMarkedDeleted(0));
+    QCOMPARE(grid.rowCount(), 4); // still in sight, greyed
+    QCOMPARE(grid.data(grid.index(0, 3), Qt::DisplayRole).toString(), u"حذف شد"_s);
+    const QAbstractItemModel *view = findControl<QTableView>(&lookup, "DataGrid1")->model();
+    QCOMPARE(view->data(view->index(0, 1), Qt::ForegroundRole).value<QColor>(), QColor(112, 112, 112));
+    QVERIFY(!view->data(view->index(1, 1), Qt::ForegroundRole).isValid());
+    QVERIFY(!grid.isMarkedDeleted(1));
+
+    KeyingScreen keying(f.context);
+    f.dialogs.inputs.enqueue(u"2"_s);
+    keying.chooseSubject();
+    keying.show();
+    QVERIFY(database.exec(u"UPDATE \"IDE\" SET \"FName\" = 'نرگس' WHERE \"Code\" = '2'"_s));
+    QVERIFY(database.exec(u"NOTIFY velmar_changes, 'IDE 2'"_s));
+    QTRY_COMPARE(findControl<QLineEdit>(&keying, "Text3_3")->text(), u"نرگس"_s);
+    QVERIFY(!findControl<QLabel>(&keying, "LblDeleted")->isVisibleTo(&keying));
+    QCOMPARE(cli(shared + QStringList{u"delete"_s, u"2"_s, u"--yes"_s}).status, 0);
+    QVERIFY(database.exec(u"NOTIFY velmar_changes, 'IDE 2'"_s));
+    QTRY_VERIFY(!findControl<QWidget>(&keying, "Frame5")->isEnabled());
+    QVERIFY(findControl<QLabel>(&keying, "LblDeleted")->isVisibleTo(&keying));
+    QVERIFY(!findControl<QPushButton>(&keying, "Command5")->isEnabled());
 }
 
 VELMAR_POSTGRES_TEST_MAIN(SharedDatabaseTest)

@@ -54,16 +54,17 @@ public:
     const QString &name() const { return m_name; }
     QString url() const { return QStringLiteral("postgresql:///") + m_name; }
 
-    // Runs statements on the database itself (a test's own changes behind the program's back).
+    // Runs statements on the database itself (a test's own changes behind the program's back,
+    // another workstation's notices), from a connection of the test's own.
     bool exec(const QString &sql)
     {
         return on(m_name, sql);
     }
+    // On the server as a whole (roles, settings); value gets the first cell of the answer.
+    bool admin(const QString &sql, QString *value = nullptr) { return on(QStringLiteral("postgres"), sql, value); }
 
 private:
-    bool admin(const QString &sql) { return on(QStringLiteral("postgres"), sql); }
-
-    bool on(const QString &database, const QString &sql)
+    bool on(const QString &database, const QString &sql, QString *value = nullptr)
     {
         const QString connection = QStringLiteral("scratch-postgres-") + database;
         bool ok = false;
@@ -77,6 +78,8 @@ private:
                 ok = q.exec(sql);
                 if (!ok)
                     m_error = q.lastError().text();
+                else if (value)
+                    *value = q.next() ? q.value(0).toString() : QString();
             } else {
                 m_error = db.lastError().text();
             }

@@ -15,7 +15,7 @@ namespace velmar::test {
 class ScriptedDialogs final : public Dialogs
 {
 public:
-    enum class Kind { Message, AutoClosing, Input, Password, OpenFile, SaveFile, OpenBackup };
+    enum class Kind { Message, Choice, AutoClosing, Input, Password, OpenFile, SaveFile, OpenBackup };
     struct Shown {
         Kind kind;
         QString text;  // file dialogs: the folder (or proposed file) they open on
@@ -24,10 +24,12 @@ public:
         Buttons buttons = Buttons::Ok;
         QString filter; // file dialogs
         int closesAfterMs = 0; // auto-closing messages
+        QStringList choices;   // choose()
     };
 
     QList<Shown> shown;
     QQueue<Answer> answers;      // message answers; when empty the default button: No for YesNoSafe, else Ok
+    QQueue<int> choices;         // choose(): the index pressed; the default choice when empty
     QQueue<QString> inputs;      // input boxes; empty (cancel) when empty
     QQueue<QString> fileNames;   // file dialogs; empty (cancel) when empty
     QList<ReportLayout> shownReports;
@@ -40,6 +42,8 @@ public:
 
     Answer message(QWidget *owner, const QString &text, const QString &title, Icon icon,
                    Buttons buttons) override;
+    int choose(QWidget *owner, const QString &text, const QString &title, Icon icon, const QStringList &choices,
+               int defaultChoice) override;
     void autoClosingMessage(QWidget *owner, const QString &text, int closeAfterMs = kAutoCloseMs) override;
     QString inputBox(QWidget *owner, const QString &prompt, const QString &title,
                      const QString &defaultText) override;

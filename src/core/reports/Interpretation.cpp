@@ -119,6 +119,19 @@ bool ensureSubjectRow(const DataStore &store, const QString &code, QString *erro
     return false;
 }
 
+bool deletedElsewhere(const DataStore &store, const QString &code, QString *error)
+{
+    if (!store.isShared())
+        return false;
+    RecordSet subject(store, Tables::IDE);
+    subject.select(Fields::Code, code);
+    if (subject.readFailed()) {
+        *error = subject.lastError();
+        return false;
+    }
+    return subject.atEnd();
+}
+
 SavedInterpretation::SavedInterpretation(const DataStore &store)
     : m_store(store)
 {

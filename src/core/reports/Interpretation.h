@@ -39,6 +39,11 @@ QString withheldLine(Factor factor, int unanswered);
 // Makes sure the subject has an IDE row, so that an interpretation can be saved: a missing one is
 // added holding only the code. False, with the reason, when it cannot be read or added.
 bool ensureSubjectRow(const DataStore &store, const QString &code, QString *error);
+// On the shared database, a subject without an IDE row was deleted on another workstation since
+// it was scored here: its row is not made again, which would hand the deleted client's code to
+// the next registration. False on the folder's own files, and when the row is there or cannot
+// be read (error says why).
+bool deletedElsewhere(const DataStore &store, const QString &code, QString *error);
 
 // A subject's saved interpretation: field Tafsirr of its IDE row or, when that row cannot be had,
 // of its row in Otherr (made when missing). Saving also records, in InterpretationNorms, the

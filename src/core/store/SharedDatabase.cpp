@@ -13,12 +13,15 @@
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace velmar {
 
@@ -106,8 +109,14 @@ QString SharedAddress::url() const
     url.setUserName(user);
     if (!database.isEmpty())
         url.setPath(u'/' + database);
+    QStringList parameters;
     if (!sslMode.isEmpty())
-        url.setQuery(QStringLiteral("sslmode=") + sslMode);
+        parameters << QStringLiteral("sslmode=") + sslMode;
+    // A path may hold '&', '=', '#' or '%': each is written encoded.
+    if (!sslRootCert.isEmpty())
+        parameters << QStringLiteral("sslrootcert=") + QString::fromLatin1(QUrl::toPercentEncoding(sslRootCert, "/"));
+    if (!parameters.isEmpty())
+        url.setQuery(parameters.join(u'&'), QUrl::StrictMode);
     QString text = url.toString(QUrl::FullyEncoded);
     // QUrl writes "postgresql:" for an empty authority; libpq's form keeps the slashes.
     if (!text.startsWith(QStringLiteral("postgresql://")))
@@ -145,17 +154,39 @@ std::optional<SharedAddress> parseDatabaseUrl(const QString &text, QString *mess
             *message = passwordMessage();
             return std::nullopt;
         }
+        if (key == u"sslrootcert") {
+            if (!acceptableRootCertificate(value, message))
+                return std::nullopt;
+            address.sslRootCert = value;
+            continue;
+        }
         static const QStringList modes = {QStringLiteral("disable"), QStringLiteral("allow"),
                                           QStringLiteral("prefer"), QStringLiteral("require"),
                                           QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
         if (key != u"sslmode" || !modes.contains(value)) {
-            *message = QStringLiteral("«%1» در نشاني پايگاه داده پذيرفته نيست؛ تنها sslmode با يکي از %2.")
+            *message = QStringLiteral("«%1» در نشاني پايگاه داده پذيرفته نيست؛ تنها sslmode با يکي از %2، "
+                                      "و sslrootcert با مسير فايل گواهي.")
                            .arg(key + u'=' + value, modes.join(QStringLiteral("، ")));
             return std::nullopt;
         }
         address.sslMode = value;
     }
     return address;
+}
+
+bool acceptableRootCertificate(const QString &path, QString *message)
+{
+    // Qt's driver turns every ';' of its options into a blank, and libpq's own words end at a
+    // line break: such a path would reach libpq as another one.
+    const bool plain = std::none_of(path.cbegin(), path.cend(),
+                                    [](QChar c) { return c == u';' || c.category() == QChar::Other_Control; });
+    const QFileInfo file(path);
+    if (plain && file.isAbsolute() && file.isFile())
+        return true;
+    *message = QStringLiteral("فايل گواهي «%1» پيدا نشد يا فايل معمولي نيست؛ sslrootcert بايد مسير کامل فايل گواهي "
+                              "مرکز صدور گواهي درمانگاه باشد.")
+                   .arg(path);
+    return false;
 }
 
 QString databaseIniPath(const QString &folder)
@@ -204,6 +235,38 @@ SharedProblem probeSharedDatabase(const SharedAddress &address, const QString &p
         return SharedProblem::None;
     *message = shared.message();
     return shared.problem();
+}
+
+bool askSharedStation(const DataStore &store, SharedStation *station, QString *error)
+{
+    QString ignored;
+    const std::optional<SharedAddress> address = parseDatabaseUrl(store.databaseUrl(), &ignored);
+    station->host = address && !address->host.isEmpty() ? address->host : qEnvironmentVariable("PGHOST");
+    if (station->host.isEmpty() || station->host.startsWith(u'/'))
+        station->host = QStringLiteral("localhost"); // libpq's default, or a socket on this computer
+    station->database = address && !address->database.isEmpty() ? address->database : qEnvironmentVariable("PGDATABASE");
+    QSqlQuery q(store.connection(StoreFile::Subjects));
+    q.setForwardOnly(true);
+    // Adding, changing and deleting subjects and their answers: what a station that only reads
+    // must not be offered.
+    q.prepare(QStringLiteral("SELECT current_database(), bool_and(has_table_privilege(t, p)) "
+                             "FROM unnest(ARRAY[?, ?]) AS t, unnest(ARRAY['INSERT', 'UPDATE', 'DELETE']) AS p"));
+    q.addBindValue(quotedIdentifier(Tables::IDE));
+    q.addBindValue(quotedIdentifier(Tables::Answer));
+    if (!q.exec() || !q.next()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    station->database = q.value(0).toString();
+    station->mayWrite = q.value(1).toBool();
+    return true;
+}
+
+bool onlyReads(const DataStore &store)
+{
+    SharedStation station;
+    QString error;
+    return store.isShared() && askSharedStation(store, &station, &error) && !station.mayWrite;
 }
 
 SharedConnection::SharedConnection()
@@ -258,6 +321,12 @@ bool SharedConnection::open(const SharedAddress &address, const QString &passwor
     QStringList options{QStringLiteral("connect_timeout=10"), QStringLiteral("application_name=velmar")};
     if (!address.sslMode.isEmpty())
         options << QStringLiteral("sslmode=") + address.sslMode;
+    if (!address.sslRootCert.isEmpty()) {
+        // Quoted as libpq reads a value, so that a blank or a quote in the path stays in it.
+        QString quoted = address.sslRootCert;
+        quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+        options << QStringLiteral("sslrootcert='%1'").arg(quoted);
+    }
     db.setConnectOptions(options.join(u';'));
     m_database = address.database.isEmpty() ? qEnvironmentVariable("PGDATABASE") : address.database;
     if (db.open())

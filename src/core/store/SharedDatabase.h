@@ -11,7 +11,7 @@ namespace velmar {
 class DataStore;
 
 // Where a clinic's shared PostgreSQL database is, as database.ini or --database gives it:
-// postgresql://[user@][host][:port][/dbname][?sslmode=…]. Empty parts are left to libpq, which
+// postgresql://[user@][host][:port][/dbname][?sslmode=…[&sslrootcert=…]]. Empty parts are left to libpq, which
 // takes them from PGHOST, PGPORT, PGUSER and PGDATABASE; the password never comes from here
 // (PGPASSWORD, ~/.pgpass, or typed into the program and kept in memory).
 struct SharedAddress {
@@ -20,13 +20,17 @@ struct SharedAddress {
     QString database;
     QString user;
     QString sslMode;
+    QString sslRootCert; // the clinic's certificate authority, for sslmode=verify-full
 
     QString url() const;
 };
 
 // The address in url; nullopt with a Persian message for one that is not a postgresql:// URL,
-// holds a password, or names a parameter other than sslmode.
+// holds a password, or names a parameter other than sslmode and sslrootcert (the absolute path
+// of a regular file).
 std::optional<SharedAddress> parseDatabaseUrl(const QString &url, QString *message);
+// Whether path can be handed to libpq as sslrootcert; the Persian reason when not.
+bool acceptableRootCertificate(const QString &path, QString *message);
 
 // database.ini in a data folder: its url= line, or empty (no file: the folder's own files).
 QString databaseIniPath(const QString &folder);
@@ -89,6 +93,18 @@ inline bool wantsPassword(SharedProblem problem)
 }
 
 SharedProblem probeSharedDatabase(const SharedAddress &address, const QString &password, QString *message);
+
+// What the main window tells of the shared database this workstation works on.
+struct SharedStation {
+    QString host;          // as the address names it, else PGHOST, else localhost
+    QString database;      // the server's own name for it
+    bool mayWrite = true;  // the role may add, change and delete subjects and answers
+};
+// Asked of the server (has_table_privilege); false with its text when it cannot tell.
+bool askSharedStation(const DataStore &store, SharedStation *station, QString *error);
+// A station on the shared database whose role only reads: its screens offer no writing. False on
+// the folder's own files, and when the server cannot tell (a write then fails and says so).
+bool onlyReads(const DataStore &store);
 
 // Makes the shared schema with its shipped rows (item texts, norms, one clinic row) in one
 // transaction. Refused (refused set) when the database holds any of its tables already.

@@ -1,5 +1,6 @@
 #include "core/subjects/SubjectTableModel.h"
 
+#include "base/Messages.h"
 #include "core/store/RecordSet.h"
 #include "core/store/Schema.h"
 
@@ -21,6 +22,7 @@ bool SubjectTableModel::show(const RecordSet &subjects)
     m_recent.clear();
     m_ends.clear();
     m_failureSaid = false;
+    m_deleted.clear();
     endResetModel();
     return !subjects.readFailed();
 }
@@ -28,6 +30,22 @@ bool SubjectTableModel::show(const RecordSet &subjects)
 QList<QStringList> SubjectTableModel::rows() const
 {
     return m_subjects ? m_subjects->rows(fields()) : QList<QStringList>();
+}
+
+bool SubjectTableModel::markDeleted(const QString &code)
+{
+    bool found = false;
+    for (auto b = m_blocks.cbegin(); b != m_blocks.cend(); ++b) {
+        for (qsizetype r = 0; r < b->rows.size(); ++r) {
+            if (b->rows.at(r).value(0).compare(code, Qt::CaseInsensitive) != 0)
+                continue;
+            const int row = b.key() * kBlockRows + int(r);
+            m_deleted.insert(row);
+            found = true;
+            Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+        }
+    }
+    return found;
 }
 
 const SubjectTableModel::Block &SubjectTableModel::block(int index) const
@@ -87,8 +105,12 @@ int SubjectTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant SubjectTableModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || !m_subjects)
+    if (!index.isValid() || !m_subjects)
         return {};
+    if (role != Qt::DisplayRole)
+        return {};
+    if (m_deleted.contains(index.row()) && index.column() == columnCount() - 1)
+        return Messages::deletedElsewhere();
     // A row gone since the count (another program deleted it) shows empty.
     const Block &rows = block(index.row() / kBlockRows);
     return rows.rows.value(index.row() % kBlockRows).value(index.column());

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 
 namespace velmar {
@@ -27,6 +28,11 @@ public:
     bool show(const RecordSet &subjects);
     // Every row shown, read now.
     QList<QStringList> rows() const;
+    // A subject another workstation deleted, among the rows read so far: its group cell says
+    // «حذف شد» (and the screen greys it) until the list is shown again. False when no row read
+    // has the code.
+    bool markDeleted(const QString &code);
+    bool isMarkedDeleted(int row) const { return m_deleted.contains(row); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -54,6 +60,7 @@ private:
     // block is found from the nearest of them instead of counted from the first row.
     mutable QMap<int, QPair<qint64, qint64>> m_ends;
     mutable bool m_failureSaid = false;
+    QSet<int> m_deleted; // rows marked deleted
 };
 
 } // namespace velmar

@@ -31,6 +31,11 @@ public:
     // An empty title shows the application title.
     virtual Answer message(QWidget *owner, const QString &text, const QString &title = {},
                            Icon icon = Icon::None, Buttons buttons = Buttons::Ok) = 0;
+    // A message whose buttons are the choices, in the order given (right to left); the index of
+    // the one pressed. defaultChoice is the default button; Esc and closing the box answer the
+    // last choice.
+    virtual int choose(QWidget *owner, const QString &text, const QString &title, Icon icon,
+                       const QStringList &choices, int defaultChoice = 0) = 0;
     // A plain OK box titled "پيام" that closes itself about a second (or the time given) after
     // it is shown.
     virtual void autoClosingMessage(QWidget *owner, const QString &text, int closeAfterMs = kAutoCloseMs) = 0;

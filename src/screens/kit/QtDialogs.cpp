@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -104,6 +105,23 @@ Dialogs::Answer QtDialogs::message(QWidget *owner, const QString &text, const QS
     }
     withoutMnemonics(box);
     return fromQt(box.exec());
+}
+
+int QtDialogs::choose(QWidget *owner, const QString &text, const QString &title, Icon icon, const QStringList &choices,
+                      int defaultChoice)
+{
+    QMessageBox box(toQt(icon), title.isEmpty() ? AppVersion::title() : title, text, QMessageBox::NoButton, owner);
+    QList<QAbstractButton *> buttons;
+    for (const QString &choice : choices)
+        buttons << box.addButton(choice, QMessageBox::AcceptRole);
+    if (buttons.isEmpty())
+        return -1;
+    if (auto *chosen = qobject_cast<QPushButton *>(buttons.value(defaultChoice)))
+        box.setDefaultButton(chosen);
+    box.setEscapeButton(buttons.last());
+    box.exec();
+    const qsizetype pressed = buttons.indexOf(box.clickedButton());
+    return int(pressed < 0 ? buttons.size() - 1 : pressed);
 }
 
 void QtDialogs::autoClosingMessage(QWidget *owner, const QString &text, int closeAfterMs)

@@ -9,6 +9,8 @@ class QtDialogs final : public Dialogs
 public:
     Answer message(QWidget *owner, const QString &text, const QString &title, Icon icon,
                    Buttons buttons) override;
+    int choose(QWidget *owner, const QString &text, const QString &title, Icon icon, const QStringList &choices,
+               int defaultChoice) override;
     void autoClosingMessage(QWidget *owner, const QString &text, int closeAfterMs = kAutoCloseMs) override;
     QString passwordBox(QWidget *owner, const QString &prompt, const QString &title) override;
     QString inputBox(QWidget *owner, const QString &prompt, const QString &title,

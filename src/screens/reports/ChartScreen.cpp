@@ -260,10 +260,29 @@ SubjectChartScreen::SubjectChartScreen(AppContext &context, const SubjectScoring
     connect(button("ComdTAF"), &QPushButton::clicked, this, &SubjectChartScreen::showInterpretationPanel);
     buildInterpretationPanel();
 
-    // Load: a subject row to save the interpretation in, then the saved one bound to it.
+    // Load: a subject row to save the interpretation in, then the saved one bound to it; none
+    // for a subject another workstation deleted, which the screen says once shown, and closes.
     QString error;
+    m_deletedElsewhere = deletedElsewhere(m_ctx.store, subject.code, &error);
+    if (m_deletedElsewhere)
+        return;
     ensureSubjectRow(m_ctx.store, subject.code, &error);
     m_saved->BindSavedInterpretation(subject.code, &error);
+}
+
+void SubjectChartScreen::showEvent(QShowEvent *event)
+{
+    ChartScreen::showEvent(event);
+    if (!m_deletedElsewhere)
+        return;
+    // Once the show has returned to the navigator, so that the keying screen it hid comes back.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_ctx.dialogs.message(this, deletedElsewhereText(), Messages::noticeTitle(), Dialogs::Icon::Warning);
+            close();
+        },
+        Qt::QueuedConnection);
 }
 
 SubjectChartScreen::~SubjectChartScreen() = default;

@@ -76,10 +76,14 @@ public:
     void showSavedInterpretation(); // CmdTafalt
     void showNewInterpretation();   // CmdTafneu
 
+    // Said when the subject's row was deleted on another workstation; the screen then closes.
+    static QString deletedElsewhereText() { return QStringLiteral("اين آزمودني در رايانه ديگري حذف شده است"); }
+
 protected:
     ReportLayout report() const override;
     QString documentText() const override;
     QString pictureCode() const override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildInterpretationPanel();
@@ -87,6 +91,7 @@ private:
     void showNormNote(bool shown);
 
     SubjectScoring m_subject;
+    bool m_deletedElsewhere = false;
     std::unique_ptr<class SavedInterpretation> m_saved; // Txttaf2
     QFrame *m_panel;                  // FramTaf
     QPlainTextEdit *m_text;           // Txttaf1

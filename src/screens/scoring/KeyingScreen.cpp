@@ -6,7 +6,10 @@
 #include "core/scoring/RawScores.h"
 #include "core/scoring/SubjectScoring.h"
 #include "core/settings/ClinicDetails.h"
+#include "core/store/ChangeNotices.h"
+#include "core/store/DataStore.h"
 #include "core/store/RecordSet.h"
+#include "core/store/SharedDatabase.h"
 #include "core/subjects/Registration.h"
 #include "screens/kit/Dialogs.h"
 #include "screens/kit/DigitKeyFilter.h"
@@ -58,6 +61,28 @@ KeyingScreen::KeyingScreen(AppContext &context, QWidget *parent)
     m_details = std::make_unique<RecordSet>(m_ctx.store, Tables::IDE);
     m_norms = NormTable::load(m_ctx.store);
     m_clinicName = RecordSet(m_ctx.store, Tables::Theme).get(Fields::Name);
+    connect(new ChangeNotices(m_ctx.store, this), &ChangeNotices::changed, this, &KeyingScreen::changedElsewhere);
+    findChild<QPushButton *>(QStringLiteral("Command8"))->setEnabled(!onlyReads(m_ctx.store));
+}
+
+void KeyingScreen::changedElsewhere(const QString &table, const QString &code)
+{
+    if (table != Tables::IDE || m_chosen.code.isEmpty() || code.compare(m_chosen.code, Qt::CaseInsensitive) != 0)
+        return;
+    RecordSet registered(m_ctx.store, Tables::IDE);
+    registered.select(Fields::Code, m_chosen.code);
+    if (registered.readFailed())
+        return; // shown as it was; the next read says what is wrong
+    if (registered.isEmpty()) {
+        m_subjectPanel->setEnabled(false);
+        m_deletedNote->show();
+        m_viewChart->setEnabled(false);
+        return;
+    }
+    if (m_details->hasPendingChanges())
+        return; // the user's own edits stay, to save or leave
+    m_details->select(Fields::Code, m_chosen.code);
+    showSubjectRecord();
 }
 
 KeyingScreen::~KeyingScreen() = default;
@@ -133,6 +158,9 @@ void KeyingScreen::buildSubjectPanel()
     const QList<QPushButton *> save = ScreenKit::addButtons<KeyingScreen>(
         this, m_subjectPanel, {{"Command8", QStringLiteral("ذخيره تغييرات"), {120, 1470, 1800, 495}, &KeyingScreen::saveChanges}});
     m_readingOrder << save.first();
+    m_deletedNote = ScreenKit::label(m_subjectPanel, "LblDeleted", Messages::deletedElsewhere(), {2040, 1470, 2400, 495});
+    m_deletedNote->setAlignment(Qt::AlignCenter);
+    m_deletedNote->hide();
 }
 
 QString KeyingScreen::chooseFirstText()
@@ -297,6 +325,8 @@ std::optional<SubjectScoring> KeyingScreen::askAndScore(const QString &promptTit
                               Dialogs::Icon::Warning);
     m_chosen = scored;
     m_viewChart->setEnabled(true);
+    m_subjectPanel->setEnabled(true);
+    m_deletedNote->hide();
     m_details->select(Fields::Code, code);
     showSubjectRecord();
     m_resultsPanel->show();

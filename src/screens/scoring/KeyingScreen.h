@@ -63,6 +63,9 @@ private:
     void showHelp();
     void leave();
     void showSubjectRecord();
+    // Another workstation changed the chosen subject: its details read again (unless edited
+    // here), or the panel greyed with «حذف شد» when it was deleted there.
+    void changedElsewhere(const QString &table, const QString &code);
     void showValidity(const ValidityIndicators &validity);
     // How one subject's scoring speaks: its unanswered warning's title and trailing blank, and
     // whether it ends with the success message.
@@ -83,6 +86,7 @@ private:
     SubjectScoring m_chosen;
 
     QFrame *m_subjectPanel;   // Frame5
+    QLabel *m_deletedNote;    // LblDeleted: the chosen subject was deleted on another workstation
     QFrame *m_resultsPanel;   // Frame3
     static QString chooseFirstText(); // view chart before a subject is chosen
     QPushButton *m_viewChart; // Command5: enabled while a subject is chosen

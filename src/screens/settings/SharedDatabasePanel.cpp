@@ -7,6 +7,9 @@
 #include "screens/kit/DigitKeyFilter.h"
 #include "screens/kit/ScreenKit.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,13 +22,26 @@ namespace velmar {
 namespace {
 const QString kTitle = QStringLiteral("پايگاه داده مشترک");
 const QString kRestart = QStringLiteral("از شروع بعدي برنامه به کار مي رود.");
+const QString kRequire = QStringLiteral("require"), kVerify = QStringLiteral("verify-full"),
+              kDisable = QStringLiteral("disable");
+QString plainTextWarning()
+{
+    return QStringLiteral("بدون رمزنگاري، نام کاربر، رمز عبور و اطلاعات مراجعان خوانا از شبکه مي گذرند؛ "
+                          "تنها در شبکه اي که جز رايانه هاي درمانگاه در آن نيست.");
+}
 } // namespace
+
+QList<std::pair<QString, QString>> SharedDatabasePanel::encryptionChoices()
+{
+    return {{QStringLiteral("الزامي"), kRequire}, {QStringLiteral("بررسي گواهي"), kVerify},
+            {QStringLiteral("بدون رمزنگاري"), kDisable}};
+}
 
 SharedDatabasePanel::SharedDatabasePanel(AppContext &context, QWidget *mainWindow)
     : LazyPanel(mainWindow)
     , m_ctx(context)
 {
-    ScreenKit::place(this, {ScreenKit::Kind::Panel, PanelNames::kSharedDatabase, {}, {1635, 640, 6680, 4935}});
+    ScreenKit::place(this, {ScreenKit::Kind::Panel, PanelNames::kSharedDatabase, {}, {1635, 640, 6680, 5700}});
     setAutoFillBackground(true); // over the main window's captions
     hide();
 }
@@ -63,6 +79,28 @@ void SharedDatabasePanel::buildContents()
     (new DigitKeyFilter(m_ctx.dialogs, this))->watch(m_port);
     m_host->setPlaceholderText(QStringLiteral("PGHOST"));
     m_port->setPlaceholderText(QStringLiteral("5432"));
+    // Encryption: required by default; the server's certificate checked against the clinic's
+    // authority; or none, warned of.
+    m_encryption = ScreenKit::add<QComboBox>(this, {Kind::List, "CboDbTls", {}, {}});
+    for (const auto &[caption, mode] : encryptionChoices())
+        m_encryption->addItem(caption, mode);
+    auto *encryptionLabel = ScreenKit::add<QLabel>(this, {Kind::Label, "", QStringLiteral("رمزنگاري:"), {}});
+    ScreenKit::nameAfter(encryptionLabel, m_encryption);
+    form->addRow(encryptionLabel, m_encryption);
+    m_certificate = ScreenKit::add<QLineEdit>(this, {Kind::LineEdit, "TxtDbCa", {}, {}});
+    m_certificate->setReadOnly(true); // chosen in the file dialog, so that it is a regular file
+    m_certificate->setLayoutDirection(Qt::LeftToRight);
+    m_certificate->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
+    auto *certificateLabel = ScreenKit::add<QLabel>(this, {Kind::Label, "", QStringLiteral("گواهي مرکز:"), {}});
+    ScreenKit::nameAfter(certificateLabel, m_certificate);
+    m_chooseCertificate = ScreenKit::addButtons<SharedDatabasePanel>(
+        this, this, {{"CmdDbCa", QStringLiteral("انتخاب فايل"), {}, &SharedDatabasePanel::chooseCertificate}}).first();
+    m_chooseCertificate->setAccessibleName(QStringLiteral("انتخاب فايل گواهي مرکز"));
+    auto *certificateRow = new QHBoxLayout;
+    certificateRow->addWidget(m_certificate, 1);
+    certificateRow->addWidget(m_chooseCertificate);
+    form->addRow(certificateLabel, certificateRow);
+    connect(m_encryption, &QComboBox::currentIndexChanged, this, &SharedDatabasePanel::encryptionChosen);
     m_status = ScreenKit::add<QLabel>(this, {Kind::Label, "LblDbStatus", {}, {}});
     m_status->setWordWrap(true);
     m_status->setAlignment(Qt::AlignLeading | Qt::AlignTop);
@@ -83,6 +121,32 @@ void SharedDatabasePanel::buildContents()
     column->addLayout(foot);
 }
 
+void SharedDatabasePanel::encryptionChosen()
+{
+    const QString mode = m_encryption->currentData().toString();
+    m_certificate->setEnabled(mode == kVerify);
+    m_chooseCertificate->setEnabled(mode == kVerify);
+    if (mode == kDisable)
+        m_status->setText(plainTextWarning());
+}
+
+void SharedDatabasePanel::chooseCertificate()
+{
+    build();
+    const QString chosen =
+        m_ctx.dialogs.openFileName(window(), QStringLiteral("گواهي مرکز صدور گواهي درمانگاه"),
+                                   m_certificate->text().isEmpty() ? QDir::homePath() : QFileInfo(m_certificate->text()).path(),
+                                   QStringLiteral("گواهي (*.crt *.pem *.cer);;همه فايل ها (*)"));
+    if (chosen.isEmpty())
+        return;
+    QString message;
+    if (!acceptableRootCertificate(chosen, &message)) {
+        say(message, true);
+        return;
+    }
+    m_certificate->setText(chosen);
+}
+
 void SharedDatabasePanel::opened()
 {
     QString message;
@@ -92,6 +156,11 @@ void SharedDatabasePanel::opened()
     m_port->setText(address && address->port > 0 ? QString::number(address->port) : QString());
     m_database->setText(address ? address->database : QString());
     m_user->setText(address ? address->user : QString());
+    // A mode written by hand is shown as the nearest choice that is at least as safe.
+    const QString mode = address ? address->sslMode : QString();
+    m_encryption->setCurrentIndex(mode == kDisable ? 2 : mode == kVerify || mode == u"verify-ca" ? 1 : 0);
+    m_certificate->setText(address ? address->sslRootCert : QString());
+    encryptionChosen();
     say(url.isEmpty() ? QStringLiteral("اين رايانه از فايل هاي اطلاعات خودش استفاده مي کند.")
         : address     ? QStringLiteral("اين رايانه به پايگاه داده مشترک وصل مي شود.")
                       : message,
@@ -120,12 +189,24 @@ std::optional<SharedAddress> SharedDatabasePanel::typedAddress()
             return std::nullopt;
         }
     }
+    typed.sslMode = m_encryption->currentData().toString();
+    if (typed.sslMode == kVerify) {
+        typed.sslRootCert = m_certificate->text();
+        if (typed.sslRootCert.isEmpty()) {
+            say(QStringLiteral("براي بررسي گواهي، فايل گواهي مرکز صدور گواهي درمانگاه را انتخاب کنيد."), true);
+            return std::nullopt;
+        }
+    }
     // What database.ini would hold must read back as what was typed (a host with a blank in it
     // would not).
     QString message;
     const std::optional<SharedAddress> address = parseDatabaseUrl(typed.url(), &message);
+    if (!address && !typed.sslRootCert.isEmpty() && !acceptableRootCertificate(typed.sslRootCert, &message)) {
+        say(message, true); // gone since it was chosen
+        return std::nullopt;
+    }
     if (!address || address->host.compare(typed.host, Qt::CaseInsensitive) != 0 || address->database != typed.database
-        || address->user != typed.user) {
+        || address->user != typed.user || address->sslRootCert != typed.sslRootCert) {
         say(QStringLiteral("نام سرور، پايگاه داده يا کاربر درست نيست."), true);
         return std::nullopt;
     }
@@ -170,6 +251,11 @@ void SharedDatabasePanel::save()
     const std::optional<SharedAddress> address = typedAddress();
     if (!address)
         return;
+    if (address->sslMode == kDisable
+        && m_ctx.dialogs.message(window(), plainTextWarning() + QStringLiteral("\nبدون رمزنگاري ذخيره شود؟"), kTitle,
+                                 Dialogs::Icon::Warning, Dialogs::Buttons::YesNoSafe)
+               != Dialogs::Answer::Yes)
+        return;
     // Only a database that answers as ours is written down: a wrong one would stop the next start.
     QString message;
     if (probe(*address, &message) != SharedProblem::None) {
@@ -197,6 +283,9 @@ void SharedDatabasePanel::useOwnFiles()
     m_port->clear();
     m_database->clear();
     m_user->clear();
+    m_certificate->clear();
+    m_encryption->setCurrentIndex(0);
+    encryptionChosen();
     say(QStringLiteral("اين رايانه فايل هاي اطلاعات خودش را به کار مي برد؛ ") + kRestart, false);
 }
 

@@ -6,8 +6,10 @@
 
 #include <optional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace velmar {
 
@@ -30,6 +32,11 @@ public:
     void testConnection();
     void save();
     void useOwnFiles();
+    // The clinic's certificate authority, for «بررسي گواهي», chosen in a file dialog.
+    void chooseCertificate();
+
+    // The choices of encryption, in their list's order, with the sslmode each writes.
+    static QList<std::pair<QString, QString>> encryptionChoices();
 
 private:
     void buildContents() override;
@@ -40,12 +47,17 @@ private:
     // Connects as the boxes say, asking for a password when the server wants one; None on success.
     SharedProblem probe(const SharedAddress &address, QString *message);
     void say(const QString &text, bool failure);
+    // The certificate row is for «بررسي گواهي» alone; «بدون رمزنگاري» is warned of.
+    void encryptionChosen();
 
     AppContext &m_ctx;
     QLineEdit *m_host = nullptr;     // TxtDbHost
     QLineEdit *m_port = nullptr;     // TxtDbPort
     QLineEdit *m_database = nullptr; // TxtDbName
     QLineEdit *m_user = nullptr;     // TxtDbUser
+    QComboBox *m_encryption = nullptr; // CboDbTls
+    QLineEdit *m_certificate = nullptr; // TxtDbCa
+    QPushButton *m_chooseCertificate = nullptr; // CmdDbCa
     QLabel *m_status = nullptr;      // LblDbStatus
     QString m_password;              // memory only
 };

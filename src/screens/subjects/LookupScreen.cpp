@@ -3,7 +3,10 @@
 #include "base/Messages.h"
 #include "core/reports/ReportLayouts.h"
 #include "core/settings/ClinicDetails.h"
+#include "core/store/ChangeNotices.h"
+#include "core/store/DataStore.h"
 #include "core/store/RecordSet.h"
+#include "core/store/SharedDatabase.h"
 #include "core/subjects/NameListModel.h"
 #include "core/subjects/Registration.h"
 #include "core/subjects/SubjectDeletion.h"
@@ -13,7 +16,9 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QColor>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -62,6 +67,22 @@ private:
     {
         if (beforeUse)
             beforeUse();
+    }
+};
+
+// The grid's rows as the model gives them, those of subjects deleted on another workstation greyed.
+class GreyedWhenDeleted final : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    // Grey, still readable on the grid's white (4.9:1).
+    static QColor deletedRowColour() { return QColor(112, 112, 112); }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::ForegroundRole && static_cast<const SubjectTableModel *>(sourceModel())->isMarkedDeleted(index.row()))
+            return deletedRowColour();
+        return QIdentityProxyModel::data(index, role);
     }
 };
 
@@ -117,7 +138,9 @@ LookupScreen::LookupScreen(AppContext &context, QWidget *parent)
     gridCaption->setAlignment(Qt::AlignCenter);
     m_model = new SubjectTableModel(this);
     m_grid = ScreenKit::add<QTableView>(this, kGrid);
-    m_grid->setModel(m_model);
+    auto *shown = new GreyedWhenDeleted(this);
+    shown->setSourceModel(m_model);
+    m_grid->setModel(shown);
     ScreenKit::nameAfter(gridCaption, m_grid);
     connect(m_model, &SubjectTableModel::readFailed, this, &LookupScreen::reportReadFailure, Qt::QueuedConnection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -173,6 +196,27 @@ LookupScreen::LookupScreen(AppContext &context, QWidget *parent)
     // Load.
     ScreenKit::placeScreen(*this, m_ctx.programFolder);
     m_subjects = std::make_unique<RecordSet>(m_ctx.store, Tables::IDE);
+    showSubjects();
+    connect(new ChangeNotices(m_ctx.store, this), &ChangeNotices::changed, this, &LookupScreen::changedElsewhere);
+    // A station whose role only reads is not offered the deletion.
+    deletion->setEnabled(!onlyReads(m_ctx.store));
+}
+
+void LookupScreen::changedElsewhere(const QString &table, const QString &code)
+{
+    if (table != Tables::IDE)
+        return;
+    forgetNames(); // read again when next used
+    RecordSet registered(m_ctx.store, Tables::IDE);
+    registered.select(Fields::Code, code);
+    if (registered.readFailed())
+        return; // the list stays as it is; the next read says what is wrong
+    if (registered.isEmpty() && !code.isEmpty() && m_model->markDeleted(code))
+        return;
+    if (m_filter.first.isEmpty())
+        m_subjects->refresh();
+    else
+        m_subjects->selectFolded(m_filter.first, m_filter.second);
     showSubjects();
 }
 
@@ -233,6 +277,7 @@ void LookupScreen::choose(Chooser chooser, const QString &text)
     // keyboard finds the same name stored with Arabic letters.
     switch (chooser) {
     case Chooser::FirstName:
+        m_filter = {Fields::FName, text};
         m_subjects->selectFolded(Fields::FName, text);
         showSubjects();
         clearQuietly(m_lastNames);
@@ -241,12 +286,14 @@ void LookupScreen::choose(Chooser chooser, const QString &text)
     case Chooser::LastName:
         clearQuietly(m_firstNames);
         clearQuietly(m_group);
+        m_filter = {Fields::LName, text};
         m_subjects->selectFolded(Fields::LName, text);
         showSubjects();
         break;
     case Chooser::Group:
         clearQuietly(m_firstNames);
         clearQuietly(m_lastNames);
+        m_filter = {Fields::Group, text};
         m_subjects->selectFolded(Fields::Group, text);
         showSubjects();
         break;
@@ -283,6 +330,7 @@ void LookupScreen::deleteSubject()
         m_code->clear();
         m_code->setFocus();
         m_subjects->refresh(); // drops any filter: every remaining subject
+        m_filter = {};
         showSubjects();
         forgetNames(); // read again when next used
         // The choosers no longer describe the grid; a group print must choose its group again.

@@ -45,10 +45,13 @@ private:
     void forgetNames();
     void clearQuietly(QComboBox *chooser);
     void reportReadFailure(const QString &error);
+    // Another workstation changed a subject: the list shows it, or greys one deleted there.
+    void changedElsewhere(const QString &table, const QString &code);
     void leave();
 
     AppContext &m_ctx;
     std::unique_ptr<RecordSet> m_subjects; // Adodc2: the grid's subjects, filtered
+    std::pair<QString, QString> m_filter;  // its field and the text chosen; none: every subject
     SubjectTableModel *m_model;
     QTableView *m_grid;          // DataGrid1
     QComboBox *m_firstNames;     // DataCombo6

@@ -5,6 +5,8 @@
 #include "base/LeadingNumber.h"
 #include "base/Messages.h"
 #include "base/PersianCalendar.h"
+#include "core/store/ChangeNotices.h"
+#include "core/store/DataStore.h"
 #include "core/store/RecordSet.h"
 #include "core/subjects/Registration.h"
 #include "screens/kit/Dialogs.h"
@@ -116,6 +118,11 @@ void RegistrationPanel::buildContents()
     for (QComboBox *list : {m_marital, m_sex, m_group})
         connect(list, &QComboBox::currentTextChanged, this, &RegistrationPanel::copyChoicesToBoundBoxes);
 
+    m_codeNote = ScreenKit::label(this, "LblCodeNote", QString(), {120, 1770, 7110, 315});
+    m_codeNote->setAlignment(Qt::AlignCenter);
+    // Other workstations register too: a proposal they take is made anew while the panel is open.
+    connect(new ChangeNotices(m_ctx.store, this), &ChangeNotices::changed, this, &RegistrationPanel::registeredElsewhere);
+
     ScreenKit::addButtons<RegistrationPanel>(this, this,
                                              {{"Command8", QStringLiteral("ذخيره"), {3780, 2100, 1300, 495}, &RegistrationPanel::save},
                                               {"Command10", QStringLiteral("انصراف"), {2280, 2100, 1300, 495}, &RegistrationPanel::cancel}});
@@ -133,13 +140,58 @@ void RegistrationPanel::opened()
     m_time->setText(registrationTimeText(now.time()));
     m_date->setText(PersianDate(now.date(), 0));
     m_firstName->setFocus();
+    m_codeNote->clear();
     ProposeNextCode();
 }
 
 void RegistrationPanel::ProposeNextCode()
 {
     build();
-    m_code->setText(velmar::ProposeNextCode(*m_lookup));
+    m_proposed = velmar::ProposeNextCode(*m_lookup);
+    m_code->setText(m_proposed);
+}
+
+QString RegistrationPanel::proposedCodeTaken(const QString &taken, const QString &proposal)
+{
+    return QStringLiteral("کد %1 را همکار ديگري ثبت کرد؛ کد %2 پيشنهاد شد").arg(persianDigits(taken), persianDigits(proposal));
+}
+
+void RegistrationPanel::registeredElsewhere(const QString &table, const QString &code)
+{
+    if (table != Tables::IDE || !isVisible() || m_proposed.isEmpty() || subjectCode(m_code->text()) != m_proposed
+        || code.compare(m_proposed, Qt::CaseInsensitive) != 0)
+        return;
+    const QString taken = m_proposed;
+    ProposeNextCode();
+    m_codeNote->setText(proposedCodeTaken(taken, m_proposed));
+}
+
+bool RegistrationPanel::offerAnotherCode(const QString &taken)
+{
+    if (!m_ctx.store.isShared())
+        return false;
+    const QString next = velmar::ProposeNextCode(*m_lookup);
+    if (next.isEmpty())
+        return false; // unreadable: the refusal is said as it is
+    if (taken == m_proposed) {
+        m_proposed = next;
+        m_code->setText(next);
+        m_ctx.dialogs.message(window(), proposedCodeTaken(taken, next), Messages::noticeTitle(), Dialogs::Icon::Information);
+        return true;
+    }
+    // A code the user typed is theirs: replaced only when they say so.
+    const QString question = QStringLiteral("کد %1 را فرد ديگري دارد. کد آزاد بعدي، %2، به جاي آن ثبت شود؟")
+                                 .arg(persianDigits(taken), persianDigits(next));
+    if (m_ctx.dialogs.message(window(), question, Messages::noticeTitle(), Dialogs::Icon::Question,
+                              Dialogs::Buttons::YesNoSafe)
+        != Dialogs::Answer::Yes) {
+        m_code->setFocus();
+        return true;
+    }
+    m_proposed = next;
+    m_code->setText(next);
+    save(); // taken again meanwhile, it is a proposal now: proposed anew and told
+    return true;
 }
 
 void RegistrationPanel::copyChoicesToBoundBoxes()
@@ -179,6 +231,8 @@ void RegistrationPanel::save()
     copyChoicesToBoundBoxes();
     const SubjectDetails subject = details();
     if (const auto problem = checkRegistration(subject, *m_lookup)) {
+        if (problem->field == RegistrationField::TakenCode && offerAnotherCode(subject.code))
+            return;
         m_ctx.dialogs.autoClosingMessage(window(), problem->message);
         if (QWidget *control = controlFor(problem->field))
             control->setFocus();
@@ -189,6 +243,8 @@ void RegistrationPanel::save()
     const RegistrationResult result = registerSubject(m_ctx.store, subject);
     if (result.problem) {
         // Taken by another copy of the program since the check: refused as the check refuses.
+        if (result.problem->field == RegistrationField::TakenCode && offerAnotherCode(subject.code))
+            return;
         m_ctx.dialogs.autoClosingMessage(window(), result.problem->message);
         if (QWidget *control = controlFor(result.problem->field))
             control->setFocus();

@@ -6,6 +6,7 @@
 #include <memory>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -30,6 +31,9 @@ public:
 
     void ProposeNextCode();
 
+    // «کد ۱۰۰۱ را همکار ديگري ثبت کرد؛ کد ۱۰۰۲ پيشنهاد شد»
+    static QString proposedCodeTaken(const QString &taken, const QString &proposal);
+
 Q_SIGNALS:
     void registered();
     void cancelled();
@@ -41,6 +45,12 @@ private:
     SubjectDetails details() const;
     void copyChoicesToBoundBoxes();
     QWidget *controlFor(RegistrationField field) const;
+    // On the shared database, a code another workstation has registered: a proposed one is
+    // proposed anew and the user told, a typed one replaced by the next free code only when the
+    // user says so. False on the folder's own files, where the refusal stands as it is.
+    bool offerAnotherCode(const QString &taken);
+    // Another workstation registered code: a proposal still in the box is made anew, and said.
+    void registeredElsewhere(const QString &table, const QString &code);
 
     AppContext &m_ctx;
     std::unique_ptr<RecordSet> m_lookup; // Adodc5: code proposal and the taken-code check; opened
@@ -58,6 +68,8 @@ private:
     QLineEdit *m_maritalText = nullptr; // Text15
     QLineEdit *m_sexText = nullptr;     // Text16
     QLineEdit *m_groupText = nullptr;   // Text17
+    QLabel *m_codeNote = nullptr;       // LblCodeNote: a proposal made anew while the panel was open
+    QString m_proposed;                 // the code the panel proposed, as it stands in the box
 };
 
 } // namespace velmar
