@@ -43,8 +43,7 @@ const char *const kUsageHead =
     "\n"
     "Commands:\n";
 
-// Every command, in the order --help lists them; each group's file adds its rows (Commands.h).
-// A new command is one more row there and its name in kHelpOrder.
+// Every command; each group's file adds its rows (Commands.h).
 const std::vector<Command> &commands()
 {
     static const std::vector<Command> table = [] {
@@ -52,20 +51,7 @@ const std::vector<Command> &commands()
         for (const auto group : {subjectCommands, answerCommands, scoringCommands, exportCommands, reportCommands,
                                  backupCommands, onlineCommands, normsCommands, databaseCommands})
             std::ranges::move(group(), std::back_inserter(rows));
-        static constexpr QStringView kHelpOrder[] = {
-            u"date",   u"register", u"answers", u"import",       u"template", u"score",     u"export",   u"list",
-            u"delete", u"group-list", u"backup", u"chart",       u"couple-chart", u"report", u"docx",     u"norms",
-            u"stats",  u"interpret", u"restore", u"database",    u"check-update", u"download"};
-        std::vector<Command> ordered;
-        for (const QStringView name : kHelpOrder) {
-            const auto row = std::ranges::find_if(rows, [name](const Command &command) { return command.name == name; });
-            if (row != rows.end()) {
-                ordered.push_back(std::move(*row));
-                rows.erase(row);
-            }
-        }
-        std::ranges::move(rows, std::back_inserter(ordered)); // a command not named there comes last
-        return ordered;
+        return rows;
     }();
     return table;
 }
@@ -104,11 +90,24 @@ QString helpEntry(const Form &form)
     return lines.join(u'\n') + u'\n';
 }
 
+// The order in which --help lists the commands; one not named here comes last.
+constexpr QStringView kHelpOrder[] = {
+    u"date",   u"register",   u"answers", u"import", u"template",     u"score",  u"export", u"list",
+    u"delete", u"group-list", u"backup",  u"chart",  u"couple-chart", u"report", u"docx",   u"norms",
+    u"stats",  u"interpret",  u"restore", u"database", u"check-update", u"download"};
+
 QString helpText()
 {
-    QString text = QString::fromLatin1(kUsageHead);
+    std::vector<const Command *> listed;
+    for (const QStringView name : kHelpOrder)
+        if (const Command *command = findCommand(name.toString()))
+            listed.push_back(command);
     for (const Command &command : commands())
-        for (const Form &form : command.forms)
+        if (std::ranges::find(listed, &command) == listed.end())
+            listed.push_back(&command);
+    QString text = QString::fromLatin1(kUsageHead);
+    for (const Command *command : listed)
+        for (const Form &form : command->forms)
             text += helpEntry(form);
     return text;
 }
