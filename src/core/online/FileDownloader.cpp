@@ -510,5 +510,5 @@ int percentDone(qint64 received, qint64 expected)
 } // namespace velmar
 
 // The meta-object code lives with the class, so a program that never uses the network (velmar-cli)
-// links neither.
-#include "moc_FileDownloader.cpp"
+// links neither (README: the figure that keeps it).
+#include "moc_FileDownloader.cpp" // NOLINT(bugprone-suspicious-include): moc's output, compiled here on purpose

@@ -130,5 +130,5 @@ void HttpFetch::end()
 } // namespace velmar
 
 // The meta-object code lives with the class, so a program that never uses the network (velmar-cli)
-// links neither.
-#include "moc_HttpFetch.cpp"
+// links neither (README: the figure that keeps it).
+#include "moc_HttpFetch.cpp" // NOLINT(bugprone-suspicious-include): moc's output, compiled here on purpose

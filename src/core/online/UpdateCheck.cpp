@@ -78,5 +78,5 @@ const VersionCheckResult &VersionCheck::wait()
 } // namespace velmar
 
 // The meta-object code lives with the class, so a program that never uses the network (velmar-cli)
-// links neither.
-#include "moc_UpdateCheck.cpp"
+// links neither (README: the figure that keeps it).
+#include "moc_UpdateCheck.cpp" // NOLINT(bugprone-suspicious-include): moc's output, compiled here on purpose
