@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  # build
-  cmake ninja-build pkg-config g++
+  # build, and the checks CI runs on the sources
+  cmake ninja-build pkg-config g++ clang-tidy
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n qt6-svg-dev
   libzip-dev libfreexl-dev libsodium-dev libxlsxwriter-dev libbenchmark-dev libsqlite3-dev
   libreadstat-dev

@@ -80,7 +80,7 @@ void setUpPersianApplication(QApplication &app)
     QIcon icon;
     for (int size : {16, 32, 64, 128}) {
         const QByteArray pixels = QResource(QStringLiteral(":/icons/velmar-%1.rgba").arg(size)).uncompressedData();
-        if (pixels.size() == size * size * 4)
+        if (pixels.size() == qsizetype(size) * size * 4)
             icon.addPixmap(QPixmap::fromImage(
                 QImage(reinterpret_cast<const uchar *>(pixels.constData()), size, size, QImage::Format_RGBA8888).copy()));
     }

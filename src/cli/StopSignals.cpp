@@ -35,7 +35,7 @@ StopSignals::StopSignals(std::function<void(int)> stopped)
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
         char byte = 0;
         while (::read(g_pipe[0], &byte, 1) == 1) {
-            m_received = byte;
+            m_received = static_cast<unsigned char>(byte);
             m_stopped(m_received);
         }
     });

@@ -26,7 +26,7 @@ std::optional<QByteArray> readPassphrase(Call &call, QString *problem)
     const QString path = call.options.value(QStringLiteral("--passphrase-file"));
     QFile file;
     QString error;
-    constexpr qint64 kLongest = 64 * 1024;
+    constexpr qint64 kLongest = 64LL * 1024;
     if (path == u"-" ? !file.open(stdin, QIODevice::ReadOnly)
                      : openChosenFile(file, path, kLongest, &error) != ChosenFileOpen::Opened) {
         *problem = QStringLiteral("%1: %2").arg(path, error.isEmpty() ? file.errorString() : error);

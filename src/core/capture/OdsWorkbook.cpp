@@ -89,8 +89,8 @@ QString cellText(QXmlStreamReader &xml)
     const QString type = xmlAttribute(xml, u"value-type");
     const QString value = xmlAttribute(xml, u"value");
     const QString booleanValue = xmlAttribute(xml, u"boolean-value");
-    const QString stringValue = xmlAttribute(xml, u"string-value");
-    const QString shown = paragraphsText(xml);
+    QString stringValue = xmlAttribute(xml, u"string-value");
+    QString shown = paragraphsText(xml);
     if (type == u"float" || type == u"percentage" || type == u"currency") {
         bool ok = false;
         const double number = value.toDouble(&ok);

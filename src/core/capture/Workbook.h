@@ -12,8 +12,8 @@ namespace velmar {
 // What a workbook reader takes in at most. A file past any of these is refused rather than read,
 // so a hostile file (a zip bomb, a sheet of millions of cells) costs bounded time and memory.
 namespace WorkbookLimits {
-inline constexpr qint64 kFileBytes = 64 * 1024 * 1024;  // the workbook file itself
-inline constexpr qint64 kPartBytes = 32 * 1024 * 1024;  // one unpacked part of a zip package
+inline constexpr qint64 kFileBytes = 64LL * 1024 * 1024;  // the workbook file itself
+inline constexpr qint64 kPartBytes = 32LL * 1024 * 1024;  // one unpacked part of a zip package
 inline constexpr qsizetype kCells = 100'000;            // non-empty cells kept of one sheet
 inline constexpr qsizetype kSharedStrings = 500'000;
 inline constexpr qsizetype kCellChars = 32'767; // the longest text a spreadsheet cell holds

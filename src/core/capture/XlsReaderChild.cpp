@@ -115,7 +115,7 @@ void loadConversions()
           "CP861", "CP862", "CP863", "CP864", "CP865", "CP866", "CP869", "CP874", "CP932", "CP936", "CP949", "CP950",
           "CP1250", "CP1251", "CP1252", "CP1253", "CP1254", "CP1255", "CP1256", "CP1257", "CP1258", "CP1361",
           "MacRoman", "ASCII"})
-        iconv_open("UTF-8", from); // never closed: the process ends soon
+        (void)iconv_open("UTF-8", from); // never closed: its module stays loaded until the process ends
 }
 
 bool allow(scmp_filter_ctx filter, int call)
@@ -199,9 +199,10 @@ void sheetNames(const void *book)
         fail(freexlError(code));
     if (sheets > velmar::XlsReaderLimits::kSheets)
         fail("too many sheets");
-    for (unsigned short i = 0; i < sheets; ++i) {
+    for (unsigned int i = 0; i < sheets; ++i) { // at most kSheets: an unsigned short holds it
         const char *name = nullptr;
-        if (const int code = freexl_get_worksheet_name(book, i, &name); code != FREEXL_OK || !name)
+        if (const int code = freexl_get_worksheet_name(book, static_cast<unsigned short>(i), &name);
+            code != FREEXL_OK || !name)
             fail(freexlError(code));
         record('n', 0, 0, name);
     }

@@ -11,7 +11,7 @@ inline constexpr unsigned long kAddressSpaceBytes = 1024UL * 1024 * 1024; // not
 inline constexpr int kWallSeconds = 30;                                  // the caller stops waiting
 inline constexpr unsigned long kSheets = 1'000;
 inline constexpr unsigned long kCells = 100'000;
-inline constexpr std::size_t kCellBytes = 4 * 32'767; // the longest cell text, in UTF-8
+inline constexpr std::size_t kCellBytes = std::size_t{4} * 32'767; // the longest cell text, in UTF-8
 inline constexpr long long kOutputBytes = 256LL * 1024 * 1024;
 // Test only: "loop", "crash", "allocate" or "network" makes the child do so once confined;
 // "damaged" gives every number as a cell the library could not read.

@@ -24,7 +24,7 @@ namespace {
 QString readerPath()
 {
     const QDir folder(QCoreApplication::applicationDirPath());
-    const QString beside = folder.filePath(QStringLiteral("velmar-xls-reader"));
+    QString beside = folder.filePath(QStringLiteral("velmar-xls-reader"));
     if (QFileInfo(beside).isExecutable())
         return beside;
     return QDir::cleanPath(folder.filePath(QStringLiteral(VELMAR_XLS_READER_FROM_BIN)));
@@ -80,7 +80,7 @@ std::optional<QList<Record>> runReader(const QFile &workbook, const QStringList 
         return std::nullopt;
     }
     reader.closeWriteChannel();
-    const QDeadlineTimer deadline(XlsReaderLimits::kWallSeconds * 1000);
+    const QDeadlineTimer deadline(qint64(XlsReaderLimits::kWallSeconds) * 1000);
     QByteArray output;
     QByteArray messages;
     bool overran = false;

@@ -114,6 +114,7 @@ Column validityColumn(const QString &header, const QString &description,
 }
 
 // The export's columns, in order. A new column is one more entry here.
+// NOLINTNEXTLINE(readability-function-size): a table, one entry per column, not a sequence of steps
 const QList<Column> &columns()
 {
     static const QList<Column> list = [] {

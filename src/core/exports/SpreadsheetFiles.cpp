@@ -96,7 +96,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBlock = 256 * 1024;
+    static constexpr std::size_t kBlock = std::size_t{256} * 1024;
 
     void reserve(std::size_t bytes)
     {
@@ -220,7 +220,7 @@ bool writeXlsx(const DataStore &store, const QString &path, const Selection &sel
     const QList<ColumnInfo> all = columnInfo();
     for (qsizetype c = 0; c < all.size(); ++c) {
         const ColumnInfo &column = all.at(c);
-        const double width = column.header == u"NormSource" ? 40 : column.text ? 14 : std::max(5.0, column.header.size() + 3.0);
+        const double width = column.header == u"NormSource" ? 40 : column.text ? 14 : std::max(5.0, double(column.header.size()) + 3.0);
         worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr);
     }
     lxw_row_t row = 0;

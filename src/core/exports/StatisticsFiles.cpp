@@ -327,84 +327,179 @@ const QList<Variable> &variables()
     return list;
 }
 
-bool write(const DataStore &store, const QString &path, Format format, const ResultsExport::Selection &selection,
-           QString *error, ResultsExport::Outcome *outcome)
-{
-    const std::vector<Spec> &all = specs();
-    const std::size_t count = all.size();
-    const Converter convert;
-    ResultsExport::Rows rows(store, selection);
-    const std::vector<qsizetype> savWidths = savStringWidths(all);
-    const auto fitted = [&](QByteArrayView text, std::size_t v) {
-        const qsizetype widest = format == Format::Dta ? kDtaMaxString : savWidths[v];
-        return ResultsExport::utf8Prefix(text, widest, widest);
-    };
+namespace {
 
-    // First reading: how many rows, how long each text, what range each number spans. Codes,
-    // answers given and days are whole numbers in a known range: no need to read them now.
-    std::vector<Extent> extents(count);
+// One export to one file: the rows read twice (first measured, then written) through one
+// dictionary of declared variables.
+class Export
+{
+public:
+    Export(const DataStore &store, Format format, const ResultsExport::Selection &selection)
+        : m_all(specs())
+        , m_format(format)
+        , m_rows(store, selection)
+        , m_savWidths(savStringWidths(m_all))
+    {
+    }
+
+    bool write(const QString &path, QString *error, ResultsExport::Outcome *outcome);
+
+private:
+    QByteArrayView fitted(QByteArrayView text, std::size_t v) const
+    {
+        const qsizetype widest = m_format == Format::Dta ? kDtaMaxString : m_savWidths[v];
+        return ResultsExport::utf8Prefix(text, widest, widest);
+    }
+    bool measure(QString *error);
+    readstat_label_set_t *labelSetFor(readstat_writer_t *w, const LabelSet *labels);
+    void declare(readstat_writer_t *w);
+    readstat_error_t writeRows(readstat_writer_t *w);
+    readstat_error_t writeNumber(readstat_writer_t *w, std::size_t v, const std::vector<QByteArrayView> &cells);
+
+    const std::vector<Spec> &m_all;
+    const Format m_format;
+    const Converter m_convert;
+    ResultsExport::Rows m_rows;
+    const std::vector<qsizetype> m_savWidths;
+    std::vector<Extent> m_extents;
+    long m_rowCount = 0;
+    std::vector<std::pair<const LabelSet *, readstat_label_set_t *>> m_labelSets;
+    std::vector<readstat_variable_t *> m_declared;
+    std::vector<readstat_type_t> m_types;
+    QList<int> m_unreadable;
+    int m_cut = 0;
+    QByteArray m_shortened;
+};
+
+// First reading: how many rows, how long each text, what range each number spans. Codes,
+// answers given and days are whole numbers in a known range: no need to read them now.
+bool Export::measure(QString *error)
+{
+    const std::size_t count = m_all.size();
+    m_extents.assign(count, {});
     std::vector<std::size_t> measured;
     for (std::size_t v = 0; v < count; ++v) {
-        if (all[v].kind == Kind::Text || all[v].kind == Kind::Number)
+        if (m_all[v].kind == Kind::Text || m_all[v].kind == Kind::Number)
             measured.push_back(v);
-        else if (all[v].labels)
-            extents[v] = {0, true, 1, double(all[v].labels->texts.size())};
+        else if (m_all[v].labels)
+            m_extents[v] = {0, true, 1, double(m_all[v].labels->texts.size())};
     }
-    long rowCount = 0;
-    while (rows.next()) {
-        ++rowCount;
-        const std::vector<QByteArrayView> &cells = rows.cells();
+    while (m_rows.next()) {
+        ++m_rowCount;
+        const std::vector<QByteArrayView> &cells = m_rows.cells();
         for (const std::size_t v : measured) {
-            if (all[v].variable.text) {
-                extents[v].width = std::max(extents[v].width, fitted(convert.text(cells, v), v).size());
-            } else if (const Number n = convert.number(cells, v); n.state == Number::State::Value) {
-                extents[v].add(n.value);
+            if (m_all[v].variable.text) {
+                m_extents[v].width = std::max(m_extents[v].width, fitted(m_convert.text(cells, v), v).size());
+            } else if (const Number n = m_convert.number(cells, v); n.state == Number::State::Value) {
+                m_extents[v].add(n.value);
             }
         }
     }
-    if (rows.failed()) {
-        *error = rows.error();
+    if (m_rows.failed()) {
+        *error = m_rows.error();
         return false;
     }
+    return true;
+}
 
-    // The dictionary.
-    Writer writer;
-    readstat_writer_t *w = writer.get();
-    std::vector<std::pair<const LabelSet *, readstat_label_set_t *>> labelSets;
-    const auto labelSetFor = [&](const LabelSet *labels) {
-        for (const auto &[set, made] : labelSets)
-            if (set == labels)
-                return made;
-        readstat_label_set_t *made = readstat_add_label_set(w, READSTAT_TYPE_INT32, labels->name.constData());
-        for (qsizetype i = 0; i < labels->texts.size(); ++i)
-            readstat_label_int32_value(made, int32_t(i + 1), labels->texts.at(i).toUtf8().constData());
-        labelSets.emplace_back(labels, made);
-        return made;
-    };
-    std::vector<readstat_variable_t *> declared(count);
-    std::vector<readstat_type_t> types(count);
+readstat_label_set_t *Export::labelSetFor(readstat_writer_t *w, const LabelSet *labels)
+{
+    for (const auto &[set, made] : m_labelSets)
+        if (set == labels)
+            return made;
+    readstat_label_set_t *made = readstat_add_label_set(w, READSTAT_TYPE_INT32, labels->name.constData());
+    for (qsizetype i = 0; i < labels->texts.size(); ++i)
+        readstat_label_int32_value(made, int32_t(i + 1), labels->texts.at(i).toUtf8().constData());
+    m_labelSets.emplace_back(labels, made);
+    return made;
+}
+
+// The dictionary.
+void Export::declare(readstat_writer_t *w)
+{
+    const std::size_t count = m_all.size();
+    m_declared.assign(count, nullptr);
+    m_types.assign(count, READSTAT_TYPE_STRING);
     for (std::size_t v = 0; v < count; ++v) {
-        const Spec &spec = all[v];
-        const Extent &extent = extents[v];
-        types[v] = spec.variable.text ? READSTAT_TYPE_STRING : numericType(format, spec, extent);
+        const Spec &spec = m_all[v];
+        const Extent &extent = m_extents[v];
+        m_types[v] = spec.variable.text ? READSTAT_TYPE_STRING : numericType(m_format, spec, extent);
         // A string is at least one byte wide, as both packages require.
         const size_t width = spec.variable.text ? size_t(std::max<qsizetype>(extent.width, 1)) : 0;
-        readstat_variable_t *variable = readstat_add_variable(w, spec.variable.name.toUtf8().constData(), types[v], width);
+        readstat_variable_t *variable = readstat_add_variable(w, spec.variable.name.toUtf8().constData(), m_types[v], width);
         readstat_variable_set_label(variable, spec.variable.label.toUtf8().constData());
         readstat_variable_set_measure(variable, spec.measure);
         if (spec.labels)
-            readstat_variable_set_label_set(variable, labelSetFor(spec.labels));
+            readstat_variable_set_label_set(variable, labelSetFor(w, spec.labels));
         if (spec.kind == Kind::Date) {
-            readstat_variable_set_format(variable, format == Format::Sav ? "SDATE10" : "%td");
-        } else if (!spec.variable.text && format == Format::Sav) {
+            readstat_variable_set_format(variable, m_format == Format::Sav ? "SDATE10" : "%td");
+        } else if (!spec.variable.text && m_format == Format::Sav) {
             readstat_variable_set_format(variable, extent.integral ? "F8.0" : "F8.2");
         }
         // A string with nothing in it is missing, as a number with nothing is.
-        if (spec.variable.text && format == Format::Sav)
+        if (spec.variable.text && m_format == Format::Sav)
             readstat_variable_add_missing_string_value(variable, "");
-        declared[v] = variable;
+        m_declared[v] = variable;
     }
+}
 
+readstat_error_t Export::writeNumber(readstat_writer_t *w, std::size_t v, const std::vector<QByteArrayView> &cells)
+{
+    readstat_variable_t *variable = m_declared[v];
+    const Number n = m_convert.number(cells, v);
+    if (n.state != Number::State::Value) {
+        if (n.state == Number::State::Unreadable)
+            ++m_unreadable[qsizetype(v)];
+        return readstat_insert_missing_value(w, variable);
+    }
+    double value = n.value;
+    if (m_all[v].kind == Kind::Date)
+        value = m_format == Format::Sav ? (value - double(kSpssEpoch)) * 86400.0 : value - double(kStataEpoch);
+    switch (m_types[v]) {
+    case READSTAT_TYPE_INT8: return readstat_insert_int8_value(w, variable, int8_t(value));
+    case READSTAT_TYPE_INT16: return readstat_insert_int16_value(w, variable, int16_t(value));
+    case READSTAT_TYPE_INT32: return readstat_insert_int32_value(w, variable, int32_t(value));
+    default: return readstat_insert_double_value(w, variable, value);
+    }
+}
+
+// Second reading: the same rows, written.
+readstat_error_t Export::writeRows(readstat_writer_t *w)
+{
+    const std::size_t count = m_all.size();
+    m_unreadable = QList<int>(qsizetype(count), 0);
+    readstat_error_t failed = READSTAT_OK;
+    m_rows.rewind();
+    while (failed == READSTAT_OK && m_rows.next()) {
+        const std::vector<QByteArrayView> &cells = m_rows.cells();
+        failed = readstat_begin_row(w);
+        for (std::size_t v = 0; failed == READSTAT_OK && v < count; ++v) {
+            if (!m_all[v].variable.text) {
+                failed = writeNumber(w, v, cells);
+                continue;
+            }
+            // The cell is followed by a NUL byte; a cut one is copied to have one.
+            const QByteArrayView text = m_convert.text(cells, v);
+            const QByteArrayView kept = fitted(text, v);
+            if (kept.size() < text.size()) {
+                m_shortened = kept.toByteArray();
+                ++m_cut;
+            }
+            failed = readstat_insert_string_value(w, m_declared[v], kept.size() < text.size() ? m_shortened.constData() : text.data());
+        }
+        if (failed == READSTAT_OK)
+            failed = readstat_end_row(w);
+    }
+    return failed;
+}
+
+bool Export::write(const QString &path, QString *error, ResultsExport::Outcome *outcome)
+{
+    if (!measure(error))
+        return false;
+    Writer writer;
+    readstat_writer_t *w = writer.get();
+    declare(w);
     SafeFile file(path);
     if (!file.open()) {
         *error = file.errorString();
@@ -412,61 +507,20 @@ bool write(const DataStore &store, const QString &path, Format format, const Res
     }
     readstat_set_data_writer(w, &writeToFile);
     readstat_error_t failed = READSTAT_OK;
-    if (format == Format::Sav) {
+    if (m_format == Format::Sav) {
         // Compressed as every SPSS since version 1 reads it; UTF-8 throughout.
         readstat_writer_set_compression(w, READSTAT_COMPRESS_ROWS);
-        failed = readstat_begin_writing_sav(w, &file, rowCount);
+        failed = readstat_begin_writing_sav(w, &file, m_rowCount);
     } else {
-        failed = readstat_begin_writing_dta(w, &file, rowCount);
+        failed = readstat_begin_writing_dta(w, &file, m_rowCount);
     }
     // Checked here so that no row is begun on a dictionary the format refuses.
-    for (std::size_t v = 0; failed == READSTAT_OK && v < count; ++v)
-        failed = readstat_validate_variable(w, declared[v]);
-
-    // Second reading: the same rows, written.
-    QList<int> unreadable(qsizetype(count), 0);
-    int cut = 0;
-    QByteArray shortened;
-    rows.rewind();
-    while (failed == READSTAT_OK && rows.next()) {
-        const std::vector<QByteArrayView> &cells = rows.cells();
-        failed = readstat_begin_row(w);
-        for (std::size_t v = 0; failed == READSTAT_OK && v < count; ++v) {
-            readstat_variable_t *variable = declared[v];
-            if (all[v].variable.text) {
-                // The cell is followed by a NUL byte; a cut one is copied to have one.
-                const QByteArrayView text = convert.text(cells, v);
-                const QByteArrayView kept = fitted(text, v);
-                if (kept.size() < text.size()) {
-                    shortened = kept.toByteArray();
-                    ++cut;
-                }
-                failed = readstat_insert_string_value(w, variable,
-                                                      kept.size() < text.size() ? shortened.constData() : text.data());
-                continue;
-            }
-            const Number n = convert.number(cells, v);
-            if (n.state != Number::State::Value) {
-                if (n.state == Number::State::Unreadable)
-                    ++unreadable[qsizetype(v)];
-                failed = readstat_insert_missing_value(w, variable);
-                continue;
-            }
-            double value = n.value;
-            if (all[v].kind == Kind::Date)
-                value = format == Format::Sav ? (value - double(kSpssEpoch)) * 86400.0 : value - double(kStataEpoch);
-            switch (types[v]) {
-            case READSTAT_TYPE_INT8: failed = readstat_insert_int8_value(w, variable, int8_t(value)); break;
-            case READSTAT_TYPE_INT16: failed = readstat_insert_int16_value(w, variable, int16_t(value)); break;
-            case READSTAT_TYPE_INT32: failed = readstat_insert_int32_value(w, variable, int32_t(value)); break;
-            default: failed = readstat_insert_double_value(w, variable, value); break;
-            }
-        }
-        if (failed == READSTAT_OK)
-            failed = readstat_end_row(w);
-    }
-    if (rows.failed()) {
-        *error = rows.error();
+    for (std::size_t v = 0; failed == READSTAT_OK && v < m_declared.size(); ++v)
+        failed = readstat_validate_variable(w, m_declared[v]);
+    if (failed == READSTAT_OK)
+        failed = writeRows(w);
+    if (m_rows.failed()) {
+        *error = m_rows.error();
         return false; // the temporary file is removed
     }
     if (failed == READSTAT_OK)
@@ -481,15 +535,23 @@ bool write(const DataStore &store, const QString &path, Format format, const Res
         return false;
     }
     if (outcome) {
-        outcome->undated = rows.undated();
-        outcome->repaired = rows.repaired();
-        outcome->cut = cut;
+        outcome->undated = m_rows.undated();
+        outcome->repaired = m_rows.repaired();
+        outcome->cut = m_cut;
         outcome->unreadable.clear();
-        for (std::size_t v = 0; v < count; ++v)
-            if (unreadable[qsizetype(v)] > 0)
-                outcome->unreadable.append({all[v].variable.name, unreadable[qsizetype(v)]});
+        for (std::size_t v = 0; v < m_all.size(); ++v)
+            if (m_unreadable.value(qsizetype(v)) > 0)
+                outcome->unreadable.append({m_all[v].variable.name, m_unreadable[qsizetype(v)]});
     }
     return true;
+}
+
+} // namespace
+
+bool write(const DataStore &store, const QString &path, Format format, const ResultsExport::Selection &selection,
+           QString *error, ResultsExport::Outcome *outcome)
+{
+    return Export(store, format, selection).write(path, error, outcome);
 }
 
 } // namespace velmar::StatisticsFiles

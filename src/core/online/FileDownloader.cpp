@@ -77,7 +77,7 @@ std::optional<std::pair<qint64, qint64>> contentRange(const QNetworkReply &reply
 // What a later request may send as If-Range: a strong ETag, else the Last-Modified date.
 QByteArray validatorOf(const QNetworkReply &reply)
 {
-    const QByteArray tag = reply.rawHeader("ETag").trimmed();
+    QByteArray tag = reply.rawHeader("ETag").trimmed();
     if (!tag.isEmpty() && !tag.startsWith("W/"))
         return tag;
     return reply.rawHeader("Last-Modified").trimmed();
@@ -286,10 +286,7 @@ bool FileDownloader::acceptAnswer()
     if (!status.isValid())
         return false; // not yet
     const int code = status.toInt();
-    if (code < 100 || code > 999) {
-        // Not three digits: no status this program knows, whatever its first three characters say.
-        fail(serverResponse(statusLine(*m_reply)));
-    } else if (code == 200 || code == 206) {
+    if (code == 200 || code == 206) {
         // A chunked body has no length, whatever Content-Length says (Qt 6.4 may even keep the
         // one of a redirect that led here).
         const bool chunked = m_reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
@@ -326,6 +323,7 @@ bool FileDownloader::acceptAnswer()
     } else if (code == 404) {
         fail(QStringLiteral("The file, \"%1\" was not found!").arg(m_address));
     } else {
+        // Any other status, or none of three digits, whatever its first three characters say.
         fail(serverResponse(statusLine(*m_reply)));
     }
     if (!m_accepted && m_reply)

@@ -54,7 +54,7 @@ public:
 
     static constexpr qint64 kChunkBytes = 1024;
     // What the network layer may hold of the body before the file has taken it.
-    static constexpr qint64 kReadBufferBytes = 1024 * 1024;
+    static constexpr qint64 kReadBufferBytes = 1024LL * 1024;
 
 Q_SIGNALS:
     // A failure, in English.

@@ -18,9 +18,9 @@ namespace velmar {
 
 namespace {
 
-constexpr qsizetype kBufferBytes = 64 * 1024;
+constexpr qsizetype kBufferBytes = 64LL * 1024;
 // How much written data may wait in memory before the disk is asked to take it.
-constexpr qint64 kWritebackBytes = 8 * 1024 * 1024;
+constexpr qint64 kWritebackBytes = 8LL * 1024 * 1024;
 constexpr qint64 kMaxValidatorBytes = 1024;
 
 } // namespace

@@ -30,7 +30,7 @@ const QStringList &paragraphs()
         for (const QByteArray &line : file.readAll().split('\n')) {
             if (line.isEmpty() || line.startsWith('#'))
                 continue;
-            if (read.size() == 3 * kFactorCount)
+            if (read.size() == 3LL * kFactorCount)
                 qFatal("%s holds more than %d paragraphs", qPrintable(resource), 3 * kFactorCount);
             const qsizetype tab = line.indexOf('\t');
             const Factor factor = kFactors[std::size_t(read.size() / 3)];
@@ -39,7 +39,7 @@ const QStringList &paragraphs()
                 qFatal("%s: %s expected", qPrintable(resource), key.constData());
             read << QString::fromUtf8(line.sliced(tab + 1));
         }
-        if (read.size() != 3 * kFactorCount)
+        if (read.size() != 3LL * kFactorCount)
             qFatal("%s holds %d paragraphs", qPrintable(resource), int(read.size()));
         return read;
     }();

@@ -367,9 +367,9 @@ public:
     }
 
     // A page whose content stream (as Qt's engine compresses it) carries the runs [first, last).
-    std::size_t add(QPDFObjectHandle contents, quint32 first, quint32 last)
+    std::size_t add(const QPDFObjectHandle &contents, quint32 first, quint32 last)
     {
-        m_pages.push_back({std::move(contents), first, last});
+        m_pages.push_back({contents, first, last});
         return m_pages.size() - 1;
     }
 

@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace velmar {
@@ -330,20 +331,12 @@ int ScoreToY(const QString &tScore, int base)
     return qRound(base - 90 * (t - 25));
 }
 
-void paint(QPainter &p, const ProfileChart &chart, const ChartStyle &style)
+namespace {
+
+// The top strip: which norms gave the T scores at the left, and every validity warning in full at
+// the right, wrapped; what lies below moves down as far as they need.
+void paintTopStrip(QPainter &p, const ProfileChart &chart, const QPoint &shift, const QColor &background)
 {
-    const bool couple = chart.kind == ChartKind::Couple;
-    const bool print = style.look == ChartLook::Print;
-    const QPoint shift = couple ? kCoupleShift : QPoint();
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setRenderHint(QPainter::TextAntialiasing);
-
-    const QColor background = print ? QColor(Qt::white) : couple ? kCoupleBackground : kSingleBackground;
-    p.fillRect(QRect(QPoint(), windowSize(chart)), background);
-
-    // The top strip: which norms gave the T scores at the left, and every validity warning in
-    // full at the right, wrapped; what lies below moves down as far as the warnings need.
     if (!chart.normNote.isEmpty()) {
         p.setFont(noteFont());
         p.setPen(QColor(64, 64, 64));
@@ -357,15 +350,16 @@ void paint(QPainter &p, const ProfileChart &chart, const ChartStyle &style)
         drawTextRun(p, stripBox(kWarningBox.translated(shift), warningHeight(chart.warnings)), chart.warnings.join(u'\n'),
                     warningOption());
     }
-    p.translate(0, warningDrop(chart));
+}
 
+void paintBandsAndGrid(QPainter &p, bool couple, bool print, const QPoint &shift)
+{
     for (const Band &band : bands()) {
         QRect place = band.place.translated(shift);
         if (couple && band.place.top() == 855)
             place.moveLeft(2085); // the couple chart's very-high band starts 30 twips further left
         p.fillRect(place, print ? QColor(Qt::white) : band.colour);
     }
-
     // The grid inverts what lies beneath it where the device has pixels to invert; on paper and
     // in vector files a dark grey dotted line stands for it.
     const bool raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
@@ -385,7 +379,10 @@ void paint(QPainter &p, const ProfileChart &chart, const ChartStyle &style)
         p.drawLine(line);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
+}
 
+void paintFrameAndTicks(QPainter &p, const QPoint &shift)
+{
     p.setPen(pen(Qt::black, 2 * kPixel));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRect(QPoint(1575, 810), QPoint(7200, 5880)).translated(shift));
@@ -405,10 +402,17 @@ void paint(QPainter &p, const ProfileChart &chart, const ChartStyle &style)
     p.setPen(pen(Qt::black, kPixel, Qt::DotLine));
     for (int x : kColumns)
         p.drawLine(QLine(x, 810, x, x == 4185 ? 5850 : 5805).translated(shift));
+}
 
-    const QFont small = font("MS Sans Serif", 8.25);
+QFont valueFont()
+{
+    return font("MS Sans Serif", 8.25);
+}
+
+void paintLabels(QPainter &p, const QPoint &shift, bool title)
+{
     for (const Text &t : axisLabels())
-        drawText(p, QRect(t.at + shift, QSize(t.width, 240)), t.text, small, Qt::black, Qt::AlignLeft | Qt::AlignTop);
+        drawText(p, QRect(t.at + shift, QSize(t.width, 240)), t.text, valueFont(), Qt::black, Qt::AlignLeft | Qt::AlignTop);
     const QFont bandFont = font("Tahoma", 8.25);
     // Each name clear of the axis numbers: those at the right start at their place, those at the
     // left end a space before the numbers, however wide the face draws them.
@@ -421,62 +425,99 @@ void paint(QPainter &p, const ProfileChart &chart, const ChartStyle &style)
                  true);
     }
     for (const Text &t : factorLetters())
-        drawText(p, QRect(t.at + shift, QSize(t.width, 255)), t.text, small, Qt::black, Qt::AlignCenter);
-    if (style.title)
+        drawText(p, QRect(t.at + shift, QSize(t.width, 255)), t.text, valueFont(), Qt::black, Qt::AlignCenter);
+    if (title)
         drawText(p, QRect(QPoint(45, 360) + shift, QSize(8385, 330)),
                  QStringLiteral(" Revised  ZEP Five-Factor  Inventory (VELMAR-R)  "), font("MS Sans Serif", 12),
                  Qt::black, Qt::AlignCenter);
+}
 
-    // The value rows: their captions, and their texts exactly as handed over.
+// The value rows' captions: the single chart's scores, or each partner in the colour of its row.
+struct Caption {
+    QString caption;
+    QPoint at;
+    QColor colour;
+};
+
+std::array<Caption, 2> captionsOf(bool couple, ChartLook look)
+{
+    return {Caption{couple ? QStringLiteral("آزمودني اول") : QStringLiteral("نمره T"),
+                    couple ? QPoint(7830, 6300) : QPoint(7335, 6255), Qt::black},
+            Caption{couple ? QStringLiteral("آزمودني دوم") : QStringLiteral("نمره خام"),
+                    couple ? QPoint(7830, 6615) : QPoint(7245, 6570),
+                    couple ? Chart::secondSubjectText(look) : QColor(Qt::black)}};
+}
+
+// The value rows: their captions, whose values they are, and their texts exactly as handed over.
+void paintValueRows(QPainter &p, const ProfileChart &chart, const ChartStyle &style)
+{
+    const bool couple = chart.kind == ChartKind::Couple;
     const QFont captionFont = font("Tahoma", 8.25);
-    const struct {
-        QString caption;
-        QPoint at;
-        QColor colour;
-    } captions[] = {
-        {couple ? QStringLiteral("آزمودني اول") : QStringLiteral("نمره T"), couple ? QPoint(7830, 6300) : QPoint(7335, 6255),
-         Qt::black},
-        {couple ? QStringLiteral("آزمودني دوم") : QStringLiteral("نمره خام"), couple ? QPoint(7830, 6615) : QPoint(7245, 6570),
-         couple ? secondSubjectText(style.look) : QColor(Qt::black)},
-    };
-    for (const auto &c : captions)
+    const std::array<Caption, 2> captions = captionsOf(couple, style.look);
+    for (const Caption &c : captions)
         drawText(p, QRect(c.at, QSize(1100, 300)), c.caption, captionFont, c.colour, Qt::AlignLeft | Qt::AlignVCenter,
                  true);
-    // Whose values they are, at the rows' left: the subject, or each partner in the row's colour.
     for (int row = 0; row < chart.subjects.size() && row < 2; ++row) {
         const QRect box(QPoint(45, couple ? captions[row].at.y() : captions[0].at.y()), QSize(couple ? 2340 : 1860, 300));
         drawText(p, box, QFontMetrics(captionFont).elidedText(chart.subjects.at(row), Qt::ElideRight, box.width()),
                  captionFont, captions[row].colour, Qt::AlignLeft | Qt::AlignVCenter, true);
     }
-    if (style.values) {
-        for (int row = 0; row < 2; ++row) {
-            const QStringList &texts = row == 0 ? chart.profile : chart.lowerRow;
-            const QList<QPoint> places = valuePlaces(chart.kind, row == 1);
-            const QColor colour = couple && row == 1 ? secondSubjectText(style.look) : QColor(Qt::black);
-            for (int f = 0; f < places.size() && f < texts.size(); ++f)
-                drawText(p, QRect(places.at(f), kValueSize), texts.at(f), small, colour, Qt::AlignCenter);
-        }
+    if (!style.values)
+        return;
+    for (int row = 0; row < 2; ++row) {
+        const QStringList &texts = row == 0 ? chart.profile : chart.lowerRow;
+        const QList<QPoint> places = Chart::valuePlaces(chart.kind, row == 1);
+        const QColor colour = couple && row == 1 ? Chart::secondSubjectText(style.look) : QColor(Qt::black);
+        for (int f = 0; f < places.size() && f < texts.size(); ++f)
+            drawText(p, QRect(places.at(f), kValueSize), texts.at(f), valueFont(), colour, Qt::AlignCenter);
     }
+}
 
-    // The profile lines last: black, and green over it for the second subject, dashed and with
-    // markers of its own so that a black-and-white print still tells the two apart.
+// The profile lines last: black, and green over it for the second subject, dashed and with
+// markers of its own so that a black-and-white print still tells the two apart.
+void paintProfiles(QPainter &p, const ProfileChart &chart, ChartLook look)
+{
+    const bool couple = chart.kind == ChartKind::Couple;
     p.setRenderHint(QPainter::Antialiasing);
     const int base = couple ? kCoupleBase : kSingleBase;
-    const QList<int> xs = vertexX(chart.kind);
+    const QList<int> xs = Chart::vertexX(chart.kind);
     const auto vertices = [&](const QStringList &scores) {
         QList<std::optional<QPoint>> points;
         for (int f = 0; f < xs.size(); ++f)
             points << (scores.value(f) == kWithheldScore ? std::nullopt
-                                                         : std::optional(QPoint(xs.at(f), ScoreToY(scores.value(f), base))));
+                                                         : std::optional(QPoint(xs.at(f), Chart::ScoreToY(scores.value(f), base))));
         return points;
     };
     if (!chart.profile.isEmpty())
         drawProfile(p, vertices(chart.profile), profileLook(chart.kind, 0));
     if (couple && !chart.secondProfile.isEmpty())
         drawProfile(p, vertices(chart.secondProfile), profileLook(chart.kind, 1));
-    if (couple) // each row's caption with its line and marker beside it
+    if (couple) { // each row's caption with its line and marker beside it
+        const std::array<Caption, 2> captions = captionsOf(couple, look);
         for (int row = 0; row < 2; ++row)
             drawLegendSample(p, QPoint(kLegendLeft, captions[row].at.y() + 150), profileLook(chart.kind, row));
+    }
+}
+
+} // namespace
+
+void paint(QPainter &p, const ProfileChart &chart, const ChartStyle &style)
+{
+    const bool couple = chart.kind == ChartKind::Couple;
+    const bool print = style.look == ChartLook::Print;
+    const QPoint shift = couple ? kCoupleShift : QPoint();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QColor background = print ? QColor(Qt::white) : couple ? kCoupleBackground : kSingleBackground;
+    p.fillRect(QRect(QPoint(), windowSize(chart)), background);
+    paintTopStrip(p, chart, shift, background);
+    p.translate(0, warningDrop(chart));
+    paintBandsAndGrid(p, couple, print, shift);
+    paintFrameAndTicks(p, shift);
+    paintLabels(p, shift, style.title);
+    paintValueRows(p, chart, style);
+    paintProfiles(p, chart, style.look);
     p.restore();
 }
 

@@ -50,7 +50,7 @@ public:
     QByteArray tScore(Column column, Factor factor, QByteArrayView rawScore) const;
 
 private:
-    using Row = std::array<QByteArray, 2 * kFactorCount>; // men's N … C, then women's
+    using Row = std::array<QByteArray, std::size_t{2} * kFactorCount>; // men's N … C, then women's
     const Row *find(QByteArrayView rawScore) const;
 
     // A raw score written as a plain number below kNumbered (the shipped codes) is found by
@@ -66,7 +66,7 @@ private:
 
 // A clinic's norm table file is refused unread past this size; its T scores are whole numbers
 // from kLowestTScore to kHighestTScore (NormHistory.h).
-inline constexpr qint64 kNormFileBytes = 1024 * 1024;
+inline constexpr qint64 kNormFileBytes = 1024LL * 1024;
 
 // A norm table cell as a whole number: an optional '-' and one to three digits (Persian digits
 // too), blanks around it ignored; nothing for anything else.

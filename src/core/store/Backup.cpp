@@ -125,7 +125,7 @@ QString keepSafetyCopy(QFile &current, const QString &folder, const QString &nam
 {
     const QString stem = name.chopped(QStringLiteral(".mdbB").size());
     for (int n = 1; n < 10000; ++n) {
-        const QString candidate = QDir(folder).filePath(n == 1 ? name : QStringLiteral("%1 (%2).mdbB").arg(stem).arg(n));
+        QString candidate = QDir(folder).filePath(n == 1 ? name : QStringLiteral("%1 (%2).mdbB").arg(stem).arg(n));
         if (nameIsTaken(candidate))
             continue;
         int errorNumber = 0;
@@ -358,6 +358,84 @@ bool backupDatabase(const DataStore &store, const QString &target, const Backup:
     return copied;
 }
 
+namespace {
+
+// The chosen file copied beside the database (decrypted) and checked there: what will be put in
+// place is checked, not the chosen file. The chosen file is never written to; a FIFO, a device or
+// a file of another kind is refused by its header before a byte of it is copied.
+RestoreResult::Outcome checkedCopy(const QString &source, TemporaryFile &copy, const QString &path,
+                                   const RestoreOptions &options, const Backup::Progress &progress, QString *error)
+{
+    using Outcome = RestoreResult::Outcome;
+    QFile chosen;
+    switch (openChosenFile(chosen, source, -1, error)) {
+    case ChosenFileOpen::Opened:
+        break;
+    case ChosenFileOpen::NotAFile:
+    case ChosenFileOpen::TooLarge:
+        return Outcome::Refused;
+    case ChosenFileOpen::CannotOpen:
+        return Outcome::Failed;
+    }
+    const QByteArray head = chosen.peek(kDatabaseHeaderSize);
+    const bool encrypted = BackupCipher::isEncrypted(head);
+    if (encrypted && options.passphrase.isEmpty())
+        return Outcome::PassphraseNeeded;
+    if (!encrypted && !hasDatabaseHeader(head, chosen.size(), error))
+        return Outcome::Refused;
+    if (!copy.create(path, error))
+        return Outcome::Failed;
+    if (const Outcome copied = copyChosen(chosen, encrypted, options.passphrase, copy, progress, error);
+        copied != Outcome::Restored)
+        return copied;
+    if (encrypted) {
+        QFile decrypted(copy.path());
+        if (!decrypted.open(QIODevice::ReadOnly)
+            || !hasDatabaseHeader(decrypted.read(kDatabaseHeaderSize), decrypted.size(), error))
+            return Outcome::Refused;
+    }
+    if (!isSoundSubjectsDatabase(copy.path(), error))
+        return Outcome::Refused;
+    return completeSubjectsFile(copy.path(), error) ? Outcome::Restored : Outcome::Failed;
+}
+
+// One exclusive lock from the safety copy to the swap: a write lands before it (and is in the
+// safety copy) or waits and lands in the restored file. Nothing may go on reading the old file.
+RestoreResult::Outcome swapIntoPlace(DataStore &store, TemporaryFile &copy, const QDateTime &now,
+                                     const Backup::Progress &progress, const RestoreOptions &options, RestoreResult *result)
+{
+    using Outcome = RestoreResult::Outcome;
+    const QString path = store.filePath(StoreFile::Subjects);
+    store.close();
+    QFile current(path); // closed after the lock's connection: closing it would drop the lock
+    DatabaseFile lock(path);
+    if (!lock.open(&result->error))
+        return Outcome::Failed;
+    QSqlQuery exclusive(lock.connection());
+    if (!exclusive.exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
+        result->error = exclusive.lastError().text();
+        return isBusy(exclusive.lastError()) ? Outcome::InUse : Outcome::Failed;
+    }
+    if (!current.open(QIODevice::ReadOnly)) {
+        result->error = current.errorString();
+        return Outcome::Failed;
+    }
+    const QString kept = keepSafetyCopy(current, Backup::folder(store.programFolder()),
+                                        Backup::proposedName(now, Backup::beforeRestoreNote()), progress, &result->error);
+    if (kept.isEmpty())
+        return Outcome::Failed;
+    if (options.whileLocked)
+        options.whileLocked();
+    const bool placed = copy.moveTo(path, Placement::Replace, &result->error) == Placed::Done;
+    exclusive.exec(QStringLiteral("ROLLBACK"));
+    if (!placed)
+        return Outcome::Failed;
+    result->keptAs = kept;
+    return Outcome::Restored;
+}
+
+} // namespace
+
 RestoreResult restoreDatabase(DataStore &store, const QString &source, const QDateTime &now,
                               const Backup::Progress &progress, const RestoreOptions &options)
 {
@@ -367,43 +445,11 @@ RestoreResult restoreDatabase(DataStore &store, const QString &source, const QDa
         result.outcome = outcome;
         return result;
     };
-    const QString path = store.filePath(StoreFile::Subjects);
-
-    // The chosen file is never written to; a FIFO, a device or a file of another kind is refused
-    // by its header before a byte of it is copied.
-    QFile chosen;
-    switch (openChosenFile(chosen, source, -1, &result.error)) {
-    case ChosenFileOpen::Opened:
-        break;
-    case ChosenFileOpen::NotAFile:
-    case ChosenFileOpen::TooLarge:
-        return ended(Outcome::Refused);
-    case ChosenFileOpen::CannotOpen:
-        return ended(Outcome::Failed);
-    }
-    const QByteArray head = chosen.peek(kDatabaseHeaderSize);
-    const bool encrypted = BackupCipher::isEncrypted(head);
-    if (encrypted && options.passphrase.isEmpty())
-        return ended(Outcome::PassphraseNeeded);
-    if (!encrypted && !hasDatabaseHeader(head, chosen.size(), &result.error))
-        return ended(Outcome::Refused);
-
-    // What will be put in place is checked, not the chosen file.
     TemporaryFile copy;
-    if (!copy.create(path, &result.error))
-        return ended(Outcome::Failed);
-    if (const Outcome copied = copyChosen(chosen, encrypted, options.passphrase, copy, progress, &result.error);
-        copied != Outcome::Restored)
-        return ended(copied);
-    if (encrypted) {
-        QFile decrypted(copy.path());
-        if (!decrypted.open(QIODevice::ReadOnly)
-            || !hasDatabaseHeader(decrypted.read(kDatabaseHeaderSize), decrypted.size(), &result.error))
-            return ended(Outcome::Refused);
-    }
-    if (!isSoundSubjectsDatabase(copy.path(), &result.error))
-        return ended(Outcome::Refused);
-    if (!completeSubjectsFile(copy.path(), &result.error) || !Backup::ensureFolder(store.programFolder(), &result.error))
+    if (const Outcome checked = checkedCopy(source, copy, store.filePath(StoreFile::Subjects), options, progress, &result.error);
+        checked != Outcome::Restored)
+        return ended(checked);
+    if (!Backup::ensureFolder(store.programFolder(), &result.error))
         return ended(Outcome::Failed);
     std::optional<StoredNormTable> backupTable;
     if (const Outcome settled = settleNorms(store, copy.path(), options, &backupTable, &result.error);
@@ -411,34 +457,8 @@ RestoreResult restoreDatabase(DataStore &store, const QString &source, const QDa
         return ended(settled);
     if (store.isShared())
         return ended(restoreIntoShared(store, copy, now, progress, options, backupTable, &result));
-
-    // One exclusive lock from the safety copy to the swap: a write lands before it (and is in the
-    // safety copy) or waits and lands in the restored file. Nothing may go on reading the old file.
-    store.close();
-    QFile current(path); // closed after the lock's connection: closing it would drop the lock
-    DatabaseFile lock(path);
-    if (!lock.open(&result.error))
-        return ended(Outcome::Failed);
-    QSqlQuery exclusive(lock.connection());
-    if (!exclusive.exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
-        result.error = exclusive.lastError().text();
-        return ended(isBusy(exclusive.lastError()) ? Outcome::InUse : Outcome::Failed);
-    }
-    if (!current.open(QIODevice::ReadOnly)) {
-        result.error = current.errorString();
-        return ended(Outcome::Failed);
-    }
-    const QString kept = keepSafetyCopy(current, Backup::folder(store.programFolder()),
-                                        Backup::proposedName(now, Backup::beforeRestoreNote()), progress, &result.error);
-    if (kept.isEmpty())
-        return ended(Outcome::Failed);
-    if (options.whileLocked)
-        options.whileLocked();
-    const bool placed = copy.moveTo(path, Placement::Replace, &result.error) == Placed::Done;
-    exclusive.exec(QStringLiteral("ROLLBACK"));
-    if (!placed)
-        return ended(Outcome::Failed);
-    result.keptAs = kept;
+    if (const Outcome swapped = swapIntoPlace(store, copy, now, progress, options, &result); swapped != Outcome::Restored)
+        return ended(swapped);
     // A file of its own cannot be swapped in one step with the norms file: the backup's table goes
     // into PPP just after. Should that fail, the table in use stays, and the next opening of the
     // store marks it in use in the restored history.

@@ -87,7 +87,7 @@ std::optional<SchemaShape> shapeOf(const QSqlDatabase &db, QString *error)
         shape.entries << object;
         if (parts.at(0) != u"table")
             continue;
-        const QString table = parts.at(1);
+        const QString &table = parts.at(1);
         // Its definition as written, which alone shows a CHECK or a column's collation.
         QStringList definition;
         if (!collect(q, QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'table' AND lower(name) = ?"), {table},

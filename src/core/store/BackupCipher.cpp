@@ -12,7 +12,7 @@ namespace {
 
 constexpr char kMagic[kMagicSize] = {'V', 'E', 'L', 'M', 'A', 'R', 'B', 'K'};
 constexpr quint8 kVersion = 1;
-constexpr qint64 kChunk = 64 * 1024;
+constexpr qint64 kChunk = 64LL * 1024;
 constexpr qint64 kSealedChunk = kChunk + crypto_secretstream_xchacha20poly1305_ABYTES;
 // Moderate limits: about a second and 256 MiB on a clinic's computer. A file that asks for more
 // is refused, so a crafted backup cannot make the program work for hours.

@@ -186,7 +186,7 @@ bool createTables(StoreFile file, QSqlDatabase &db, QString *error)
 
 bool createLaterTables(StoreFile file, const QSqlDatabase &connection, QString *error)
 {
-    QSqlDatabase db = connection;
+    const QSqlDatabase &db = connection;
     QSet<QString> names;
     if (!tableNames(db, &names, error))
         return false;

@@ -20,7 +20,7 @@ namespace velmar {
 
 namespace {
 
-constexpr qsizetype kBufferSize = 64 * 1024;
+constexpr qsizetype kBufferSize = 64LL * 1024;
 
 QString systemError(const QString &what, const QString &path, int error = errno)
 {

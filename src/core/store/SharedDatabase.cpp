@@ -439,7 +439,7 @@ bool initSharedDatabase(const QSqlDatabase &connection, bool *refused, QString *
 bool upgradeSharedDatabase(const QSqlDatabase &connection, bool *refused, QString *message)
 {
     *refused = false;
-    QSqlDatabase db = connection;
+    const QSqlDatabase &db = connection;
     Transaction transaction(db);
     if (!transaction.isActive()) {
         *message = transaction.lastError();

@@ -86,15 +86,15 @@ std::optional<RegistrationProblem> detailsProblem(const SubjectDetails &details,
     using namespace Registration;
     if (codeGiven && subjectCode(details.code).isEmpty())
         return RegistrationProblem{F::Code, QStringLiteral("کد آزمودني را وارد کنيد")};
-    if (const auto problem = tooLong(F::Code, subjectCode(details.code), kCodeChars, QStringLiteral("کد آزمودني")))
+    if (auto problem = tooLong(F::Code, subjectCode(details.code), kCodeChars, QStringLiteral("کد آزمودني")))
         return problem;
     if (details.firstName.isEmpty())
         return RegistrationProblem{F::FirstName, QStringLiteral("نام آزمودني را وارد کنيد")};
-    if (const auto problem = tooLong(F::FirstName, details.firstName, kTextChars, QStringLiteral("نام آزمودني")))
+    if (auto problem = tooLong(F::FirstName, details.firstName, kTextChars, QStringLiteral("نام آزمودني")))
         return problem;
     if (details.lastName.isEmpty())
         return RegistrationProblem{F::LastName, QStringLiteral("نام خانوادگي آزمودني را وارد کنيد")};
-    if (const auto problem = tooLong(F::LastName, details.lastName, kTextChars, QStringLiteral("نام خانوادگي آزمودني")))
+    if (auto problem = tooLong(F::LastName, details.lastName, kTextChars, QStringLiteral("نام خانوادگي آزمودني")))
         return problem;
     if (!listText(sexTexts(), details.sex))
         return RegistrationProblem{F::Sex, QStringLiteral("جنسيت آزمودني را مشخص کنيد")};
@@ -111,7 +111,7 @@ std::optional<RegistrationProblem> detailsProblem(const SubjectDetails &details,
         return RegistrationProblem{F::Group, QStringLiteral("گروه را مشخص کنيد")};
     if (details.education.isEmpty())
         return RegistrationProblem{F::Education, QStringLiteral("ميزان تحصيلات آزمودني را وارد کنيد")};
-    if (const auto problem = tooLong(F::Education, details.education, kTextChars, QStringLiteral("ميزان تحصيلات آزمودني")))
+    if (auto problem = tooLong(F::Education, details.education, kTextChars, QStringLiteral("ميزان تحصيلات آزمودني")))
         return problem;
     if (!registrationDate(details.date))
         return RegistrationProblem{F::Date, QStringLiteral("تاريخ نادرست است")};
@@ -157,7 +157,7 @@ std::optional<bool> storedAllTheSame(DataStore &store, const SubjectDetails &sub
 
 std::optional<RegistrationProblem> checkRegistration(const SubjectDetails &details, RecordSet &lookup)
 {
-    if (const auto problem = detailsProblem(details, true))
+    if (auto problem = detailsProblem(details, true))
         return problem;
     lookup.select(Fields::Code, subjectCode(details.code));
     const bool taken = lookup.count() > 0;
@@ -183,7 +183,7 @@ QString ProposeNextCode(RecordSet &lookup)
     lookup.refresh();
     if (!lookup.moveLast())
         return {};
-    const QString proposal = SkipTakenCodes(lookup, numberText(leadingNumber(lookup.get(Fields::Code)) + 1));
+    QString proposal = SkipTakenCodes(lookup, numberText(leadingNumber(lookup.get(Fields::Code)) + 1));
     lookup.refresh();
     return proposal;
 }
@@ -199,7 +199,7 @@ RegistrationResult registerSubject(DataStore &store, const SubjectDetails &detai
 {
     SubjectDetails subject = details;
     subject.code = subjectCode(details.code);
-    if (const auto problem = detailsProblem(subject, source == CodeSource::Typed))
+    if (auto problem = detailsProblem(subject, source == CodeSource::Typed))
         return refused(*problem);
     // The lists' own texts, whatever letter forms were typed.
     subject.sex = *Registration::listText(Registration::sexTexts(), subject.sex);

@@ -64,7 +64,7 @@ QString misfit(const QFontMetrics &metrics, const QString &text, const QRect &ro
         width = qMax(width, metrics.horizontalAdvance(line));
     if (width > room.width())
         return QStringLiteral("text %1 px wide in %2").arg(width).arg(room.width());
-    const int boxHeight = qMax(lineBox, metrics.height()) + (lines.size() - 1) * metrics.lineSpacing();
+    const int boxHeight = qMax(lineBox, metrics.height()) + int(lines.size() - 1) * metrics.lineSpacing();
     int top = room.top() + (room.height() - boxHeight + 1) / 2;
     if (alignment & Qt::AlignTop)
         top = room.top();
@@ -73,7 +73,7 @@ QString misfit(const QFontMetrics &metrics, const QString &text, const QRect &ro
     // The first line's ink above its baseline, the last one's below.
     const int baseline = top + metrics.ascent();
     const int inkTop = baseline + metrics.tightBoundingRect(lines.first()).top();
-    const int inkBottom = baseline + (lines.size() - 1) * metrics.lineSpacing() + metrics.tightBoundingRect(lines.last()).bottom();
+    const int inkBottom = baseline + int(lines.size() - 1) * metrics.lineSpacing() + metrics.tightBoundingRect(lines.last()).bottom();
     if (inkTop < clip.top() || inkBottom > clip.bottom())
         return QStringLiteral("text rows %1..%2 outside %3..%4").arg(inkTop).arg(inkBottom).arg(clip.top()).arg(clip.bottom());
     return {};

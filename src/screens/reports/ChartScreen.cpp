@@ -174,7 +174,7 @@ QString ChartScreen::documentPath()
         if (m_ctx.dialogs.message(this, question, Messages::noticeTitle(), Dialogs::Icon::Question, Dialogs::Buttons::YesNoSafe)
             == Dialogs::Answer::Yes)
             return path;
-        const QString chosen = m_ctx.dialogs.saveFileName(this, QStringLiteral("ذخيره سند Word"), path,
+        QString chosen = m_ctx.dialogs.saveFileName(this, QStringLiteral("ذخيره سند Word"), path,
                                                           QStringLiteral("Word (*.docx)"));
         if (chosen.isEmpty())
             return {};

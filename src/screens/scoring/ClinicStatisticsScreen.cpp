@@ -86,8 +86,19 @@ ClinicStatisticsScreen::ClinicStatisticsScreen(AppContext &context, QWidget *par
 
     // Laid out by Qt, right to left: the choice of sample on top, each box after its caption, and
     // the page shown; under them the page, or the norm tables in its place; the buttons at the foot.
+    const QList<QWidget *> sample = buildSampleChoice();
+    buildPageArea();
+    layOut(sample, buildButtons());
+
+    ScreenKit::placeScreen(*this, m_ctx.programFolder, {1200, 400});
+    // 11400 by 8400 twips, or what the layout wants under the skin where that is more.
+    setFixedSize(Twips::size(11400, 8400).expandedTo(minimumSizeHint()));
+}
+
+QList<QWidget *> ClinicStatisticsScreen::buildSampleChoice()
+{
     using ScreenKit::Kind;
-    const QList<QWidget *> made = ScreenKit::addControls(
+    QList<QWidget *> made = ScreenKit::addControls(
         this, {{Kind::Label, "LblGroup", QStringLiteral("گروه"), {}},
                {Kind::List, "CmbGroup", {}, {}},
                {Kind::Label, "LblFrom", QStringLiteral("از تاريخ"), {}},
@@ -115,25 +126,20 @@ ClinicStatisticsScreen::ClinicStatisticsScreen(AppContext &context, QWidget *par
         m_page->addItem(QStringLiteral("%1 (%2)").arg(factorName(f), factorLetter(f)));
     ScreenKit::nameAfter(static_cast<QLabel *>(made.at(6)), m_page);
     connect(m_page, &QComboBox::currentIndexChanged, this, &ClinicStatisticsScreen::showPage);
+    return made;
+}
 
+// The page, or the norm tables in its place; another table in use moves the histograms' T = 50
+// marks.
+void ClinicStatisticsScreen::buildPageArea()
+{
+    using ScreenKit::Kind;
     m_scroll = ScreenKit::place(new QScrollArea(this), {Kind::Frame, "PageView", {}, {}});
     m_scroll->setAccessibleName(QStringLiteral("گزارش آمار مرکز"));
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea#PageView:focus { border: 2px solid palette(highlight); }"));
     m_view = new ReportPageView;
     m_scroll->setWidgetResizable(true); // the page as wide as the view
     m_scroll->setWidget(m_view);
-
-    const QList<QPushButton *> buttons = ScreenKit::addButtons<ClinicStatisticsScreen>(
-        this, this,
-        {{"CmdShow", QStringLiteral("نمايش"), {}, &ClinicStatisticsScreen::showStatistics},
-         {"CmdPrint", QStringLiteral("چاپ"), {}, &ClinicStatisticsScreen::print},
-         {"CmdPdf", QStringLiteral("ذخيره PDF"), {}, &ClinicStatisticsScreen::savePdf},
-         {"CmdDerive", QStringLiteral("ساخت هنجار از اين نمونه"), {}, &ClinicStatisticsScreen::deriveNorms},
-         {"CmdNorms", QStringLiteral("جدول هاي هنجار"), {}, &ClinicStatisticsScreen::showNormTables},
-         {"CmdExit", QStringLiteral("خروج"), {}, &ClinicStatisticsScreen::reject}});
-    for (QPushButton *button : buttons)
-        button->setAutoDefault(false);
-    // In the page's place; another table in use moves the histograms' T = 50 marks.
     m_normTables = ScreenKit::place(new NormHistoryPanel(m_ctx, this), {Kind::Panel, "FrameNorms", {}, {}});
     connect(m_normTables, &NormHistoryPanel::normsChanged, this, [this] {
         if (m_report && readSample())
@@ -143,13 +149,33 @@ ClinicStatisticsScreen::ClinicStatisticsScreen(AppContext &context, QWidget *par
     m_area->addWidget(m_scroll);
     m_area->addWidget(m_normTables);
     connect(m_normTables, &NormHistoryPanel::closed, this, [this] { m_area->setCurrentWidget(m_scroll); });
+}
 
+QList<QPushButton *> ClinicStatisticsScreen::buildButtons()
+{
+    QList<QPushButton *> buttons = ScreenKit::addButtons<ClinicStatisticsScreen>(
+        this, this,
+        {{"CmdShow", QStringLiteral("نمايش"), {}, &ClinicStatisticsScreen::showStatistics},
+         {"CmdPrint", QStringLiteral("چاپ"), {}, &ClinicStatisticsScreen::print},
+         {"CmdPdf", QStringLiteral("ذخيره PDF"), {}, &ClinicStatisticsScreen::savePdf},
+         {"CmdDerive", QStringLiteral("ساخت هنجار از اين نمونه"), {}, &ClinicStatisticsScreen::deriveNorms},
+         {"CmdNorms", QStringLiteral("جدول هاي هنجار"), {}, &ClinicStatisticsScreen::showNormTables},
+         {"CmdExit", QStringLiteral("خروج"), {}, &ClinicStatisticsScreen::reject}});
+    for (QPushButton *button : buttons)
+        button->setAutoDefault(false);
+    return buttons;
+}
+
+// The sample's choice and the page's on top (show beside the choice), the page area, then the
+// other buttons at the foot, exit apart.
+void ClinicStatisticsScreen::layOut(const QList<QWidget *> &choice, const QList<QPushButton *> &buttons)
+{
     auto *sample = new QHBoxLayout;
-    for (QWidget *control : made.mid(0, 6)) // group, from, to
+    for (QWidget *control : choice.mid(0, 6)) // group, from, to
         sample->addWidget(control);
     sample->addWidget(buttons.first()); // CmdShow
     sample->addStretch(1);
-    sample->addWidget(made.at(6));
+    sample->addWidget(choice.at(6));
     sample->addWidget(m_page);
     auto *foot = new QHBoxLayout;
     for (QPushButton *button : buttons.mid(1, 4))
@@ -160,10 +186,6 @@ ClinicStatisticsScreen::ClinicStatisticsScreen(AppContext &context, QWidget *par
     column->addLayout(sample);
     column->addWidget(m_area, 1);
     column->addLayout(foot);
-
-    ScreenKit::placeScreen(*this, m_ctx.programFolder, {1200, 400});
-    // 11400 by 8400 twips, or what the layout wants under the skin where that is more.
-    setFixedSize(Twips::size(11400, 8400).expandedTo(minimumSizeHint()));
 }
 
 void ClinicStatisticsScreen::showNormTables()

@@ -40,6 +40,10 @@ public:
     const ClinicStatisticsReport *report() const { return m_report.get(); }
 
 private:
+    QList<QWidget *> buildSampleChoice();
+    void buildPageArea();
+    QList<class QPushButton *> buildButtons();
+    void layOut(const QList<QWidget *> &choice, const QList<class QPushButton *> &buttons);
     bool readSample(); // false: the user was told why
     void showPage(int page);
 

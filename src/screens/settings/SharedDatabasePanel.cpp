@@ -200,7 +200,7 @@ std::optional<SharedAddress> SharedDatabasePanel::typedAddress()
     // What database.ini would hold must read back as what was typed (a host with a blank in it
     // would not).
     QString message;
-    const std::optional<SharedAddress> address = parseDatabaseUrl(typed.url(), &message);
+    std::optional<SharedAddress> address = parseDatabaseUrl(typed.url(), &message);
     if (!address && !typed.sslRootCert.isEmpty() && !acceptableRootCertificate(typed.sslRootCert, &message)) {
         say(message, true); // gone since it was chosen
         return std::nullopt;

@@ -212,7 +212,7 @@ auto BackupScreen::copying(Copy copy)
         m_progress->setValue(total > 0 ? int(copied * 1000 / total) : 1000);
         QCoreApplication::processEvents(); // the window repaints and its clock runs
     };
-    const auto result = copy(progress);
+    auto result = copy(progress);
     m_progress->hide();
     for (QPushButton *button : std::as_const(m_buttons))
         button->setEnabled(true);
